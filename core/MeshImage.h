@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+// The 19 bytes that start a texture record: the length 15 and "NiSourceTexture".
+inline constexpr std::uint8_t TextureTag[19] = {0x0F, 0x00, 0x00, 0x00, 'N', 'i', 'S', 'o', 'u', 'r',
+                                                'c',  'e',  'T',  'e',  'x', 't', 'u', 'r', 'e'};
+inline constexpr std::int32_t TextureTagLength = 19;
+inline constexpr std::int32_t ExternalFlagOffset = 31;
+inline constexpr std::int32_t NameLengthOffset = 32;
+inline constexpr std::int32_t NameOffset = 36;
+inline constexpr std::int32_t MaxTextureNameLength = 48;
+inline constexpr std::int32_t MeshBlockSize = 4096;
+inline constexpr std::int32_t MeshSpareBytes = 4096;
+
+// A mesh file held in memory. After a load MeshBytes holds the file's bytes and
+// MeshSpareBytes zero bytes behind them, so that a record cut off by the end of
+// the file reads as zeros without a bounds test.
+struct TMeshImage {
+    std::vector<std::uint8_t> MeshBytes;
+    std::int32_t MeshLength = 0;
+};
+
+// One texture record found by the scan.
+struct TTextureRef {
+    std::string Name;
+    std::int32_t RecordOffset = 0;
+
+    friend bool operator==(const TTextureRef&, const TTextureRef&) = default;
+};
+
+// Reads the file at path whole. Raises IoError (or std::bad_alloc) on failure;
+// the image is replaced only once the file is open and its size known.
+void LoadMeshImage(TMeshImage& image, const std::string& path);
+
+// True when the 19 bytes at position are TextureTag; position + 19 <= MeshLength.
+bool IsTextureTag(const TMeshImage& image, std::int32_t position);
+
+// Every texture record of the image, in file order.
+std::vector<TTextureRef> FindTextureRecords(const TMeshImage& image);
+
+// Copies the name's bytes over the name of the record whose tag starts at
+// recordOffset; nothing else changes.
+void PatchTextureName(TMeshImage& image, std::int32_t recordOffset, const std::string& name);
+
+// Writes MeshBytes[0, MeshLength) to path in MeshBlockSize blocks. The old file
+// is replaced only once the new content was written whole; on failure it stays
+// as it was, and IoError is raised.
+void WriteMeshImage(const TMeshImage& image, const std::string& path);
+
+}  // namespace velmora

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace velmora {
+
+// An open file, released when the object goes. Paths are Windows paths; on POSIX
+// they pass through the platform's path translation first. Every failure raises
+// IoError with the Windows code.
+class File {
+public:
+    File() = default;
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File();
+
+    // Opens an existing file for reading only, without denying other programs
+    // reading or writing it.
+    static File OpenForReading(const std::string& path);
+
+    // Creates the file, or empties an existing one, for writing only. While it is
+    // open every other attempt to open it for writing fails; reading is allowed.
+    static File CreateForWriting(const std::string& path);
+
+    bool IsOpen() const noexcept;
+    std::int64_t Size() const;
+    // Reads up to count bytes; fewer only at the end of the file.
+    std::size_t Read(void* buffer, std::size_t count);
+    // Writes up to count bytes and tells how many were written; fewer means the
+    // device took no more (a full disk).
+    std::size_t Write(const void* buffer, std::size_t count);
+    // Pushes everything written so far to the device.
+    void Flush();
+    // Closes the file; raises when the system reports a failure on closing.
+    void Close();
+
+    // Takes over an open handle of the platform.
+    explicit File(std::intptr_t handle) noexcept : handle_(handle) {}
+
+private:
+    void CloseQuietly() noexcept;
+
+    std::intptr_t handle_ = -1;
+};
+
+// Writes a file so that the user never sees it half written: the bytes go to a
+// temporary file in the target's folder, which replaces the target only on
+// Commit, after everything was written and flushed. Without Commit (an error on
+// the way) the temporary file is removed and the target stays as it was.
+class ReplacingFileWriter {
+public:
+    // Refuses a target that exists and may not be written (read-only, or held
+    // open for writing by another program) and a folder that does not exist.
+    explicit ReplacingFileWriter(const std::string& target);
+    ReplacingFileWriter(const ReplacingFileWriter&) = delete;
+    ReplacingFileWriter& operator=(const ReplacingFileWriter&) = delete;
+    ~ReplacingFileWriter();
+
+    // Writes the whole buffer; a short write raises IoError("Disk full").
+    void WriteAll(const void* buffer, std::size_t count);
+    void Commit();
+
+private:
+    std::string target_;       // native path of the target
+    std::string temporary_;    // native path of the temporary file
+    File file_;                // the old target, held while it is replaced
+    File temporaryFile_;
+    bool committed_ = false;
+};
+
+}  // namespace velmora

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+namespace velmora {
+
+// The program composes Windows paths ("\" separators, drive letters). These give
+// the path as the operating system takes it: unchanged on Windows; on POSIX "\"
+// is read as "/", a drive letter maps through the Wine prefix, and a path that
+// does not exist as written is matched part by part without regard to ASCII case.
+std::string ToNativePath(const std::string& path);
+
+// The same for a file about to be created; also raises IoError (invalid name) for
+// a file name holding a character that Windows forbids.
+std::string ToNativePathForCreate(const std::string& path);
+
+}  // namespace velmora

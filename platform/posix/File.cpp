@@ -1,0 +1,217 @@
+#include "platform/File.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+
+#include "platform/Error.h"
+#include "platform/NativePath.h"
+#include "platform/posix/Errno.h"
+
+namespace velmora {
+
+namespace {
+
+int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
+
+[[noreturn]] void ThrowErrno(int error) { throw IoError(WindowsCodeFromErrno(error)); }
+
+// Windows reports a missing folder on the way as "Path not found" and a missing
+// last part as "File not found"; errno says ENOENT for both.
+[[noreturn]] void ThrowOpenError(int error, const std::string& native) {
+    if (error == ENOENT) {
+        const auto slash = native.find_last_of('/');
+        if (slash != std::string::npos && slash > 0) {
+            struct stat folder {};
+            if (::stat(native.substr(0, slash).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
+                throw IoError(kErrorPathNotFound);
+            }
+        }
+    }
+    ThrowErrno(error);
+}
+
+// An open-file-description lock stands in for Windows' deny-write sharing: it
+// belongs to this open file, so a second open for writing, in this process or
+// another, fails while it is held.
+bool LockForWriting(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// Windows' read-only attribute holds for every user, root included.
+bool IsReadOnly(const struct stat& status) { return (status.st_mode & 0222) == 0; }
+
+int OpenWritable(const std::string& native, int flags) {
+    int fd;
+    do {
+        fd = ::open(native.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) ThrowOpenError(errno, native);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || IsReadOnly(status)) {
+        ::close(fd);
+        throw IoError(kErrorAccessDenied);
+    }
+    if (!LockForWriting(fd)) {
+        ::close(fd);
+        throw IoError(kErrorSharingViolation);
+    }
+    return fd;
+}
+
+}  // namespace
+
+File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        CloseQuietly();
+        handle_ = other.handle_;
+        other.handle_ = -1;
+    }
+    return *this;
+}
+
+File::~File() { CloseQuietly(); }
+
+void File::CloseQuietly() noexcept {
+    if (handle_ >= 0) {
+        ::close(Fd(handle_));
+        handle_ = -1;
+    }
+}
+
+File File::OpenForReading(const std::string& path) {
+    const std::string native = ToNativePath(path);
+    int fd;
+    do {
+        fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) ThrowOpenError(errno, native);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+        ::close(fd);
+        throw IoError(kErrorAccessDenied);
+    }
+    return File(fd);
+}
+
+File File::CreateForWriting(const std::string& path) {
+    const int fd = OpenWritable(ToNativePathForCreate(path), O_CREAT);
+    // Emptied only once the lock is ours, so a file held by another writer keeps its content.
+    if (::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ThrowErrno(error);
+    }
+    return File(fd);
+}
+
+bool File::IsOpen() const noexcept { return handle_ >= 0; }
+
+std::int64_t File::Size() const {
+    struct stat status {};
+    if (::fstat(Fd(handle_), &status) != 0) ThrowLastIoError();
+    return static_cast<std::int64_t>(status.st_size);
+}
+
+std::size_t File::Read(void* buffer, std::size_t count) {
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::read(Fd(handle_), bytes + done, count - done);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            ThrowLastIoError();
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+std::size_t File::Write(const void* buffer, std::size_t count) {
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t put = ::write(Fd(handle_), bytes + done, count - done);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            // The device took no more: report the short count, as Windows does.
+            if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
+            ThrowLastIoError();
+        }
+        if (put == 0) break;
+        done += static_cast<std::size_t>(put);
+    }
+    return done;
+}
+
+void File::Flush() {
+    if (::fsync(Fd(handle_)) != 0 && errno != EINVAL && errno != EROFS) ThrowLastIoError();
+}
+
+void File::Close() {
+    if (handle_ < 0) return;
+    const int fd = Fd(handle_);
+    handle_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) ThrowLastIoError();
+}
+
+ReplacingFileWriter::ReplacingFileWriter(const std::string& target) {
+    target_ = ToNativePathForCreate(target);
+    struct stat status {};
+    if (::stat(target_.c_str(), &status) == 0) {
+        // Hold the old file the way a writer would: refused when it is read-only,
+        // a folder, or open for writing elsewhere; kept until the new one replaces it.
+        file_ = File(OpenWritable(target_, 0));
+    }
+    const auto slash = target_.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    std::random_device seed;
+    std::mt19937 random(seed());
+    for (int attempt = 0;; ++attempt) {
+        temporary_ = folder + "." + name + "." + std::to_string(random() % 1000000u) + ".tmp";
+        const int fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            if (file_.IsOpen()) ::fchmod(fd, status.st_mode & 07777);
+            temporaryFile_ = File(fd);
+            return;
+        }
+        if (errno != EEXIST || attempt > 100) {
+            const int error = errno;
+            temporary_.clear();
+            ThrowOpenError(error, target_);
+        }
+    }
+}
+
+ReplacingFileWriter::~ReplacingFileWriter() {
+    if (!committed_ && !temporary_.empty()) {
+        temporaryFile_ = File();
+        ::unlink(temporary_.c_str());
+    }
+}
+
+void ReplacingFileWriter::WriteAll(const void* buffer, std::size_t count) {
+    if (temporaryFile_.Write(buffer, count) != count) throw IoError(kErrorDiskFull);
+}
+
+void ReplacingFileWriter::Commit() {
+    temporaryFile_.Flush();
+    temporaryFile_.Close();
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) ThrowLastIoError();
+    committed_ = true;
+    file_ = File();
+}
+
+}  // namespace velmora

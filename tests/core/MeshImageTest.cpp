@@ -1,0 +1,296 @@
+#include "core/MeshImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "platform/Error.h"
+#include "support/TempDir.h"
+
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+namespace velmora {
+namespace {
+
+using test::DataFile;
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
+using Bytes = std::vector<unsigned char>;
+
+Bytes Tag() { return Bytes(std::begin(TextureTag), std::end(TextureTag)); }
+
+void AppendInt32(Bytes& bytes, std::int32_t value) {
+    const auto raw = static_cast<std::uint32_t>(value);
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<unsigned char>(raw >> shift));
+}
+
+// A texture record of the ordinary Morrowind shape: empty own name, two
+// references of -1, the external-file flag, the name length and the name.
+Bytes Record(const std::string& name, unsigned char externalFlag = 1, std::int32_t length = -2) {
+    Bytes bytes = Tag();
+    AppendInt32(bytes, 0);
+    AppendInt32(bytes, -1);
+    AppendInt32(bytes, -1);
+    bytes.push_back(externalFlag);
+    AppendInt32(bytes, length == -2 ? static_cast<std::int32_t>(name.size()) : length);
+    bytes.insert(bytes.end(), name.begin(), name.end());
+    return bytes;
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+Bytes Filler(std::size_t count, unsigned char value = 0xAB) { return Bytes(count, value); }
+
+class MeshImageTest : public ::testing::Test {
+protected:
+    // Loads the bytes from a file and scans them.
+    std::vector<TTextureRef> Scan(const Bytes& content) {
+        WriteBytes(dir_.Path() / "mesh.nif", content);
+        LoadMeshImage(image_, dir_.File("mesh.nif"));
+        return FindTextureRecords(image_);
+    }
+
+    TempDir dir_;
+    TMeshImage image_;
+};
+
+TEST_F(MeshImageTest, LoadHoldsContentFollowedByZeroSpareArea) {
+    for (const std::size_t size : {0u, 1u, 18u, 19u, 4095u, 4096u, 4097u, 8192u, 10000u}) {
+        Bytes content(size);
+        for (std::size_t i = 0; i < size; ++i) content[i] = static_cast<unsigned char>(i * 7 + 1);
+        WriteBytes(dir_.Path() / "mesh.nif", content);
+        LoadMeshImage(image_, dir_.File("mesh.nif"));
+        ASSERT_EQ(image_.MeshLength, static_cast<std::int32_t>(size)) << size;
+        ASSERT_EQ(image_.MeshBytes.size(), size + MeshSpareBytes) << size;
+        EXPECT_TRUE(std::equal(content.begin(), content.end(), image_.MeshBytes.begin())) << size;
+        EXPECT_TRUE(std::all_of(image_.MeshBytes.begin() + static_cast<std::ptrdiff_t>(size), image_.MeshBytes.end(),
+                                [](std::uint8_t b) { return b == 0; }))
+            << size;
+    }
+}
+
+TEST_F(MeshImageTest, ShortFilesHaveNoRecords) {
+    EXPECT_TRUE(Scan({}).empty());
+    const Bytes tag = Tag();
+    EXPECT_TRUE(Scan(Bytes(tag.begin(), tag.end() - 1)).empty());
+}
+
+TEST_F(MeshImageTest, BareTagIsOneRecordWithEmptyName) {
+    EXPECT_EQ(Scan(Tag()), (std::vector<TTextureRef>{{"", 0}}));
+}
+
+TEST_F(MeshImageTest, FindsRecordsInFileOrderIncludingAdjacentOnes) {
+    const Bytes content = Concat({Filler(5), Record("a.dds"), Record("second.tga"), Filler(3), Record("", 1, 0)});
+    const auto first = static_cast<std::int32_t>(5);
+    const auto second = first + static_cast<std::int32_t>(Record("a.dds").size());
+    const auto third = second + static_cast<std::int32_t>(Record("second.tga").size()) + 3;
+    EXPECT_EQ(Scan(content), (std::vector<TTextureRef>{{"a.dds", first}, {"second.tga", second}, {"", third}}));
+}
+
+TEST_F(MeshImageTest, OnlyTheExactTagCounts) {
+    Bytes longer = {0x10, 0, 0, 0};
+    const std::string letters = "NiSourceTextures";
+    longer.insert(longer.end(), letters.begin(), letters.end());
+    Bytes lower = Record("x.dds");
+    std::memcpy(lower.data() + 4, "nisourcetexture", 15);
+    Bytes nearMiss = Record("y.dds");
+    nearMiss[18] = 'E';
+    EXPECT_TRUE(Scan(Concat({longer, Filler(40), lower, Filler(40), nearMiss, Filler(40)})).empty());
+}
+
+TEST_F(MeshImageTest, NameCutOffByTheEndReadsZerosEvenAfterALargerMesh) {
+    Bytes big = Filler(20000, 0x5A);
+    Scan(big);
+    Bytes cut = Record("textures\\cut_off.dds");
+    cut.resize(cut.size() - 4);
+    const auto refs = Scan(Concat({Filler(3), cut}));
+    ASSERT_EQ(refs.size(), 1u);
+    EXPECT_EQ(refs[0].Name, std::string("textures\\cut_off") + std::string(4, '\0'));
+
+    // A tag right at the end: its length field lies wholly in the spare area.
+    EXPECT_EQ(Scan(Concat({Filler(1), Tag()})), (std::vector<TTextureRef>{{"", 1}}));
+}
+
+TEST_F(MeshImageTest, LengthsOutsideTheUsualRangeNeedAnExternalNameInsideTheData) {
+    const std::string longName(60, 'L');
+    struct Case {
+        const char* what;
+        Bytes content;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"long external name inside the data", Concat({Record(longName), Filler(4)}), {longName}},
+        {"long name of an embedded texture", Concat({Record(longName, 0), Filler(4)}), {}},
+        {"long name running past the end", Record(longName, 1, 61), {}},
+        {"negative length", Concat({Record("abc", 1, -5), Filler(40)}), {}},
+        {"huge length", Concat({Record("abc", 1, 0x7FFFFFFF), Filler(40)}), {}},
+        {"48 bytes, the longest usual name", Record(std::string(48, 'n')), {std::string(48, 'n')}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> names;
+        for (const auto& ref : Scan(c.content)) names.push_back(ref.Name);
+        EXPECT_EQ(names, c.names) << c.what;
+    }
+}
+
+TEST_F(MeshImageTest, EmbeddedTextureOfARealMeshGivesNoRecord) {
+    LoadMeshImage(image_, DataFile("Greatness7-tes3__libs_nif_tests_assets_all_types.nif").string());
+    EXPECT_EQ(FindTextureRecords(image_), (std::vector<TTextureRef>{{"g7\\textests\\light07_0.bmp", 1705}}));
+}
+
+TEST_F(MeshImageTest, PatchAndWriteChangeExactlyTheNameBytesOfARealMesh) {
+    const auto source = DataFile("rfuzzo-tes3-mods__Flin_meshes_rf_flin_deck_20.nif");
+    const Bytes original = ReadBytes(source);
+    LoadMeshImage(image_, source.string());
+    const auto refs = FindTextureRecords(image_);
+    ASSERT_FALSE(refs.empty());
+    const std::string newName(refs[0].Name.size(), 'Q');
+    PatchTextureName(image_, refs[0].RecordOffset, newName);
+    WriteMeshImage(image_, dir_.File("patched.nif"));
+
+    const Bytes patched = ReadBytes(dir_.Path() / "patched.nif");
+    ASSERT_EQ(patched.size(), original.size());
+    const auto nameStart = static_cast<std::size_t>(refs[0].RecordOffset + NameOffset);
+    for (std::size_t i = 0; i < patched.size(); ++i) {
+        const bool inName = i >= nameStart && i < nameStart + newName.size();
+        ASSERT_EQ(patched[i], inName ? static_cast<unsigned char>('Q') : original[i]) << "byte " << i;
+    }
+    // The scan of the written file finds the new name at the same place.
+    LoadMeshImage(image_, dir_.File("patched.nif"));
+    EXPECT_EQ(FindTextureRecords(image_)[0], (TTextureRef{newName, refs[0].RecordOffset}));
+}
+
+TEST_F(MeshImageTest, PatchBeyondTheDataStaysInTheSpareArea) {
+    Bytes cut = Record("abcdef.dds");
+    cut.resize(cut.size() - 4);
+    Scan(cut);
+    PatchTextureName(image_, 0, "ABCDEF.DDS");
+    WriteMeshImage(image_, dir_.File("out.nif"));
+    const Bytes written = ReadBytes(dir_.Path() / "out.nif");
+    ASSERT_EQ(written.size(), cut.size());
+    EXPECT_EQ(std::string(written.end() - 6, written.end()), "ABCDEF");
+}
+
+TEST_F(MeshImageTest, WriteOfEmptyImageCreatesEmptyFile) {
+    TMeshImage empty;
+    WriteMeshImage(empty, dir_.File("empty.nif"));
+    EXPECT_TRUE(ReadBytes(dir_.Path() / "empty.nif").empty());
+
+    WriteBytes(dir_.Path() / "old.nif", Filler(100));
+    WriteMeshImage(empty, dir_.File("old.nif"));
+    EXPECT_TRUE(ReadBytes(dir_.Path() / "old.nif").empty());
+}
+
+TEST_F(MeshImageTest, SaveOverTheLoadedFileReplacesItAndLeavesNoTemporaryFile) {
+    Scan(Concat({Filler(4097), Record("abc.dds")}));
+    PatchTextureName(image_, 4097, "xyz.dds");
+    WriteMeshImage(image_, dir_.File("mesh.nif"));
+    EXPECT_EQ(ReadBytes(dir_.Path() / "mesh.nif"), Concat({Filler(4097), Record("xyz.dds")}));
+    EXPECT_EQ(test::ListFiles(dir_.Path()), std::vector<std::string>{"mesh.nif"});
+}
+
+TEST_F(MeshImageTest, ReadOnlyMeshLoadsButRefusesToBeReplaced) {
+    const auto path = dir_.Path() / "mesh.nif";
+    WriteBytes(path, Record("abc.dds"));
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    LoadMeshImage(image_, path.string());
+    ASSERT_EQ(FindTextureRecords(image_).size(), 1u);
+    PatchTextureName(image_, 0, "xyz.dds");
+    try {
+        WriteMeshImage(image_, path.string());
+        FAIL() << "a read-only target was replaced";
+    } catch (const IoError& error) {
+        EXPECT_EQ(error.Code(), kErrorAccessDenied);
+        EXPECT_STREQ(error.what(), "File access denied");
+    }
+    EXPECT_EQ(ReadBytes(path), Record("abc.dds"));
+    EXPECT_EQ(test::ListFiles(dir_.Path()), std::vector<std::string>{"mesh.nif"});
+}
+
+TEST_F(MeshImageTest, FailedLoadKeepsThePreviousImage) {
+    Scan(Record("keep.dds"));
+    const TMeshImage before = image_;
+    struct Case {
+        std::string path;
+        std::uint32_t code;
+    };
+    const Case cases[] = {
+        {dir_.File("missing.nif"), kErrorFileNotFound},
+        {dir_.File("no-folder/missing.nif"), kErrorPathNotFound},
+        {dir_.Path().string(), kErrorAccessDenied},
+    };
+    for (const Case& c : cases) {
+        try {
+            LoadMeshImage(image_, c.path);
+            ADD_FAILURE() << c.path << " loaded";
+        } catch (const IoError& error) {
+            EXPECT_EQ(error.Code(), c.code) << c.path;
+        }
+        EXPECT_EQ(image_.MeshLength, before.MeshLength);
+        EXPECT_EQ(image_.MeshBytes, before.MeshBytes);
+    }
+}
+
+TEST_F(MeshImageTest, WriteIntoMissingFolderFailsWithPathNotFound) {
+    Scan(Record("abc.dds"));
+    try {
+        WriteMeshImage(image_, dir_.File("no-folder/out.nif"));
+        FAIL();
+    } catch (const IoError& error) {
+        EXPECT_EQ(error.Code(), kErrorPathNotFound);
+    }
+}
+
+TEST_F(MeshImageTest, FileTooLargeForTheImageFailsAndKeepsThePreviousImage) {
+    Scan(Record("keep.dds"));
+    const auto before = image_.MeshBytes;
+    const auto huge = dir_.Path() / "huge.nif";
+    WriteBytes(huge, {});
+    std::error_code error;
+    std::filesystem::resize_file(huge, std::uintmax_t{1} << 31, error);  // sparse: no disk used
+    if (error) GTEST_SKIP() << "cannot make a sparse file here: " << error.message();
+    EXPECT_THROW(LoadMeshImage(image_, huge.string()), IoError);
+    EXPECT_EQ(image_.MeshBytes, before);
+}
+
+#ifndef _WIN32
+// A write that fails midway (here a file-size limit, as a full disk would) leaves
+// the old target byte for byte as it was and no temporary file behind.
+TEST_F(MeshImageTest, WriteFailingMidwayLeavesTheOldFileUntouched) {
+    const auto target = dir_.Path() / "target.nif";
+    const Bytes old = Filler(3000, 0x11);
+    WriteBytes(target, old);
+    Scan(Concat({Filler(20000, 0x22), Record("abc.dds")}));
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 10000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    std::uint32_t code = 0;
+    try {
+        WriteMeshImage(image_, target.string());
+    } catch (const IoError& error) {
+        code = error.Code();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(code, kErrorDiskFull);
+    EXPECT_EQ(ReadBytes(target), old);
+    EXPECT_EQ(test::ListFiles(dir_.Path()), (std::vector<std::string>{"mesh.nif", "target.nif"}));
+}
+#endif
+
+}  // namespace
+}  // namespace velmora

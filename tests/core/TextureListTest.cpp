@@ -1,0 +1,114 @@
+#include "core/TextureList.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+TTextureList ListOf(std::initializer_list<std::string> names) {
+    std::vector<TTextureRef> refs;
+    std::int32_t offset = 10;
+    for (const auto& name : names) refs.push_back({name, offset += 100});
+    TTextureList list;
+    BuildTextureEntries(list, refs);
+    return list;
+}
+
+TEST(TextureListTest, BuiltEntriesAreUnchangedInFileOrderWithoutSelection) {
+    TTextureList list = ListOf({"b.dds", "a.tga", "b.dds"});
+    list.SetSelected(1);
+    BuildTextureEntries(list, {{"first.dds", 5}, {"second.tga", 90}});
+    ASSERT_EQ(list.Count(), 2u);
+    EXPECT_EQ(list.Selected(), TTextureList::NoSelection);
+    EXPECT_EQ(list[0].Name, "first.dds");
+    EXPECT_EQ(list[0].OrigName, "first.dds");
+    EXPECT_EQ(list[0].RecordOffset, 5);
+    EXPECT_EQ(list[0].State, tsUnchanged);
+    EXPECT_EQ(list[1].RecordOffset, 90);
+    EXPECT_EQ(list[1].State, tsUnchanged);
+}
+
+TEST(TextureListTest, RenameRuleGivesStateAndIndicator) {
+    struct Case {
+        std::string orig;
+        std::string typed;
+        TTextureState state;
+        std::string indicator;
+    };
+    const Case cases[] = {
+        {"tx_oak_lid.tga", "tx_oak_lid.tg", tsBadLength, "+1"},
+        {"tx_oak_lid.tga", "tx_oak_lid.tga1", tsBadLength, "-1"},
+        {"tx_oak_lid.tga", "tx_oak_lid.tgaxy", tsBadLength, "-2"},
+        {"tx_oak_lid.tga", "TX_oak_lid.tga", tsRenamed, "OK"},
+        {"tx_oak_lid.tga", "tx_oak_top.dds", tsRenamed, "OK"},
+        {"tx_oak_lid.tga", "tx_oak_lid.tga", tsUnchanged, "OK"},
+        {"tx_oak_lid.tga", "", tsBadLength, "+14"},
+        {"", "", tsUnchanged, "OK"},
+        {"", "abc", tsBadLength, "-3"},
+        {std::string("a\0b", 3), std::string("a\0c", 3), tsRenamed, "OK"},
+        {"\xE4\xF6.dds", "\xC4\xD6.dds", tsRenamed, "OK"},
+    };
+    for (const Case& c : cases) {
+        TTextureList list = ListOf({c.orig});
+        list.SetSelected(0);
+        RenameTexture(list, c.typed);
+        EXPECT_EQ(list[0].Name, c.typed) << c.orig << " -> " << c.typed;
+        EXPECT_EQ(list[0].State, c.state) << c.orig << " -> " << c.typed;
+        EXPECT_EQ(list.LengthIndicator(), c.indicator) << c.orig << " -> " << c.typed;
+    }
+}
+
+TEST(TextureListTest, RenameWithoutSelectionChangesNothing) {
+    TTextureList list = ListOf({"a.dds", "b.dds"});
+    list.SetSelected(0);
+    RenameTexture(list, "a.ddsxx");
+    list.SetSelected(TTextureList::NoSelection);
+    RenameTexture(list, "zzz");
+    EXPECT_EQ(list[0].Name, "a.ddsxx");
+    EXPECT_EQ(list[1].Name, "b.dds");
+    EXPECT_EQ(list.LengthIndicator(), "-2");
+}
+
+TEST(TextureListTest, IndicatorSurvivesRebuildAndDescribesTheLastRename) {
+    TTextureList list = ListOf({"abc.dds"});
+    EXPECT_EQ(list.LengthIndicator(), "OK");
+    list.SetSelected(0);
+    RenameTexture(list, "ab");
+    BuildTextureEntries(list, {{"x.dds", 1}});
+    EXPECT_EQ(list.LengthIndicator(), "+5");
+}
+
+TEST(TextureListTest, OneBadEntryAnywhereBlocksUntilMended) {
+    TTextureList list = ListOf({"a.dds", "b.dds", "c.dds"});
+    EXPECT_FALSE(HasBadLength(list));
+    EXPECT_FALSE(HasBadLength(TTextureList()));
+    list.SetSelected(1);
+    RenameTexture(list, "bb.dds");
+    list.SetSelected(2);
+    RenameTexture(list, "C.dds");
+    EXPECT_TRUE(HasBadLength(list));  // the bad entry is not the selected one
+    list.SetSelected(1);
+    RenameTexture(list, "B.dds");
+    EXPECT_FALSE(HasBadLength(list));
+}
+
+TEST(TextureListTest, RenamedEntriesAreTheRenamedOnesInListOrder) {
+    TTextureList list = ListOf({"same.dds", "same.dds", "other.tga", "last.bmp"});
+    list.SetSelected(3);
+    RenameTexture(list, "LAST.bmp");
+    list.SetSelected(1);
+    RenameTexture(list, "emas.dds");
+    list.SetSelected(2);
+    RenameTexture(list, "other.tg");  // bad, not treated
+    list.SetSelected(0);
+    RenameTexture(list, "same.dds");  // typed back, unchanged
+    const auto renamed = RenamedEntries(list);
+    ASSERT_EQ(renamed.size(), 2u);
+    EXPECT_EQ(renamed[0].Name, "emas.dds");
+    EXPECT_EQ(renamed[0].RecordOffset, list[1].RecordOffset);
+    EXPECT_EQ(renamed[1].Name, "LAST.bmp");
+    EXPECT_EQ(list[0].State, tsUnchanged);
+}
+
+}  // namespace
+}  // namespace velmora
