@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include "platform/FileServices.h"
+#include "platform/PathRules.h"
+#include "platform/Registry.h"
+
+namespace velmora {
+
+inline constexpr const char* GameKey = "\\SOFTWARE\\Bethesda Softworks\\Morrowind";
+inline constexpr const char* GameInstalledPathValue = "Installed Path";
+
+// The game's data folder: "Installed Path" of the game's machine-wide key followed
+// by "\Data Files". Raises Error("Invalid data type for 'Installed Path'") for a
+// value that is no string.
+std::string ReadGameDataDir(Registry& registry);
+
+// gameDataDir + "\Meshes"
+std::string GameMeshesDir(const std::string& gameDataDir);
+// gameDataDir + "\Textures\"
+std::string GameTexturesDir(const std::string& gameDataDir);
+
+// The ";"-separated folders in which textures are looked for.
+std::string BuildTextureSearchPath(const std::string& gameDataDir, bool cdSwitch, const std::string& cdPath,
+                                   const PathStyle& style = NativePathStyle());
+
+// The first existing file among the name itself and the name in each folder of
+// the list; empty text when there is none. Never raises.
+std::string FindFileOnPath(const std::string& name, const std::string& folders, FileServices& files,
+                           const PathStyle& style = NativePathStyle());
+
+}  // namespace velmora

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace velmora {
+
+// The image library as the program uses it: one current image, read from a file
+// and written to a file in the format that the file's extension names.
+class ImageCodec {
+public:
+    virtual ~ImageCodec() = default;
+    // Reads the file into the current image; false when it cannot be read.
+    virtual bool LoadImage(const std::string& path) = 0;
+    // Writes the current image to a new file at path; false when it cannot.
+    virtual bool SaveImage(const std::string& path) = 0;
+};
+
+}  // namespace velmora

@@ -1,0 +1,98 @@
+#include "platform/PathRules.h"
+
+namespace velmora {
+
+PathStyle WindowsPathStyle() { return {false, nullptr}; }
+PathStyle PosixPathStyle() { return {true, nullptr}; }
+
+bool IsLeadByteCodePage932(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+
+namespace {
+
+bool IsSeparator(char c, const PathStyle& style) { return c == '\\' || (style.slashIsSeparator && c == '/'); }
+
+// Walks the text character by character and calls visit(start) for each.
+template <typename Visit>
+void ForEachCharacter(const std::string& text, const PathStyle& style, Visit visit) {
+    for (std::size_t i = 0; i < text.size();) {
+        visit(i);
+        const bool lead = style.isLeadByte != nullptr && style.isLeadByte(static_cast<unsigned char>(text[i])) &&
+                          i + 1 < text.size();
+        i += lead ? 2 : 1;
+    }
+}
+
+// The start of the last whole character, or npos for empty text.
+std::size_t LastCharacter(const std::string& text, const PathStyle& style) {
+    if (text.empty()) return std::string::npos;
+    return CharacterStart(text, text.size() - 1, style);
+}
+
+bool LastIsSingleByte(const std::string& text, const PathStyle& style, std::size_t& last) {
+    last = LastCharacter(text, style);
+    return last != std::string::npos && last == text.size() - 1;
+}
+
+}  // namespace
+
+std::size_t CharacterStart(const std::string& text, std::size_t index, const PathStyle& style) {
+    if (style.isLeadByte == nullptr) return index;
+    std::size_t start = index;
+    ForEachCharacter(text, style, [&](std::size_t i) {
+        if (i <= index) start = i;
+    });
+    return start;
+}
+
+bool EndsWithSeparator(const std::string& text, const PathStyle& style) {
+    std::size_t last;
+    return LastIsSingleByte(text, style, last) && IsSeparator(text[last], style);
+}
+
+bool EndsWithSeparatorOrColon(const std::string& text, const PathStyle& style) {
+    std::size_t last;
+    return LastIsSingleByte(text, style, last) && (IsSeparator(text[last], style) || text[last] == ':');
+}
+
+std::string WithTrailingSeparator(const std::string& text, const PathStyle& style) {
+    return EndsWithSeparator(text, style) ? text : text + "\\";
+}
+
+namespace {
+
+// Index of the "." that starts the extension, or npos.
+std::size_t ExtensionStart(const std::string& name, const PathStyle& style) {
+    std::size_t found = std::string::npos;
+    ForEachCharacter(name, style, [&](std::size_t i) {
+        const bool single = style.isLeadByte == nullptr || !style.isLeadByte(static_cast<unsigned char>(name[i])) ||
+                            i + 1 >= name.size();
+        if (!single) return;
+        if (name[i] == '.') {
+            found = i;
+        } else if (IsSeparator(name[i], style) || name[i] == ':') {
+            found = std::string::npos;
+        }
+    });
+    return found;
+}
+
+}  // namespace
+
+std::string ExtractFileExt(const std::string& name, const PathStyle& style) {
+    const std::size_t start = ExtensionStart(name, style);
+    return start == std::string::npos ? std::string() : name.substr(start);
+}
+
+std::string RemoveFileExt(const std::string& name, const PathStyle& style) {
+    const std::size_t start = ExtensionStart(name, style);
+    return start == std::string::npos ? name : name.substr(0, start);
+}
+
+std::string AsciiUpper(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+}  // namespace velmora

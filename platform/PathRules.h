@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace velmora {
+
+// How a path is read: which characters separate its parts and which bytes lead a
+// double-byte character (whose second byte is never taken for "\", "/", ":", "."
+// or ";").
+struct PathStyle {
+    bool slashIsSeparator = false;                    // POSIX: "/" counts wherever "\" is tested
+    bool (*isLeadByte)(unsigned char byte) = nullptr;  // nullptr: a single-byte code page
+};
+
+PathStyle WindowsPathStyle();             // "\" only, single-byte code page
+PathStyle PosixPathStyle();               // "\" and "/", single-byte code page
+PathStyle NativePathStyle();              // what this build uses (on Windows, the system's code page)
+bool IsLeadByteCodePage932(unsigned char byte);  // Shift-JIS lead bytes, for tests of double-byte paths
+
+// Index of the character that holds byte `index`: the lead byte of a double-byte
+// character for its second byte, otherwise `index` itself.
+std::size_t CharacterStart(const std::string& text, std::size_t index, const PathStyle& style);
+
+// True when the last whole character of text is "\" (or "/" where it counts).
+bool EndsWithSeparator(const std::string& text, const PathStyle& style);
+// True when the last whole character is a separator or ":".
+bool EndsWithSeparatorOrColon(const std::string& text, const PathStyle& style);
+// text with a separator "\" appended unless its last whole character is one.
+std::string WithTrailingSeparator(const std::string& text, const PathStyle& style);
+
+// The extension of a name: from its last "." to the end, provided no separator or
+// ":" stands after it; empty when there is none.
+std::string ExtractFileExt(const std::string& name, const PathStyle& style);
+// The name without the extension that ExtractFileExt finds.
+std::string RemoveFileExt(const std::string& name, const PathStyle& style);
+
+// Bytes a to z become A to Z; every other byte stays.
+std::string AsciiUpper(std::string text);
+
+}  // namespace velmora

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+enum class RegistryRoot { CurrentUser, LocalMachine };
+
+inline constexpr std::uint32_t kRegSz = 1;
+inline constexpr std::uint32_t kRegExpandSz = 2;
+inline constexpr std::uint32_t kRegBinary = 3;
+inline constexpr std::uint32_t kRegDword = 4;
+
+// One registry accessor with at most one current key, as the Windows registry
+// functions are used by the program. Nothing here raises: each call answers
+// whether it succeeded.
+class Registry {
+public:
+    virtual ~Registry() = default;
+
+    // Opens the key for reading (KEY_READ); on success it becomes the current key.
+    // A leading "\" is allowed and ignored.
+    virtual bool OpenKeyReadOnly(RegistryRoot root, const std::string& path) = 0;
+    // Opens the key with all rights, creating it and every missing key above it.
+    virtual bool CreateKey(RegistryRoot root, const std::string& path) = 0;
+    // Type and size in bytes of a value of the current key.
+    virtual bool QueryValue(const std::string& name, std::uint32_t& type, std::uint32_t& size) = 0;
+    // The value's data, as many bytes as its size.
+    virtual bool ReadValue(const std::string& name, std::vector<std::uint8_t>& data) = 0;
+    // Sets a value of the current key (which must have been created or opened
+    // with all rights).
+    virtual bool SetValue(const std::string& name, std::uint32_t type, const std::vector<std::uint8_t>& data) = 0;
+    // Closes the current key; harmless when none is open.
+    virtual void CloseKey() = 0;
+};
+
+// The system's registry: on Windows the registry itself; on POSIX the per-user
+// file and the Wine prefix's machine-wide keys.
+std::unique_ptr<Registry> OpenSystemRegistry();
+
+}  // namespace velmora
