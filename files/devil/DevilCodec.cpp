@@ -13,13 +13,6 @@ namespace {
 // every call checks it: without it DevIL has no current image to work on.
 bool devilInitialised = false;
 
-// DevIL keeps a small stack of error codes; drained so that a later failure is
-// never read as an old one.
-void ClearDevilErrors() {
-    while (ilGetError() != IL_NO_ERROR) {
-    }
-}
-
 }  // namespace
 
 void DevilCodec::Init() {
@@ -31,9 +24,7 @@ void DevilCodec::Init() {
 bool DevilCodec::LoadImage(const std::string& path) {
     if (!devilInitialised) return false;
     const std::string native = ToNativePath(path);
-    const bool loaded = ilLoadImage(native.c_str()) != IL_FALSE;
-    ClearDevilErrors();
-    return loaded;
+    return ilLoadImage(native.c_str()) != IL_FALSE;
 }
 
 bool DevilCodec::SaveImage(const std::string& path) {
@@ -46,9 +37,7 @@ bool DevilCodec::SaveImage(const std::string& path) {
         return false;
     }
     // IL_FILE_OVERWRITE stays off (DevIL's default), so an existing file is refused.
-    const bool saved = ilSaveImage(native.c_str()) != IL_FALSE;
-    ClearDevilErrors();
-    return saved;
+    return ilSaveImage(native.c_str()) != IL_FALSE;
 }
 
 }  // namespace velmora
