@@ -319,13 +319,16 @@ std::vector<RegistryValue> RegistryFile::Values(const std::string& key) const {
 }
 
 void RegistryFile::AddKey(const std::string& key) {
-    const std::string upper = AsciiUpper(TrimKeyPath(key));
-    if (std::any_of(sections_.begin(), sections_.end(),
-                    [&](const Section& s) { return s.upperKey == upper; }))
-        return;
+    // Whatever stood first is kept below the header, damaged or not.
     if (!hasHeader_) {
         lines_.insert(lines_.begin(), {kEditorHeader, ""});
         hasHeader_ = true;
+        Index();
+    }
+    const std::string upper = AsciiUpper(TrimKeyPath(key));
+    if (std::any_of(sections_.begin(), sections_.end(),
+                    [&](const Section& s) { return s.upperKey == upper; })) {
+        return;
     }
     if (!lines_.empty() && !lines_.back().empty()) lines_.emplace_back();
     lines_.push_back("[" + TrimKeyPath(key) + "]");
@@ -340,6 +343,7 @@ void RegistryFile::SetValue(const std::string& key, const RegistryValue& value) 
     const Section* last = nullptr;
     std::size_t replaceFirst = 0;
     std::size_t replaceEnd = 0;
+    RegistryValue stored = value;
     for (const Section& section : sections_) {
         if (section.upperKey != upper) continue;
         last = &section;
@@ -347,10 +351,11 @@ void RegistryFile::SetValue(const std::string& key, const RegistryValue& value) 
             if (AsciiUpper(entry.value.name) == name) {
                 replaceFirst = entry.first;
                 replaceEnd = entry.end;
+                stored.name = entry.value.name;  // a value keeps the name it was stored under
             }
         }
     }
-    const std::vector<std::string> formatted = Format(value);
+    const std::vector<std::string> formatted = Format(stored);
     if (replaceEnd == 0) {
         // After the section's last line that is not blank.
         replaceFirst = last->end;
