@@ -9,6 +9,7 @@
 
 #include "platform/Error.h"
 #include "platform/NativePath.h"
+#include "platform/posix/NativeStat.h"
 
 namespace velmora {
 
@@ -45,9 +46,8 @@ bool CopyContent(int source, int dest) {
 class PosixFileServices final : public FileServices {
   public:
     bool FileExists(const std::string& path) override {
-        if (path.empty()) return false;
         struct stat status {};
-        return ::stat(ToNativePath(path).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+        return StatWindowsPath(path, status) && S_ISREG(status.st_mode);
     }
 
     bool DeleteFile(const std::string& path) override {
@@ -113,7 +113,7 @@ class PosixFileServices final : public FileServices {
   private:
     static bool IsFolder(const std::string& path) {
         struct stat status {};
-        return ::stat(ToNativePath(path).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+        return StatWindowsPath(path, status) && S_ISDIR(status.st_mode);
     }
 };
 

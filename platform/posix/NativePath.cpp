@@ -8,6 +8,7 @@
 
 #include "platform/Error.h"
 #include "platform/posix/Environment.h"
+#include "platform/posix/NativeStat.h"
 
 namespace velmora {
 
@@ -123,6 +124,16 @@ bool IsForbiddenInName(unsigned char c) {
 
 std::string ToNativePath(const std::string& path) {
     return Translate(path);
+}
+
+bool StatWindowsPath(const std::string& path, struct stat& status) {
+    const SplitPath split = Split(path);
+    const std::string direct = split.root + split.rest;
+    if (direct.empty()) return false;
+    if (::stat(direct.c_str(), &status) == 0) return true;
+    // A link that leads nowhere exists as written; only a missing name is looked for.
+    if (Exists(direct)) return false;
+    return ::stat(MatchIgnoringCase(split).c_str(), &status) == 0;
 }
 
 std::string ToNativePathForCreate(const std::string& path) {
