@@ -2,16 +2,13 @@
 // through the Wine prefix, parts matched without regard to case, names Windows
 // forbids refused, and a copy that leaves nothing on a full file system.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-
-#include <csignal>
-#include <functional>
 
 #include "platform/Error.h"
 #include "platform/FileServices.h"
 #include "platform/NativePath.h"
 #include "support/FakeWinePrefix.h"
+#include "support/FileSizeLimit.h"
+#include "support/IoErrorCode.h"
 #include "support/TempDir.h"
 
 namespace velmora {
@@ -19,17 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::FakeWinePrefix;
+using test::IoErrorCodeOf;
 using test::TempDir;
 using test::WriteText;
-
-std::uint32_t CodeOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const IoError& error) {
-        return error.Code();
-    }
-    return 0;
-}
 
 class CaseInsensitiveTest : public testing::Test {
   protected:
@@ -133,16 +122,16 @@ TEST(NativePathTest, NamesWindowsForbidsCannotBeCreated) {
                                             "a?b.dds", "a*b.dds", "a\tb.dds", "a\x1f.dds"};
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(CodeOf([&] { ToNativePathForCreate(folder + name); }), kErrorInvalidName);
+        EXPECT_EQ(IoErrorCodeOf([&] { ToNativePathForCreate(folder + name); }), kErrorInvalidName);
         EXPECT_FALSE(SystemFileServices().CopyFileNoReplace(folder + "src.dds", folder + name));
     }
     EXPECT_EQ(test::ListFiles(dir.Path()), std::vector<std::string>{"src.dds"});
     // Only the name is tested: a drive's colon and the folders above are no part of it.
     FakeWinePrefix wine;
-    EXPECT_EQ(CodeOf([] { ToNativePathForCreate("C:tx_a.dds"); }), 0u);
-    EXPECT_EQ(CodeOf([] { ToNativePathForCreate("C:\\Data Files\\tx_a.dds"); }), 0u);
-    EXPECT_EQ(CodeOf([&] { ToNativePathForCreate(folder + "a\xE9\xFF.dds"); }), 0u);
-    EXPECT_EQ(CodeOf([] { ToNativePathForCreate("C:a?.dds"); }), kErrorInvalidName);
+    EXPECT_EQ(IoErrorCodeOf([] { ToNativePathForCreate("C:tx_a.dds"); }), 0u);
+    EXPECT_EQ(IoErrorCodeOf([] { ToNativePathForCreate("C:\\Data Files\\tx_a.dds"); }), 0u);
+    EXPECT_EQ(IoErrorCodeOf([&] { ToNativePathForCreate(folder + "a\xE9\xFF.dds"); }), 0u);
+    EXPECT_EQ(IoErrorCodeOf([] { ToNativePathForCreate("C:a?.dds"); }), kErrorInvalidName);
 }
 
 TEST(FileServicesPosixTest, DeleteFileRefusesAReadOnlyFileAsWindowsDoes) {
@@ -167,15 +156,12 @@ TEST(FileServicesPosixTest, CopyLeavesNothingBehindOnAFullFileSystem) {
     TempDir dir;
     test::WriteBytes(dir.Path() / "big.tga", std::vector<unsigned char>(300000, 0x5A));
 
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 100000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool copied = SystemFileServices().CopyFileNoReplace(dir.File("big.tga"), dir.File("copy.tga"));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    bool copied = true;
+    {
+        test::ScopedFileSizeLimit limit(100000);
+        ASSERT_TRUE(limit.Active());
+        copied = SystemFileServices().CopyFileNoReplace(dir.File("big.tga"), dir.File("copy.tga"));
+    }
 
     EXPECT_FALSE(copied);
     EXPECT_EQ(test::ListFiles(dir.Path()), std::vector<std::string>{"big.tga"});
