@@ -54,8 +54,6 @@ std::uint32_t WindowsCodeFromErrno(int error) {
     }
 }
 
-std::uint32_t LastIoErrorCode() {
-    return WindowsCodeFromErrno(errno);
-}
+std::uint32_t LastIoErrorCode() { return WindowsCodeFromErrno(errno); }
 
 }  // namespace velmora
