@@ -326,10 +326,8 @@ void RegistryFile::AddKey(const std::string& key) {
         Index();
     }
     const std::string upper = AsciiUpper(TrimKeyPath(key));
-    if (std::any_of(sections_.begin(), sections_.end(),
-                    [&](const Section& s) { return s.upperKey == upper; })) {
-        return;
-    }
+    const auto named = [&](const Section& s) { return s.upperKey == upper; };
+    if (upper.empty() || std::any_of(sections_.begin(), sections_.end(), named)) return;
     if (!lines_.empty() && !lines_.back().empty()) lines_.emplace_back();
     lines_.push_back("[" + TrimKeyPath(key) + "]");
     lines_.emplace_back();
@@ -337,8 +335,9 @@ void RegistryFile::AddKey(const std::string& key) {
 }
 
 void RegistryFile::SetValue(const std::string& key, const RegistryValue& value) {
-    AddKey(key);
     const std::string upper = AsciiUpper(TrimKeyPath(key));
+    if (upper.empty()) return;
+    AddKey(key);
     const std::string name = AsciiUpper(value.name);
     const Section* last = nullptr;
     std::size_t replaceFirst = 0;
