@@ -329,7 +329,7 @@ void RegistryFile::AddKey(const std::string& key) {
     const auto named = [&](const Section& s) { return s.upperKey == upper; };
     if (upper.empty() || std::any_of(sections_.begin(), sections_.end(), named)) return;
     if (!lines_.empty() && !lines_.back().empty()) lines_.emplace_back();
-    lines_.push_back("[" + TrimKeyPath(key) + "]");
+    lines_.push_back("[" + (flavour_ == Flavour::Wine ? Escape(TrimKeyPath(key)) : TrimKeyPath(key)) + "]");
     lines_.emplace_back();
     Index();
 }
@@ -354,12 +354,15 @@ void RegistryFile::SetValue(const std::string& key, const RegistryValue& value) 
             }
         }
     }
-    const std::vector<std::string> formatted = Format(stored);
+    std::vector<std::string> formatted = Format(stored);
     if (replaceEnd == 0) {
         // After the section's last line that is not blank.
         replaceFirst = last->end;
         while (replaceFirst > last->header + 1 && TrimRight(lines_[replaceFirst - 1]).empty()) --replaceFirst;
         replaceEnd = replaceFirst;
+        // A damaged line that asks to be continued must not swallow the new value.
+        const std::string before = TrimRight(lines_[replaceFirst - 1]);
+        if (!before.empty() && before.back() == '\\') formatted.insert(formatted.begin(), "");
     }
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(replaceFirst),
                  lines_.begin() + static_cast<std::ptrdiff_t>(replaceEnd));

@@ -201,13 +201,14 @@ TEST(RegistryPosixTest, DamagedFilesReadAsMissingKeys) {
 
 TEST(RegistryPosixTest, SavingOverADamagedFileKeepsItsLines) {
     FakeWinePrefix wine;
-    wine.WriteRegistryFile("garbage line\n[HKEY_CURRENT_USER\\Software\\V]\n\"S\"=\"text\n");
+    // A cut-off value whose last line asks to be continued must not swallow the new one.
+    wine.WriteRegistryFile("garbage line\n[HKEY_CURRENT_USER\\Software\\V]\n\"S\"=\"text\n\"H\"=hex:01,\\\n");
     auto registry = OpenSystemRegistry();
     ASSERT_TRUE(registry->CreateKey(RegistryRoot::CurrentUser, "Software\\V"));
     ASSERT_TRUE(registry->SetValue("S", kRegSz, Text("new")));
     EXPECT_EQ(test::ReadText(wine.RegistryFile()),
               "Windows Registry Editor Version 5.00\n\ngarbage line\n[HKEY_CURRENT_USER\\Software\\V]\n"
-              "\"S\"=\"text\n\"S\"=\"new\"\n");
+              "\"S\"=\"text\n\"H\"=hex:01,\\\n\n\"S\"=\"new\"\n");
     EXPECT_EQ(ReadOne(RegistryRoot::CurrentUser, "Software\\V", "S"), Found(kRegSz, Text("new")));
 }
 
