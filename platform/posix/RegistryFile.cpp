@@ -136,7 +136,24 @@ std::string TrimKeyPath(const std::string& path) {
     return path.substr(first, last - first + 1);
 }
 
-RegistryFile RegistryFile::Parse(const std::string& text, Flavour flavour) {
+namespace {
+
+// The Registry Editor exports in UTF-16 with a byte-order mark; such a file (one
+// copied over from Windows) is read in the code page and saved back in it.
+std::string FromUtf16IfMarked(const std::string& text) {
+    if (text.size() < 2 || text[0] != '\xFF' || text[1] != '\xFE') return text;
+    std::string bytes;
+    for (std::size_t i = 2; i + 1 < text.size(); i += 2) {
+        bytes += static_cast<char>(ToCodePage(static_cast<std::uint16_t>(
+            static_cast<unsigned char>(text[i]) | static_cast<unsigned char>(text[i + 1]) << 8)));
+    }
+    return bytes;
+}
+
+}  // namespace
+
+RegistryFile RegistryFile::Parse(const std::string& original, Flavour flavour) {
+    const std::string text = FromUtf16IfMarked(original);
     RegistryFile file;
     file.flavour_ = flavour;
     std::size_t start = 0;

@@ -212,6 +212,23 @@ TEST(RegistryPosixTest, SavingOverADamagedFileKeepsItsLines) {
     EXPECT_EQ(ReadOne(RegistryRoot::CurrentUser, "Software\\V", "S"), Found(kRegSz, Text("new")));
 }
 
+TEST(RegistryPosixTest, AnExportInUtf16FromWindowsReadsAndSavesInTheCodePage) {
+    FakeWinePrefix wine;
+    const std::string lines =
+        "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\V]\r\n\"CDROM "
+        "Path\"=\"E:\\\\";
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : lines) utf16 += {c, '\0'};
+    utf16 += std::string("\xE9\0\xAC\x20\"\0\r\0\n\0", 10);  // é€"
+    wine.WriteRegistryFile(utf16);
+    EXPECT_EQ(ReadOne(RegistryRoot::CurrentUser, "Software\\V", "CDROM Path"),
+              Found(kRegSz, Text("E:\\\xE9\x80")));
+    auto registry = OpenSystemRegistry();
+    ASSERT_TRUE(registry->CreateKey(RegistryRoot::CurrentUser, "Software\\V"));
+    ASSERT_TRUE(registry->SetValue("Use CDROM", kRegDword, {1, 0, 0, 0}));
+    EXPECT_EQ(test::ReadText(wine.RegistryFile()), lines + "\xE9\x80\"\r\n\"Use CDROM\"=dword:00000001\r\n");
+}
+
 TEST(RegistryPosixTest, AReadOnlyFileFailsTheSaveAndStaysAsItWas) {
     FakeWinePrefix wine;
     const std::string text = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\V]\n";
