@@ -33,6 +33,23 @@ TEST(GameFoldersPosixTest, AGameInstalledUnderWineIsFound) {
     EXPECT_EQ(FindFileOnPath("tx_missing.dds", path, SystemFileServices()), "");
 }
 
+TEST(GameFoldersPosixTest, AGameOutsideWineIsNamedInThePerUserFile) {
+    FakeWinePrefix wine;
+    wine.WriteGameKey("C:\\Wine\\Morrowind");
+    const fs::path game = wine.Root() / "Games" / "Morrowind";
+    fs::create_directories(game / "Data Files" / "Textures");
+    test::WriteText(game / "Data Files" / "Textures" / "tx_a.dds", "dds");
+    wine.WriteRegistryFile(
+        "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Bethesda "
+        "Softworks\\Morrowind]\n"
+        "\"Installed Path\"=\"" +
+        test::RegEscape(game.string()) + "\"\n");
+    const std::string dataDir = ReadGameDataDir(*OpenSystemRegistry());
+    EXPECT_EQ(dataDir, game.string() + "\\Data Files");
+    EXPECT_EQ(FindFileOnPath("tx_a.dds", BuildTextureSearchPath(dataDir, false, ""), SystemFileServices()),
+              game.string() + "\\Data Files\\Textures\\tx_a.dds");
+}
+
 TEST(GameFoldersPosixTest, RegistryFileValuesFollowTheReadRules) {
     const struct {
         const char* what;

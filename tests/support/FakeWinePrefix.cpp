@@ -62,7 +62,7 @@ void FakeWinePrefix::WriteGameKey(const std::string& installPath) const {
         "[Software\\\\Wow6432Node\\\\Bethesda Softworks\\\\Morrowind] 1700000000\n"
         "#time=1da17c0f3a1b2c4\n"
         "\"Installed Path\"=\"" +
-        WineEscape(installPath) +
+        RegEscape(installPath) +
         "\"\n"
         "\"Language\"=\"English\"\n"
         "\"Patch\"=dword:00000001\n"
@@ -77,7 +77,7 @@ void FakeWinePrefix::WriteRegistryFile(const std::string& text) const {
     WriteText(RegistryFile(), text);
 }
 
-std::string WineEscape(const std::string& text) {
+std::string RegEscape(const std::string& text) {
     std::string out;
     for (const char c : text) {
         if (c == '\\' || c == '"') out += '\\';

@@ -54,7 +54,7 @@ class FakeWinePrefix {
     ScopedEnvironment config_;
 };
 
-// A text as Wine writes it inside quotes: "\" and '"' escaped.
-std::string WineEscape(const std::string& text);
+// A text as registry files write it inside quotes: "\" and '"' escaped.
+std::string RegEscape(const std::string& text);
 
 }  // namespace velmora::test
