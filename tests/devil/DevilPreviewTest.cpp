@@ -9,6 +9,7 @@
 #include "files/PreviewFakes.h"
 #include "files/TexturePreview.h"
 #include "files/devil/DevilCodec.h"
+#include "platform/FileServices.h"
 #include "support/TempDir.h"
 
 namespace velmora {
@@ -50,17 +51,22 @@ class DevilPreviewTest : public ::testing::Test {
     fs::path textures_ = root_.Path() / "Morrowind" / "Data Files" / "Textures";
     std::string tempDir_ = root_.File("temp") + "\\";
     DevilCodec codec_;
-    test::DiskFiles files_;
     test::FakePreviewView view_{DescribeBitmap};
-    TexturePreview preview_{codec_, files_, view_};
+    TexturePreview preview_{codec_, SystemFileServices(), view_};
 };
 
-TEST_F(DevilPreviewTest, ShowsATextureNamedWithAFolderPart) {
-    Refresh("textures\\rf\\grey.tga");
-    EXPECT_TRUE(view_.visible_);
-    EXPECT_EQ(view_.status_, "");
-    EXPECT_EQ(view_.picture_, "79x79 (165, 165, 165)");
-    EXPECT_TRUE(test::ListFiles(root_.Path() / "temp").empty());
+// As on Windows: "\\" separates folders and letter case does not matter.
+TEST_F(DevilPreviewTest, ShowsATextureNamedWithAFolderPartInAnyLetterCase) {
+    for (const char* name : {"textures\\rf\\grey.tga", "TEXTURES\\Rf\\Grey.TGA"}) {
+        SCOPED_TRACE(name);
+        view_.visible_ = false;
+        view_.picture_.clear();
+        Refresh(name);
+        EXPECT_TRUE(view_.visible_);
+        EXPECT_EQ(view_.status_, "");
+        EXPECT_EQ(view_.picture_, "79x79 (165, 165, 165)");
+        EXPECT_TRUE(test::ListFiles(root_.Path() / "temp").empty());
+    }
 }
 
 TEST_F(DevilPreviewTest, StaleTempBmpIsNotWrittenOverButGoneForTheNextRefresh) {

@@ -7,33 +7,10 @@
 
 #include "files/TexturePreview.h"
 #include "platform/Error.h"
-#include "platform/FileServices.h"
 #include "platform/NativePath.h"
 #include "support/TempDir.h"
 
 namespace velmora::test {
-
-// File services on the real file system, reading paths as the platform does.
-class DiskFiles : public FileServices {
-  public:
-    bool FileExists(const std::string& path) override {
-        std::error_code ignored;
-        return std::filesystem::is_regular_file(ToNativePath(path), ignored);
-    }
-    bool DeleteFile(const std::string& path) override {
-        std::error_code ignored;
-        return std::filesystem::remove(ToNativePath(path), ignored);
-    }
-    bool CopyFileNoReplace(const std::string& source, const std::string& dest) override {
-        std::error_code failed;
-        return std::filesystem::copy_file(ToNativePath(source), ToNativePathForCreate(dest), failed);
-    }
-    bool ForceDirectories(const std::string& path) override {
-        std::error_code failed;
-        std::filesystem::create_directories(ToNativePath(path), failed);
-        return !failed;
-    }
-};
 
 // The picture and status line as a user would see them. The picture is the
 // decoded content of the file it was loaded from; `decode` plays the bitmap

@@ -5,6 +5,7 @@
 
 #include "files/PreviewFakes.h"
 #include "files/TexturePreview.h"
+#include "platform/FileServices.h"
 #include "platform/NativePath.h"
 #include "support/TempDir.h"
 
@@ -77,9 +78,8 @@ class TexturePreviewTest : public ::testing::Test {
     TempDir root_;
     std::string tempDir_ = TempFolder();
     ScriptedCodec codec_;
-    test::DiskFiles files_;
     FakePreviewView view_{DecodeScriptedBitmap};
-    TexturePreview preview_{codec_, files_, view_};
+    TexturePreview preview_{codec_, SystemFileServices(), view_};
 };
 
 enum class Texture { kNowhere, kUnreadable, kReadable };
