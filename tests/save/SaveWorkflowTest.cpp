@@ -95,6 +95,29 @@ class SaveWorkflowTest : public ::testing::Test {
         return ScriptLines(ReadText(ExportScriptPath(dir_.File(target))));
     }
 
+    // Saves to target and returns the input/output error that ended the save.
+    IoError SaveFailing(const std::string& target) {
+        ui_.answers.push_back(dir_.File(target));
+        try {
+            workflow_.Button2Click(opened_);
+        } catch (const IoError& error) {
+            return error;
+        }
+        ADD_FAILURE() << "the save ended without an input/output error";
+        return IoError(0);
+    }
+
+    // Saves one renamed entry, whose original is on the CD, to chest02.nif while
+    // a read-only file stands in the way.
+    IoError SaveBlockedBy(const std::string& readOnlyFile, const std::string& content) {
+        Load({"tx_a.dds"});
+        PutOriginal("tx_a.dds", "pixels");
+        Rename(0, "tx_b.dds");
+        WriteText(dir_.Path() / readOnlyFile, content);
+        fs::permissions(dir_.Path() / readOnlyFile, fs::perms::all, fs::perm_options::remove);
+        return SaveFailing("chest02.nif");
+    }
+
     Lines Header() const {
         return {"REM ----- New model from \"" + opened_ + "\"",
                 "REM This file can be used for extract modified model and textures to separate Data Files "
@@ -399,27 +422,8 @@ TEST_F(SaveWorkflowTest, SearchPathIsComposedFromTheInputsAtTheMomentOfTheSave) 
     EXPECT_EQ(ReadText(TexturesFolder() / "tx_b.dds"), "from the second CD");
 }
 
-// Runs the save and returns the input/output error that ended it.
-template <typename Run>
-IoError SaveError(Run run) {
-    try {
-        run();
-    } catch (const IoError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "the save ended without an input/output error";
-    return IoError(0);
-}
-
 TEST_F(SaveWorkflowTest, ScriptThatCannotBeCreatedEndsTheSaveBeforeAnythingElse) {
-    Load({"tx_a.dds"});
-    PutOriginal("tx_a.dds", "pixels");
-    Rename(0, "tx_b.dds");
-    WriteText(dir_.Path() / "chest02.LOG", "read-only script");
-    fs::permissions(dir_.Path() / "chest02.LOG", fs::perms::all, fs::perm_options::remove);
-    ui_.answers.push_back(dir_.File("chest02.nif"));
-
-    const IoError error = SaveError([&] { workflow_.Button2Click(opened_); });
+    const IoError error = SaveBlockedBy("chest02.LOG", "read-only script");
 
     EXPECT_EQ(error.Code(), kErrorAccessDenied);
     EXPECT_EQ(ReadText(dir_.Path() / "chest02.LOG"), "read-only script");
@@ -431,14 +435,7 @@ TEST_F(SaveWorkflowTest, ScriptThatCannotBeCreatedEndsTheSaveBeforeAnythingElse)
 }
 
 TEST_F(SaveWorkflowTest, MeshThatCannotBeWrittenLeavesTheOldTargetAndAScriptUpToTheModelLine) {
-    Load({"tx_a.dds"});
-    PutOriginal("tx_a.dds", "pixels");
-    Rename(0, "tx_b.dds");
-    WriteText(dir_.Path() / "chest02.nif", "old mesh");
-    fs::permissions(dir_.Path() / "chest02.nif", fs::perms::all, fs::perm_options::remove);
-    ui_.answers.push_back(dir_.File("chest02.nif"));
-
-    const IoError error = SaveError([&] { workflow_.Button2Click(opened_); });
+    const IoError error = SaveBlockedBy("chest02.nif", "old mesh");
 
     EXPECT_EQ(error.Code(), kErrorAccessDenied);
     EXPECT_EQ(ReadText(dir_.Path() / "chest02.nif"), "old mesh");
@@ -457,10 +454,8 @@ TEST_F(SaveWorkflowTest, TargetNamedLikeItsScriptEndsAtTheMeshAfterEveryTexture)
     Rename(0, "tx_c.dds");
     Rename(1, "tx_d.dds");
     codec_.failLoad = true;
-    ui_.answers.push_back(dir_.File("chest02.LOG"));
-
     // The script holds the target open for writing, so the mesh may not replace it.
-    const IoError error = SaveError([&] { workflow_.Button2Click(opened_); });
+    const IoError error = SaveFailing("chest02.LOG");
 
     EXPECT_EQ(error.Code(), kErrorSharingViolation);
     EXPECT_EQ(ErrorReportText(error.what()), "I/O error 32.");

@@ -103,43 +103,44 @@ TEST(WorkedExampleTest, SavesThroughGameRegistryAndDriveMapping) {
         },
         codec, SystemFileServices(), ui);
 
-    workflow.Button2Click(opened);
-
-    EXPECT_EQ(
-        ReadText(dataFiles / "Meshes" / "chest02.LOG"),
-        Joined({
-            R"(REM ----- New model from "D:\Games\Morrowind\Data Files\Meshes\chest01.nif")",
-            R"(REM This file can be used for extract modified model and textures to separate Data Files structure)",
-            R"(MKDIR "Data Files")",
-            R"(CD "Data Files")",
-            R"(MKDIR "Textures")",
-            R"(MKDIR "Meshes")",
-            R"(REM texture converted "D:\Games\Morrowind\Data Files\Textures\tx_oak_lid.tga" -) "D:\Games\Morrowind\Data Files\Textures\tx_oak_top.dds")",
-            R"(COPY /B "D:\Games\Morrowind\Data Files\Textures\tx_oak_top.dds" Textures)",
-            R"(REM texture copied "E:\Data Files\Textures\tx_iron_band.dds" -) "D:\Games\Morrowind\Data Files\Textures\tx_iron_bnd2.dds")",
-            R"(COPY /B "D:\Games\Morrowind\Data Files\Textures\tx_iron_bnd2.dds" Textures)",
-            R"(REM modifyed model "D:\Games\Morrowind\Data Files\Meshes\chest01.nif" -) "D:\Games\Morrowind\Data Files\Meshes\chest02.nif")",
-            R"(COPY /B "D:\Games\Morrowind\Data Files\Meshes\chest02.nif" Meshes)",
-        }));
+    // The lines every script of this save starts and ends with.
+    const std::string header = Joined({
+        R"(REM ----- New model from "D:\Games\Morrowind\Data Files\Meshes\chest01.nif")",
+        R"(REM This file can be used for extract modified model and textures to separate Data Files structure)",
+        R"(MKDIR "Data Files")",
+        R"(CD "Data Files")",
+        R"(MKDIR "Textures")",
+        R"(MKDIR "Meshes")",
+    });
+    const std::string modelLines = Joined({
+        R"(REM modifyed model "D:\Games\Morrowind\Data Files\Meshes\chest01.nif" -) "D:\Games\Morrowind\Data Files\Meshes\chest02.nif")",
+        R"(COPY /B "D:\Games\Morrowind\Data Files\Meshes\chest02.nif" Meshes)",
+    });
 
     workflow.Button2Click(opened);
 
     EXPECT_EQ(
         ReadText(dataFiles / "Meshes" / "chest02.LOG"),
-        Joined({
-            R"(REM ----- New model from "D:\Games\Morrowind\Data Files\Meshes\chest01.nif")",
-            R"(REM This file can be used for extract modified model and textures to separate Data Files structure)",
-            R"(MKDIR "Data Files")",
-            R"(CD "Data Files")",
-            R"(MKDIR "Textures")",
-            R"(MKDIR "Meshes")",
-            R"(REM texture already exist, original not copied)",
-            R"(COPY /B "D:\Games\Morrowind\Data Files\Textures\tx_oak_top.dds" Textures)",
-            R"(REM texture already exist, original not copied)",
-            R"(COPY /B "D:\Games\Morrowind\Data Files\Textures\tx_iron_bnd2.dds" Textures)",
-            R"(REM modifyed model "D:\Games\Morrowind\Data Files\Meshes\chest01.nif" -) "D:\Games\Morrowind\Data Files\Meshes\chest02.nif")",
-            R"(COPY /B "D:\Games\Morrowind\Data Files\Meshes\chest02.nif" Meshes)",
-        }));
+        header +
+            Joined({
+                R"(REM texture converted "D:\Games\Morrowind\Data Files\Textures\tx_oak_lid.tga" -) "D:\Games\Morrowind\Data Files\Textures\tx_oak_top.dds")",
+                R"(COPY /B "D:\Games\Morrowind\Data Files\Textures\tx_oak_top.dds" Textures)",
+                R"(REM texture copied "E:\Data Files\Textures\tx_iron_band.dds" -) "D:\Games\Morrowind\Data Files\Textures\tx_iron_bnd2.dds")",
+                R"(COPY /B "D:\Games\Morrowind\Data Files\Textures\tx_iron_bnd2.dds" Textures)",
+            }) +
+            modelLines);
+
+    workflow.Button2Click(opened);
+
+    EXPECT_EQ(ReadText(dataFiles / "Meshes" / "chest02.LOG"),
+              header +
+                  Joined({
+                      R"(REM texture already exist, original not copied)",
+                      R"(COPY /B "D:\Games\Morrowind\Data Files\Textures\tx_oak_top.dds" Textures)",
+                      R"(REM texture already exist, original not copied)",
+                      R"(COPY /B "D:\Games\Morrowind\Data Files\Textures\tx_iron_bnd2.dds" Textures)",
+                  }) +
+                  modelLines);
 
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_EQ(ui.dialogs, 2);
