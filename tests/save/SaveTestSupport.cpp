@@ -2,13 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <iterator>
-#include <system_error>
 
 #include "platform/Error.h"
 #include "platform/File.h"
-#include "platform/NativePath.h"
 
 namespace velmora::test {
 
@@ -93,45 +90,6 @@ std::optional<std::string> ScriptedSaveUi::ExecuteSaveDialog() {
 
 void ScriptedSaveUi::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) {
     boxes.push_back({text, caption, icon});
-}
-
-namespace {
-
-namespace fs = std::filesystem;
-
-// Windows file services over std::filesystem, for as long as the platform layer
-// has none of its own on this machine.
-class DiskFileServices : public FileServices {
-  public:
-    bool FileExists(const std::string& path) override {
-        std::error_code error;
-        return fs::is_regular_file(ToNativePath(path), error);
-    }
-    bool DeleteFile(const std::string& path) override {
-        std::error_code error;
-        return FileExists(path) && fs::remove(ToNativePath(path), error);
-    }
-    bool CopyFileNoReplace(const std::string& source, const std::string& dest) override {
-        std::error_code error;
-        if (!FileExists(source) || fs::exists(ToNativePath(dest), error)) return false;
-        if (fs::copy_file(ToNativePath(source), ToNativePath(dest), fs::copy_options::none, error))
-            return true;
-        fs::remove(ToNativePath(dest), error);
-        return false;
-    }
-    bool ForceDirectories(const std::string& path) override {
-        if (path.empty()) throw Error("Cannot create directory");
-        std::error_code error;
-        fs::create_directories(ToNativePath(path), error);
-        return fs::is_directory(ToNativePath(path), error);
-    }
-};
-
-}  // namespace
-
-FileServices& TestFileServices() {
-    static DiskFileServices services;
-    return services;
 }
 
 }  // namespace velmora::test

@@ -3,45 +3,20 @@
 // path going through the real registry, drive mapping and file services.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 
 #include "SaveTestSupport.h"
 #include "files/GameFolders.h"
 #include "platform/FileServices.h"
 #include "platform/Registry.h"
 #include "save/SaveWorkflow.h"
+#include "support/FakeWinePrefix.h"
 #include "support/TempDir.h"
 
-namespace velmora {
+namespace velmora::test {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ReadBytes;
-using test::ReadText;
-using test::TempDir;
-using test::WriteText;
-
-// Sets an environment variable for the life of the object.
-class ScopedEnvironment {
-  public:
-    ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 std::string Joined(std::initializer_list<const char*> lines) {
     std::string text;
@@ -50,33 +25,18 @@ std::string Joined(std::initializer_list<const char*> lines) {
 }
 
 TEST(WorkedExampleTest, SavesThroughGameRegistryAndDriveMapping) {
-    TempDir dir;
-    const fs::path prefix = dir.Path() / "prefix";
-    const fs::path dataFiles = dir.Path() / "d" / "Games" / "Morrowind" / "Data Files";
-    fs::create_directories(prefix / "dosdevices");
+    const FakeWinePrefix wine("de");
+    wine.WriteGameKey("D:\\Games\\Morrowind");
+    const fs::path dataFiles = wine.Drive('d') / "Games" / "Morrowind" / "Data Files";
+    const fs::path cd = wine.Drive('e');
     fs::create_directories(dataFiles / "Meshes");
     fs::create_directories(dataFiles / "Textures");
-    fs::create_directories(dir.Path() / "e" / "Data Files" / "Textures");
-    fs::create_directory_symlink(dir.Path() / "d", prefix / "dosdevices" / "d:");
-    fs::create_directory_symlink(dir.Path() / "e", prefix / "dosdevices" / "e:");
-    // A 64-bit prefix, where a 32-bit installer writes under Wow6432Node.
-    WriteText(prefix / "system.reg",
-              "WINE REGISTRY Version 2\n"
-              ";; All keys relative to \\\\Machine\n"
-              "\n"
-              "#arch=win64\n"
-              "\n"
-              "[Software\\\\Wow6432Node\\\\Bethesda Softworks\\\\Morrowind] 1700000000\n"
-              "#time=1da2b3c4d5e6f70\n"
-              "\"Installed Path\"=\"D:\\\\Games\\\\Morrowind\"\n");
-    ScopedEnvironment wine("WINEPREFIX", prefix.string());
-    ScopedEnvironment config("XDG_CONFIG_HOME", (dir.Path() / "config").string());
+    fs::create_directories(cd / "Data Files" / "Textures");
 
     WriteText(dataFiles / "Textures" / "tx_oak_lid.tga", "oak lid pixels");
-    WriteText(dir.Path() / "e" / "Data Files" / "Textures" / "tx_iron_band.dds", "iron band pixels");
-    const test::MeshFixture mesh =
-        test::MeshWithTextures({"tx_oak_lid.tga", "tx_brass.dds", "tx_iron_band.dds"});
-    test::WriteBytes(dataFiles / "Meshes" / "chest01.nif", mesh.Bytes);
+    WriteText(cd / "Data Files" / "Textures" / "tx_iron_band.dds", "iron band pixels");
+    const MeshFixture mesh = MeshWithTextures({"tx_oak_lid.tga", "tx_brass.dds", "tx_iron_band.dds"});
+    WriteBytes(dataFiles / "Meshes" / "chest01.nif", mesh.Bytes);
 
     const std::string gameDataDir = ReadGameDataDir(*OpenSystemRegistry());
     ASSERT_EQ(gameDataDir, "D:\\Games\\Morrowind\\Data Files");
@@ -92,8 +52,8 @@ TEST(WorkedExampleTest, SavesThroughGameRegistryAndDriveMapping) {
     list.SetSelected(2);
     RenameTexture(list, "tx_iron_bnd2.dds");
 
-    test::FakeCodec codec;
-    test::ScriptedSaveUi ui;
+    FakeCodec codec;
+    ScriptedSaveUi ui;
     ui.answers = {"D:\\Games\\Morrowind\\Data Files\\Meshes\\chest02.nif",
                   "D:\\Games\\Morrowind\\Data Files\\Meshes\\chest02.nif"};
     TSaveWorkflow workflow(
@@ -153,16 +113,15 @@ TEST(WorkedExampleTest, SavesThroughGameRegistryAndDriveMapping) {
     std::copy(iron.begin(), iron.end(), patched.begin() + mesh.Offsets[2] + 36);
     EXPECT_EQ(ReadBytes(dataFiles / "Meshes" / "chest02.nif"), patched);
     EXPECT_EQ(ReadBytes(dataFiles / "Meshes" / "chest01.nif"), mesh.Bytes);
-    EXPECT_EQ(test::ListFiles(dir.Path() / "d"),
+    EXPECT_EQ(ListFiles(wine.Drive('d')),
               (std::vector<std::string>{"Games/Morrowind/Data Files/Meshes/chest01.nif",
                                         "Games/Morrowind/Data Files/Meshes/chest02.LOG",
                                         "Games/Morrowind/Data Files/Meshes/chest02.nif",
                                         "Games/Morrowind/Data Files/Textures/tx_iron_bnd2.dds",
                                         "Games/Morrowind/Data Files/Textures/tx_oak_lid.tga",
                                         "Games/Morrowind/Data Files/Textures/tx_oak_top.dds"}));
-    EXPECT_EQ(test::ListFiles(dir.Path() / "e"),
-              (std::vector<std::string>{"Data Files/Textures/tx_iron_band.dds"}));
+    EXPECT_EQ(ListFiles(cd), (std::vector<std::string>{"Data Files/Textures/tx_iron_band.dds"}));
 }
 
 }  // namespace
-}  // namespace velmora
+}  // namespace velmora::test
