@@ -24,7 +24,7 @@ std::string Joined(std::initializer_list<const char*> lines) {
     return text;
 }
 
-TEST(WorkedExampleTest, SavesThroughGameRegistryAndDriveMapping) {
+TEST(EndToEndSaveTest, SavesThroughTheGameRegistryAndWineDrives) {
     const FakeWinePrefix wine("de");
     wine.WriteGameKey("D:\\Games\\Morrowind");
     const fs::path dataFiles = wine.Drive('d') / "Games" / "Morrowind" / "Data Files";
