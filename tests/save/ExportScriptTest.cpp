@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "save/ExportScript.h"
+#include "support/IoErrorCode.h"
 #include "support/TempDir.h"
 
 namespace velmora {
@@ -123,24 +124,15 @@ TEST_F(ExportScriptTest, DeniesOtherWritersWhileOpenButNotReaders) {
     script_.Open(Saved());
     script_.WriteHeader("a.nif");
     const std::string path = dir_.File("chest02.LOG");
-    try {
-        File::CreateForWriting(path);
-        ADD_FAILURE() << "a second writer was let in";
-    } catch (const IoError& error) {
-        EXPECT_EQ(error.Code(), kErrorSharingViolation);
-    }
+    EXPECT_EQ(test::IoErrorCodeOf([&] { File::CreateForWriting(path); }), kErrorSharingViolation);
     EXPECT_NO_THROW(File::OpenForReading(path));
     script_.Close();
     EXPECT_NO_THROW(File::CreateForWriting(path));
 }
 
 TEST_F(ExportScriptTest, OpenRaisesWhereTheScriptCannotBeCreated) {
-    try {
-        script_.Open(dir_.File("missing\\chest02.nif"));
-        ADD_FAILURE() << "no error";
-    } catch (const IoError& error) {
-        EXPECT_EQ(std::string(error.what()), "Path not found");
-    }
+    EXPECT_EQ(test::IoErrorCodeOf([&] { script_.Open(dir_.File("missing\\chest02.nif")); }),
+              kErrorPathNotFound);
 }
 
 }  // namespace

@@ -59,7 +59,4 @@ class ScriptedSaveUi : public SaveUi {
     std::vector<Box> boxes;
 };
 
-// The file services of the machine the tests run on.
-FileServices& TestFileServices();
-
 }  // namespace velmora::test

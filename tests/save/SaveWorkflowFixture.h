@@ -140,7 +140,7 @@ class SaveWorkflowTest : public ::testing::Test {
     TTextureList list_;
     FakeCodec codec_;
     ScriptedSaveUi ui_;
-    TSaveWorkflow workflow_{image_, list_, [this] { return inputs_; }, codec_, TestFileServices(), ui_};
+    TSaveWorkflow workflow_{image_, list_, [this] { return inputs_; }, codec_, SystemFileServices(), ui_};
 };
 
 }  // namespace velmora::test

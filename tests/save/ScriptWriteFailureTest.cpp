@@ -1,11 +1,9 @@
 // A script write that fails half way, made with a file size limit: the device
 // takes no more, as on a full disk.
-#include <sys/resource.h>
-
-#include <csignal>
 #include <numeric>
 
 #include "SaveWorkflowFixture.h"
+#include "support/FileSizeLimit.h"
 
 namespace velmora::test {
 namespace {
@@ -31,15 +29,11 @@ TEST_F(SaveWorkflowTest, ScriptWriteFailingForAnEntryEndsTheSaveAfterItsPlacemen
     const std::size_t secondGroup = complete.find("REM texture copied", Text(Header()).size() + 1);
     const std::size_t room = secondGroup + 5;
 
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = room;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const IoError error = SaveFailing("chest02.nif");
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    const IoError error = [&] {
+        const ScopedFileSizeLimit limit(room);
+        EXPECT_TRUE(limit.Active());
+        return SaveFailing("chest02.nif");
+    }();
 
     EXPECT_EQ(error.Code(), kErrorDiskFull);
     const std::string script = ReadText(dir_.Path() / "chest02.LOG");

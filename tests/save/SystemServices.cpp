@@ -1,9 +1,0 @@
-#include "SaveTestSupport.h"
-
-namespace velmora::test {
-
-FileServices& TestFileServices() {
-    return SystemFileServices();
-}
-
-}  // namespace velmora::test
