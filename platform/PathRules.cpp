@@ -2,22 +2,30 @@
 
 namespace velmora {
 
-PathStyle WindowsPathStyle() { return {false, nullptr}; }
-PathStyle PosixPathStyle() { return {true, nullptr}; }
+PathStyle WindowsPathStyle() {
+    return {false, nullptr};
+}
+PathStyle PosixPathStyle() {
+    return {true, nullptr};
+}
 
-bool IsLeadByteCodePage932(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+bool IsLeadByteCodePage932(unsigned char byte) {
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
 
 namespace {
 
-bool IsSeparator(char c, const PathStyle& style) { return c == '\\' || (style.slashIsSeparator && c == '/'); }
+bool IsSeparator(char c, const PathStyle& style) {
+    return c == '\\' || (style.slashIsSeparator && c == '/');
+}
 
 // Walks the text character by character and calls visit(start) for each.
 template <typename Visit>
 void ForEachCharacter(const std::string& text, const PathStyle& style, Visit visit) {
     for (std::size_t i = 0; i < text.size();) {
         visit(i);
-        const bool lead = style.isLeadByte != nullptr && style.isLeadByte(static_cast<unsigned char>(text[i])) &&
-                          i + 1 < text.size();
+        const bool lead = style.isLeadByte != nullptr &&
+                          style.isLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size();
         i += lead ? 2 : 1;
     }
 }
@@ -64,8 +72,8 @@ namespace {
 std::size_t ExtensionStart(const std::string& name, const PathStyle& style) {
     std::size_t found = std::string::npos;
     ForEachCharacter(name, style, [&](std::size_t i) {
-        const bool single = style.isLeadByte == nullptr || !style.isLeadByte(static_cast<unsigned char>(name[i])) ||
-                            i + 1 >= name.size();
+        const bool single = style.isLeadByte == nullptr ||
+                            !style.isLeadByte(static_cast<unsigned char>(name[i])) || i + 1 >= name.size();
         if (!single) return;
         if (name[i] == '.') {
             found = i;
@@ -86,6 +94,22 @@ std::string ExtractFileExt(const std::string& name, const PathStyle& style) {
 std::string RemoveFileExt(const std::string& name, const PathStyle& style) {
     const std::size_t start = ExtensionStart(name, style);
     return start == std::string::npos ? name : name.substr(0, start);
+}
+
+bool HasForbiddenNameCharacter(const std::string& path, const PathStyle& style) {
+    const bool drive = path.size() >= 2 && path[1] == ':' &&
+                       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    bool forbidden = false;
+    ForEachCharacter(path, style, [&](std::size_t i) {
+        const auto byte = static_cast<unsigned char>(path[i]);
+        if (style.isLeadByte != nullptr && style.isLeadByte(byte) && i + 1 < path.size()) return;
+        if (byte < 0x20 || (byte == ':' && !(drive && i == 1))) {
+            forbidden = true;
+        } else {
+            for (const char c : {'<', '>', '"', '|', '?', '*'}) forbidden = forbidden || path[i] == c;
+        }
+    });
+    return forbidden;
 }
 
 std::string AsciiUpper(std::string text) {

@@ -9,13 +9,13 @@ namespace velmora {
 // double-byte character (whose second byte is never taken for "\", "/", ":", "."
 // or ";").
 struct PathStyle {
-    bool slashIsSeparator = false;                    // POSIX: "/" counts wherever "\" is tested
+    bool slashIsSeparator = false;                     // POSIX: "/" counts wherever "\" is tested
     bool (*isLeadByte)(unsigned char byte) = nullptr;  // nullptr: a single-byte code page
 };
 
-PathStyle WindowsPathStyle();             // "\" only, single-byte code page
-PathStyle PosixPathStyle();               // "\" and "/", single-byte code page
-PathStyle NativePathStyle();              // what this build uses (on Windows, the system's code page)
+PathStyle WindowsPathStyle();                    // "\" only, single-byte code page
+PathStyle PosixPathStyle();                      // "\" and "/", single-byte code page
+PathStyle NativePathStyle();                     // what this build uses (on Windows, the system's code page)
 bool IsLeadByteCodePage932(unsigned char byte);  // Shift-JIS lead bytes, for tests of double-byte paths
 
 // Index of the character that holds byte `index`: the lead byte of a double-byte
@@ -34,6 +34,11 @@ std::string WithTrailingSeparator(const std::string& text, const PathStyle& styl
 std::string ExtractFileExt(const std::string& name, const PathStyle& style);
 // The name without the extension that ExtractFileExt finds.
 std::string RemoveFileExt(const std::string& name, const PathStyle& style);
+
+// True when a part of the path holds a character that Windows forbids in file
+// names: < > : " | ? * or a control character. The colon of a drive ("C:") is
+// allowed; the second byte of a double-byte character is never taken for one.
+bool HasForbiddenNameCharacter(const std::string& path, const PathStyle& style);
 
 // Bytes a to z become A to Z; every other byte stays.
 std::string AsciiUpper(std::string text);
