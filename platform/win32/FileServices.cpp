@@ -25,14 +25,12 @@ std::string ParentFolder(const std::string& path, const PathStyle& style) {
     std::size_t end = path.size();
     while (end > 0) {
         const std::size_t last = CharacterStart(path, end - 1, style);
-        if (last == end - 1 && (path[last] == '\\' || path[last] == '/' || path[last] == ':')) break;
+        if (last == end - 1 && (path[last] == '\\' || path[last] == '/')) break;
         end = last;
     }
     if (end == 0) return {};
-    const std::string parent = path.substr(0, end);
-    if (parent.back() == ':') return parent;
-    if (end == 1 || (end == 3 && parent[1] == ':')) return parent;  // "\" or "C:\"
-    return parent.substr(0, end - 1);
+    if (end == 1 || (end == 3 && path[1] == ':')) return path.substr(0, end);  // "\" or "C:\"
+    return path.substr(0, end - 1);
 }
 
 bool CreateFolders(const std::string& path, const PathStyle& style) {

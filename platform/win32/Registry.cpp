@@ -27,26 +27,26 @@ class Win32Registry final : public Registry {
         CloseKey();
         const std::string subKey = KeyPath(path);
         HKEY opened = nullptr;
+        LSTATUS status = ERROR_FILE_NOT_FOUND;
         if (root == RegistryRoot::CurrentUser) {
-            return Take(::RegOpenKeyExA(HKEY_CURRENT_USER, subKey.c_str(), 0, KEY_READ, &opened), opened);
-        }
-        for (const REGSAM view : kMachineViews) {
-            if (Take(::RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, KEY_READ | view, &opened),
-                     opened)) {
-                return true;
+            status = ::RegOpenKeyExA(HKEY_CURRENT_USER, subKey.c_str(), 0, KEY_READ, &opened);
+        } else {
+            for (const REGSAM view : kMachineViews) {
+                status = ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, KEY_READ | view, &opened);
+                if (status == ERROR_SUCCESS) break;
             }
         }
-        return false;
+        return Take(status, opened);
     }
 
     bool CreateKey(RegistryRoot root, const std::string& path) override {
         CloseKey();
         const REGSAM view = root == RegistryRoot::LocalMachine ? KEY_WOW64_32KEY : 0;
         HKEY opened = nullptr;
-        return Take(
+        const LSTATUS status =
             ::RegCreateKeyExA(RootKey(root), KeyPath(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                              KEY_ALL_ACCESS | view, nullptr, &opened, nullptr),
-            opened);
+                              KEY_ALL_ACCESS | view, nullptr, &opened, nullptr);
+        return Take(status, opened);
     }
 
     bool QueryValue(const std::string& name, std::uint32_t& type, std::uint32_t& size) override {
