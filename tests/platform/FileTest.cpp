@@ -1,7 +1,8 @@
+#include "platform/File.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/Error.h"
-#include "platform/File.h"
 #include "support/TempDir.h"
 
 namespace velmora {
