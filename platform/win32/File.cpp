@@ -44,23 +44,6 @@ HANDLE OpenWritable(const std::string& native, DWORD disposition, DWORD attribut
 
 }  // namespace
 
-File::File(File&& other) noexcept : handle_(other.handle_) {
-    other.handle_ = -1;
-}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        CloseQuietly();
-        handle_ = other.handle_;
-        other.handle_ = -1;
-    }
-    return *this;
-}
-
-File::~File() {
-    CloseQuietly();
-}
-
 void File::CloseQuietly() noexcept {
     if (handle_ != -1) {
         ::CloseHandle(Handle(handle_));
@@ -178,10 +161,6 @@ ReplacingFileWriter::~ReplacingFileWriter() {
         temporaryFile_ = File();
         ::DeleteFileA(temporary_.c_str());
     }
-}
-
-void ReplacingFileWriter::WriteAll(const void* buffer, std::size_t count) {
-    if (temporaryFile_.Write(buffer, count) != count) throw IoError(kErrorDiskFull);
 }
 
 void ReplacingFileWriter::Commit() {

@@ -15,6 +15,7 @@
 namespace velmora {
 namespace {
 
+using test::CodeOf;
 using test::ReadText;
 using test::TempDir;
 using test::WriteText;
@@ -111,15 +112,6 @@ TEST_F(FileServicesWin32Test, TempPathIsTheSystemsEndingInABackslash) {
         EXPECT_EQ(SystemTempPath(), withSeparator) << folder;
     }
     ::SetEnvironmentVariableA("TMP", savedLength > 0 ? saved : nullptr);
-}
-
-std::uint32_t CodeOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const IoError& error) {
-        return error.Code();
-    }
-    return 0;
 }
 
 // Another program's handle on the file, with the sharing it chose.

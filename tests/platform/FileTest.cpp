@@ -8,16 +8,8 @@
 namespace velmora {
 namespace {
 
+using test::CodeOf;
 using test::TempDir;
-
-std::uint32_t CodeOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const IoError& error) {
-        return error.Code();
-    }
-    return 0;
-}
 
 TEST(FileTest, FileOpenForWritingDeniesOtherWritersButNotReaders) {
     TempDir dir;

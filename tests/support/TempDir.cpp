@@ -7,6 +7,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/Error.h"
+
 namespace velmora::test {
 
 namespace fs = std::filesystem;
@@ -61,6 +63,15 @@ std::vector<std::string> ListFiles(const fs::path& folder) {
     }
     std::sort(files.begin(), files.end());
     return files;
+}
+
+std::uint32_t CodeOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const IoError& error) {
+        return error.Code();
+    }
+    return 0;
 }
 
 }  // namespace velmora::test

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,5 +34,8 @@ std::filesystem::path DataFile(const std::string& name);
 
 // Files of the folder (recursively), relative to it, sorted.
 std::vector<std::string> ListFiles(const std::filesystem::path& folder);
+
+// The Windows code of the IoError that the action raises; 0 when it raises none.
+std::uint32_t CodeOf(const std::function<void()>& action);
 
 }  // namespace velmora::test
