@@ -37,8 +37,9 @@ HANDLE OpenWritable(const std::string& native, DWORD disposition, DWORD attribut
     if (handle == INVALID_HANDLE_VALUE) ThrowLastIoError();
     BY_HANDLE_FILE_INFORMATION information{};
     if (!::GetFileInformationByHandle(handle, &information)) CloseAndThrow(handle, ::GetLastError());
-    if ((information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
         CloseAndThrow(handle, ERROR_ACCESS_DENIED);
+    }
     return handle;
 }
 
