@@ -6,7 +6,9 @@
 // replacing live in posix/ and win32/.
 namespace velmora {
 
-File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+File::File(File&& other) noexcept : handle_(other.handle_) {
+    other.handle_ = -1;
+}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
@@ -17,7 +19,9 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
-File::~File() { CloseQuietly(); }
+File::~File() {
+    CloseQuietly();
+}
 
 void ReplacingFileWriter::WriteAll(const void* buffer, std::size_t count) {
     if (temporaryFile_.Write(buffer, count) != count) throw IoError(kErrorDiskFull);
