@@ -56,6 +56,15 @@ TEST_F(FileServicesWin32Test, CopyNeverReplacesAndLeavesNothingOnFailure) {
               (std::vector<std::string>{"copy.tga", "source.tga", "taken.tga"}));
 }
 
+TEST_F(FileServicesWin32Test, CopyOfAReadOnlySourceIsReadOnlyToo) {
+    // Textures copied from a CD are read-only, and so are their copies.
+    WriteText(dir_.Path() / "cd.tga", "texture bytes");
+    ASSERT_TRUE(::SetFileAttributesA(dir_.File("cd.tga").c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(services_.CopyFileNoReplace(dir_.File("cd.tga"), dir_.File("copy.tga")));
+    EXPECT_NE(::GetFileAttributesA(dir_.File("copy.tga").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(ReadText(dir_.Path() / "copy.tga"), "texture bytes");
+}
+
 TEST_F(FileServicesWin32Test, DeleteRemovesFilesOnly) {
     WriteText(dir_.Path() / "temp.bmp", "x");
     WriteText(dir_.Path() / "kept.bmp", "x");
