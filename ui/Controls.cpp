@@ -91,7 +91,7 @@ void TSplitter::mouseMoveEvent(QMouseEvent* event) {
 }
 
 TScrollBox::TScrollBox(QWidget* parent) : QScrollArea(parent) {
-    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    setFrameStyle(QFrame::WinPanel | QFrame::Sunken);  // the classic two-pixel sunken edge
     setWidgetResizable(false);
     auto* content = new QWidget;
     content->installEventFilter(this);

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QValidator>
 
 #include "ui/ErrorGuard.h"
 #include "ui/Text.h"
@@ -48,6 +49,13 @@ QLabel* MakeLabel(TDesign& design, QWidget* parent, const char* name, const QStr
     design.Place(label, place, sizedToText);
     return label;
 }
+
+// The name box takes only characters that a name in the game's code page can hold.
+class TNameValidator : public QValidator {
+  public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override { return IsNameText(input) ? Acceptable : Invalid; }
+};
 
 }  // namespace
 
@@ -124,6 +132,7 @@ void TForm1::CreateControls() {
     Label3 = MakeLabel(design_, Panel3, "Label3", "OK", {256, 13, 15, 13}, true);
     Edit1 = new QLineEdit(Panel3);
     Edit1->setObjectName("Edit1");
+    Edit1->setValidator(new TNameValidator(Edit1));
     design_.Place(Edit1, {56, 9, 185, 21});
 
     ScrollBox1 = new TScrollBox(this);

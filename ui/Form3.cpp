@@ -52,6 +52,11 @@ TForm3::TForm3(QWidget* owner) : QDialog(owner) {
     resize(static_cast<int>(std::lround(284 * factor)), static_cast<int>(std::lround(373 * factor)));
 }
 
+void TForm3::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    Memo1->setFocus();
+}
+
 bool TForm3::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Memo1 && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -18,6 +18,7 @@ class TForm3 : public QDialog {
     QPlainTextEdit* Memo1;
 
   protected:
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
