@@ -190,4 +190,22 @@ void TDesign::Apply(QSize clientSize) {
     form_->resize(Scaled(clientSize.width()), Scaled(clientSize.height()));
 }
 
+QPushButton* MakeButton(TDesign& design, QWidget* parent, const char* name, const QString& caption,
+                        QRect place) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    // Enter belongs to the window's default button alone.
+    button->setAutoDefault(false);
+    design.Place(button, place);
+    return button;
+}
+
+QLabel* MakeLabel(TDesign& design, QWidget* parent, const char* name, const QString& caption, QRect place,
+                  bool sizedToText) {
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(name);
+    design.Place(label, place, sizedToText);
+    return label;
+}
+
 }  // namespace velmora

@@ -7,6 +7,7 @@
 #include <vector>
 
 class QLabel;
+class QPushButton;
 
 namespace velmora {
 
@@ -109,5 +110,11 @@ class TDesign {
     std::vector<Item> items_;
     double factor_ = 1.0;
 };
+
+// A push button or a label at its designed place, named as in the designer.
+QPushButton* MakeButton(TDesign& design, QWidget* parent, const char* name, const QString& caption,
+                        QRect place);
+QLabel* MakeLabel(TDesign& design, QWidget* parent, const char* name, const QString& caption, QRect place,
+                  bool sizedToText = false);
 
 }  // namespace velmora

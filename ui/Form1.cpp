@@ -33,23 +33,6 @@ class TUpdateBracket {
     QWidget* list_;
 };
 
-QPushButton* MakeButton(TDesign& design, QWidget* parent, const char* name, const char* caption,
-                        QRect place) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    design.Place(button, place);
-    return button;
-}
-
-QLabel* MakeLabel(TDesign& design, QWidget* parent, const char* name, const QString& caption, QRect place,
-                  bool sizedToText = false) {
-    auto* label = new QLabel(caption, parent);
-    label->setObjectName(name);
-    design.Place(label, place, sizedToText);
-    return label;
-}
-
 // The name box takes only characters that a name in the game's code page can hold.
 class TNameValidator : public QValidator {
   public:

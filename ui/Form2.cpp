@@ -50,24 +50,11 @@ void TForm2::CreateControls() {
         design.Place(panel, {24, top, 377, 57});
         return panel;
     };
-    const auto makeLabel = [&design](QWidget* parent, const char* name) {
-        auto* label = new QLabel("Path:", parent);
-        label->setObjectName(name);
-        design.Place(label, {16, 20, 25, 13});
-        return label;
-    };
     const auto makeEdit = [&design](QWidget* parent, const char* name) {
         auto* edit = new QLineEdit(parent);
         edit->setObjectName(name);
         design.Place(edit, {48, 16, 289, 21});
         return edit;
-    };
-    const auto makeButton = [&design](QWidget* parent, const char* name, const char* caption, QRect place) {
-        auto* button = new QPushButton(caption, parent);
-        button->setObjectName(name);
-        button->setAutoDefault(false);
-        design.Place(button, place);
-        return button;
     };
     const auto makeCheckBox = [this, &design](const char* name, const char* caption, QRect place,
                                               bool checked) {
@@ -81,18 +68,18 @@ void TForm2::CreateControls() {
     };
 
     Panel1 = makePanel("Panel1", 16);
-    Label1 = makeLabel(Panel1, "Label1");
+    Label1 = MakeLabel(design, Panel1, "Label1", "Path:", {16, 20, 25, 13});
     Edit1 = makeEdit(Panel1, "Edit1");
-    Button1 = makeButton(Panel1, "Button1", "...", {336, 14, 25, 25});
+    Button1 = MakeButton(design, Panel1, "Button1", "...", {336, 14, 25, 25});
     CheckBox1 = makeCheckBox("CheckBox1", "Use TES CS CDROM", {32, 8, 129, 17}, false);
-    Button2 = makeButton(this, "Button2", "OK", {216, 176, 75, 25});
+    Button2 = MakeButton(design, this, "Button2", "OK", {216, 176, 75, 25});
     Button2->setDefault(true);
     Panel2 = makePanel("Panel2", 96);
-    Label2 = makeLabel(Panel2, "Label2");
+    Label2 = MakeLabel(design, Panel2, "Label2", "Path:", {16, 20, 25, 13});
     Edit2 = makeEdit(Panel2, "Edit2");
-    Button3 = makeButton(Panel2, "Button3", "...", {336, 14, 25, 25});
+    Button3 = MakeButton(design, Panel2, "Button3", "...", {336, 14, 25, 25});
     CheckBox2 = makeCheckBox("CheckBox2", "Use Windows temporary folder", {32, 88, 169, 17}, true);
-    Button4 = makeButton(this, "Button4", "Cancel", {312, 176, 75, 25});
+    Button4 = MakeButton(design, this, "Button4", "Cancel", {312, 176, 75, 25});
 
     design.Apply({425, 220});
     setFixedSize(size());
