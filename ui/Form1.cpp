@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QValidator>
+#include <limits>
 
 #include "ui/ErrorGuard.h"
 #include "ui/Text.h"
@@ -116,6 +117,7 @@ void TForm1::CreateControls() {
     Edit1 = new QLineEdit(Panel3);
     Edit1->setObjectName("Edit1");
     Edit1->setValidator(new TNameValidator(Edit1));
+    Edit1->setMaxLength(std::numeric_limits<int>::max());
     design_.Place(Edit1, {56, 9, 185, 21});
 
     ScrollBox1 = new TScrollBox(this);

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 #include <cmath>
@@ -144,6 +145,22 @@ TEST_F(LayoutTest, SplitterResizesTheLeftPanel) {
     EXPECT_EQ(form.ScrollBox1->x(), form.Splitter1->geometry().right() + 1);
     EXPECT_EQ(form.ScrollBox1->geometry().right(), form.width() - 1);
     EXPECT_EQ(form.ListView1->width(), form.Panel1->width() - 2);
+}
+
+TEST_F(LayoutTest, PreviewPaneScrollsOnlyWhenThePictureIsLarger) {
+    TForm1& form = windows->Form1;
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(form.ScrollBox1->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(form.ScrollBox1->verticalScrollBar()->maximum(), 0);
+    QPixmap picture(1200, 300);
+    picture.fill(Qt::darkGreen);
+    form.Image1->setPixmap(picture);
+    form.Image1->adjustSize();
+    QApplication::processEvents();
+    EXPECT_GT(form.ScrollBox1->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(form.ScrollBox1->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(form.Label1->width(), form.ScrollBox1->viewport()->width());
 }
 
 TEST_F(LayoutTest, OptionsWindowMatchesItsDesign) {
