@@ -10,6 +10,7 @@
 #include <QValidator>
 #include <limits>
 
+#include "files/GameFolders.h"
 #include "ui/ErrorGuard.h"
 #include "ui/Text.h"
 
@@ -173,7 +174,7 @@ void TForm1::FitColumns() {
 
 void TForm1::FormCreate() {
     gameDataDir_ = services_.readGameDataDir();
-    const std::string meshesDir = gameDataDir_ + "\\Meshes";
+    const std::string meshesDir = GameMeshesDir(gameDataDir_);
     openDialog1_.SetInitialDir(meshesDir);
     saveDialog1_.SetInitialDir(meshesDir);
     if (services_.initImageLibrary) services_.initImageLibrary();
