@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "files/ImageCodec.h"
 #include "platform/Registry.h"
 #include "ui/Dialogs.h"
 
@@ -22,6 +23,8 @@ struct TAppServices {
     std::function<std::string()> systemTempPath;
     // Initialises the image library; runs once at start.
     std::function<void()> initImageLibrary;
+    // The image library for the preview; without it selecting a row shows no texture.
+    ImageCodec* imageCodec = nullptr;
 };
 
 }  // namespace velmora

@@ -17,11 +17,15 @@ namespace velmora {
 // The options window. Its controls are the live settings; the logic behind them
 // loads and saves the registry values and keeps TempDir.
 class TForm2 : public QDialog, private TOptionsControls {
-  public:
+public:
     // Loads the settings and sets TempDir.
     TForm2(TAppServices& services, QWidget* owner);
 
     const std::string& TempDir() const { return logic_.TempDir(); }
+    // The CD controls as they stand, whether saved or not: the preview and the save
+    // read them at the moment of use.
+    bool CdSwitch() const override;
+    std::string CdPath() const override;
 
     void FormCreate();
     void CheckBox1Click();
@@ -45,10 +49,8 @@ class TForm2 : public QDialog, private TOptionsControls {
 
     void setVisible(bool visible) override;
 
-  private:
-    bool CdSwitch() const override;
+private:
     void SetCdSwitch(bool on) override;
-    std::string CdPath() const override;
     void SetCdPath(const std::string& text) override;
     bool TempSwitch() const override;
     void SetTempSwitch(bool on) override;
