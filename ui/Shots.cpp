@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "files/devil/DevilCodec.h"
 #include "ui/Application.h"
 
 namespace {
@@ -75,13 +76,17 @@ int main(int argc, char** argv) {
     TGivenFile chooser(arguments.size() > 2 ? QFileInfo(arguments[2]).absoluteFilePath() : QString());
     TPrintedMessages messages;
     TNoFolders folders;
+    // The selected row's texture shows when the game's folder (drive C: of the Wine
+    // prefix) holds it.
+    DevilCodec codec;
     TAppServices services{chooser,
                           messages,
                           folders,
                           registry,
                           [] { return std::string("C:\\Games\\Morrowind\\Data Files"); },
                           [] { return QDir::tempPath().toStdString() + "/"; },
-                          {}};
+                          [&codec] { codec.Init(); },
+                          &codec};
     TApplicationWindows windows(services);
     TForm1& form1 = windows.Form1;
     form1.show();
