@@ -20,14 +20,15 @@ int main(int argc, char** argv) {
     velmora::TQtFileChooser fileChooser;
     velmora::TQtMessageBoxes messageBoxes;
     velmora::TQtFolderBrowser folderBrowser;
-    velmora::DevilCodec imageCodec;
+    velmora::DevilCodec codec;
     velmora::TAppServices services{fileChooser,
                                    messageBoxes,
                                    folderBrowser,
                                    *registry,
                                    [&registry] { return velmora::ReadGameDataDir(*registry); },
                                    [] { return velmora::SystemTempPath(); },
-                                   [&imageCodec] { imageCodec.Init(); },
-                                   &imageCodec};
+                                   [&codec] { codec.Init(); },
+                                   codec,
+                                   velmora::SystemFileServices()};
     return velmora::RunApplication(services);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "files/ImageCodec.h"
+#include "platform/FileServices.h"
 #include "platform/Registry.h"
 #include "ui/Dialogs.h"
 
@@ -23,8 +24,9 @@ struct TAppServices {
     std::function<std::string()> systemTempPath;
     // Initialises the image library; runs once at start.
     std::function<void()> initImageLibrary;
-    // The image library for the preview; without it selecting a row shows no texture.
-    ImageCodec* imageCodec = nullptr;
+    // Reads and converts textures for the preview and the save.
+    ImageCodec& codec;
+    FileServices& files;
 };
 
 }  // namespace velmora

@@ -2,26 +2,30 @@
 
 #include <QApplication>
 
-#include "platform/FileServices.h"
-
 namespace velmora {
 
 TApplicationWindows::TApplicationWindows(TAppServices& services)
-    : Form1(services), Form2(services, &Form1), Form3(&Form1), previewPane_(Form1.Label1, Form1.Image1) {
+    : Form1(services),
+      Form2(services, &Form1),
+      Form3(&Form1),
+      saveUi_(Form1, services.messageBoxes),
+      save_(Form1.MeshImage(), Form1.TextureList(), [this] { return SearchPathInputs(); }, services.codec,
+            services.files, saveUi_),
+      previewPane_(Form1.Label1, Form1.Image1),
+      preview_(services.codec, services.files, previewPane_) {
     Form1.SetOptionsWindow(&Form2);
     Form1.SetReadmeWindow(&Form3);
-    if (services.imageCodec != nullptr) {
-        preview_.emplace(*services.imageCodec, SystemFileServices(), previewPane_);
-        Form1.SetPreviewRefresh([this] { RefreshPreview(); });
-    }
+    Form1.SetSaveWorkflow([this] { save_.Button2Click(Form1.OpenDialog1().FileName()); });
+    Form1.SetPreviewRefresh([this] { RefreshPreview(); });
+}
+
+TSearchPathInputs TApplicationWindows::SearchPathInputs() const {
+    return {Form1.GameDataDir(), Form2.CdSwitch(), Form2.CdPath()};
 }
 
 void TApplicationWindows::RefreshPreview() {
     const TTextureEntry* entry = Form1.TextureList().SelectedEntry();
-    if (entry == nullptr) return;
-    // The CD controls as they stand now, also after "Cancel" in the options window.
-    preview_->Refresh(entry->OrigName, {Form1.GameDataDir(), Form2.CdSwitch(), Form2.CdPath()},
-                      Form2.TempDir());
+    if (entry != nullptr) preview_.Refresh(entry->OrigName, SearchPathInputs(), Form2.TempDir());
 }
 
 int RunApplication(TAppServices& services) {

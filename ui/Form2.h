@@ -17,15 +17,11 @@ namespace velmora {
 // The options window. Its controls are the live settings; the logic behind them
 // loads and saves the registry values and keeps TempDir.
 class TForm2 : public QDialog, private TOptionsControls {
-public:
+  public:
     // Loads the settings and sets TempDir.
     TForm2(TAppServices& services, QWidget* owner);
 
     const std::string& TempDir() const { return logic_.TempDir(); }
-    // The CD controls as they stand, whether saved or not: the preview and the save
-    // read them at the moment of use.
-    bool CdSwitch() const override;
-    std::string CdPath() const override;
 
     void FormCreate();
     void CheckBox1Click();
@@ -49,7 +45,12 @@ public:
 
     void setVisible(bool visible) override;
 
-private:
+    // The CD switch and path as they stand; the preview and the save read them at
+    // the moment of use, saved or not.
+    bool CdSwitch() const override;
+    std::string CdPath() const override;
+
+  private:
     void SetCdSwitch(bool on) override;
     void SetCdPath(const std::string& text) override;
     bool TempSwitch() const override;

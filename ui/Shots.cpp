@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "files/devil/DevilCodec.h"
+#include "platform/FileServices.h"
 #include "ui/Application.h"
 
 namespace {
@@ -76,8 +77,6 @@ int main(int argc, char** argv) {
     TGivenFile chooser(arguments.size() > 2 ? QFileInfo(arguments[2]).absoluteFilePath() : QString());
     TPrintedMessages messages;
     TNoFolders folders;
-    // The selected row's texture shows when the game's folder (drive C: of the Wine
-    // prefix) holds it.
     DevilCodec codec;
     TAppServices services{chooser,
                           messages,
@@ -86,7 +85,8 @@ int main(int argc, char** argv) {
                           [] { return std::string("C:\\Games\\Morrowind\\Data Files"); },
                           [] { return QDir::tempPath().toStdString() + "/"; },
                           [&codec] { codec.Init(); },
-                          &codec};
+                          codec,
+                          SystemFileServices()};
     TApplicationWindows windows(services);
     TForm1& form1 = windows.Form1;
     form1.show();

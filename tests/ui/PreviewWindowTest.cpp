@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "files/devil/DevilCodec.h"
+#include "platform/FileServices.h"
 #include "support/TempDir.h"
 #include "ui/Application.h"
 #include "ui/Text.h"
@@ -29,13 +30,7 @@ const char* const AcornsMesh = "rfuzzo-tes3-mods__Flin_meshes_rf_acorns.ace.nif"
 // for each test.
 class PreviewWindowTest : public ::testing::Test {
 protected:
-    PreviewWindowTest() {
-        fs::create_directories(root_.Path() / "temp");
-        fake_.gameDataDir = [this] { return root_.File("Morrowind") + "\\Data Files"; };
-        fake_.systemTemp = root_.File("temp") + "/";
-        fake_.services.initImageLibrary = [this] { codec_.Init(); };
-        fake_.services.imageCodec = &codec_;
-    }
+    PreviewWindowTest() { fs::create_directories(root_.Path() / "temp"); }
 
     // Puts a picture where the mesh's texture name leads: the quadrant test picture
     // (red, green, blue, black from the top left), 199 pixels square.
@@ -46,7 +41,7 @@ protected:
     }
 
     TForm1& Start() {
-        windows_ = std::make_unique<TApplicationWindows>(fake_.services);
+        windows_ = std::make_unique<TApplicationWindows>(services_);
         windows_->Form1.show();
         return windows_->Form1;
     }
@@ -60,8 +55,18 @@ protected:
     }
 
     TempDir root_;
+    std::string systemTemp_ = root_.File("temp") + "/";
     test::FakeServices fake_;
     DevilCodec codec_;
+    TAppServices services_{fake_.files,
+                           fake_.messages,
+                           fake_.folders,
+                           fake_.registry,
+                           [this] { return root_.File("Morrowind") + "\\Data Files"; },
+                           [this] { return systemTemp_; },
+                           [this] { codec_.Init(); },
+                           codec_,
+                           SystemFileServices()};
     std::unique_ptr<TApplicationWindows> windows_;
 };
 
@@ -93,7 +98,7 @@ TEST_F(PreviewWindowTest, SearchesTheCdTheOptionsWindowShowsEvenUnsaved) {
 
 TEST_F(PreviewWindowTest, MissingTempDirGivesOneErrorReportNamingThePreviewFile) {
     PlaceTexture(root_.Path() / "Morrowind" / "Data Files" / "Textures");
-    fake_.systemTemp = root_.File("gone") + "/";
+    systemTemp_ = root_.File("gone") + "/";
     TForm1& form1 = Start();
     LoadAndSelectTheRow(form1);
 
