@@ -1,17 +1,15 @@
 #include "files/TexturePreview.h"
 
-#include "files/GameFolders.h"
-
 namespace velmora {
 
 TexturePreview::TexturePreview(ImageCodec& codec, FileServices& files, PreviewView& view,
                                const PathStyle& style)
     : codec_(codec), files_(files), view_(view), style_(style) {}
 
-void TexturePreview::Refresh(const std::string& textureName, const TextureSearch& search,
+void TexturePreview::Refresh(const std::string& textureName, const TSearchPathInputs& search,
                              const std::string& tempDir) {
     const std::string folders =
-        BuildTextureSearchPath(search.gameDataDir, search.useCd, search.cdPath, style_);
+        BuildTextureSearchPath(search.GameDataDir, search.CdSwitch, search.CdPath, style_);
     const std::string texture = FindFileOnPath(textureName, folders, files_, style_);
     if (texture.empty()) {
         ShowStatusOnly(kImageNotFoundText);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "files/GameFolders.h"
 #include "files/ImageCodec.h"
 #include "platform/FileServices.h"
 #include "platform/PathRules.h"
@@ -17,7 +18,7 @@ inline constexpr const char* kImageConvertErrorText = " Image convert error";
 
 // What the preview shows: a picture and a one-line status text above it.
 class PreviewView {
-  public:
+public:
     virtual ~PreviewView() = default;
     // Hiding the picture keeps it; showing it again shows the same picture.
     virtual void SetPictureVisible(bool visible) = 0;
@@ -30,28 +31,20 @@ class PreviewView {
     virtual void LoadPicture(const std::string& path) = 0;
 };
 
-// Where textures are looked for, taken from the options window's controls as
-// they stand when the preview runs (not from the saved settings).
-struct TextureSearch {
-    std::string gameDataDir;
-    bool useCd = false;
-    std::string cdPath;
-};
-
 // Shows a texture: finds it along the texture search path, has the codec convert
 // it into a BMP file in the temporary folder, loads that into the picture and
 // deletes the file again. Why no picture can be shown goes to the status text.
 class TexturePreview {
-  public:
+public:
     TexturePreview(ImageCodec& codec, FileServices& files, PreviewView& view,
                    const PathStyle& style = NativePathStyle());
 
     // Shows the texture of that name (a list entry's original name). tempDir ends
     // in a separator. A failed picture load propagates to the caller, after the
     // preview file has been deleted; the status text then stays as it was.
-    void Refresh(const std::string& textureName, const TextureSearch& search, const std::string& tempDir);
+    void Refresh(const std::string& textureName, const TSearchPathInputs& search, const std::string& tempDir);
 
-  private:
+private:
     void ShowStatusOnly(const char* text);
     void RemovePreviewFile(const std::string& previewFile);
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "files/TexturePreview.h"
 #include "ui/AppServices.h"
 #include "ui/Form1.h"
 #include "ui/Form2.h"
 #include "ui/Form3.h"
+#include "ui/PreviewPane.h"
 #include "ui/SaveUi.h"
 
 namespace velmora {
@@ -20,8 +22,16 @@ class TApplicationWindows {
     TForm3 Form3;
 
   private:
+    // The options window's CD controls as they stand at the moment of use, saved
+    // or not, with the game's data folder.
+    TSearchPathInputs SearchPathInputs() const;
+    // The rest of the selection refresh: the selected row's texture in the preview pane.
+    void RefreshPreview();
+
     TWindowSaveUi saveUi_;
     TSaveWorkflow save_;
+    TPreviewPane previewPane_;
+    TexturePreview preview_;
 };
 
 // Makes the windows, shows the main window and runs the event loop until it is

@@ -10,7 +10,7 @@ namespace velmora {
 // which LoadImage fills and SaveImage writes; the program creates, binds and sets
 // nothing else in it.
 class DevilCodec : public ImageCodec {
-  public:
+public:
     // Initialises DevIL; only the first call in a process does anything. Until it
     // has run, LoadImage and SaveImage answer false.
     void Init();
