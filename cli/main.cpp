@@ -5,6 +5,7 @@
 #include "cli/Arguments.h"
 #include "cli/Console.h"
 #include "cli/ListCommand.h"
+#include "cli/RenameCommand.h"
 #include "platform/Terminal.h"
 
 using namespace velmora::cli;
@@ -23,6 +24,7 @@ int Run(const ParsedCommand& parsed, Console& console) {
         return kExitRefused;
     }
     if (const auto* list = std::get_if<ListCommand>(&parsed)) return RunList(*list, console);
+    if (const auto* rename = std::get_if<RenameCommand>(&parsed)) return RunRename(*rename, console);
     return kExitRefused;
 }
 
