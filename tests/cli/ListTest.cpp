@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "cli/MeshFixture.h"
 #include "cli/RunCli.h"
 #include "cli/Text.h"
 #include "core/MeshImage.h"
@@ -14,31 +15,11 @@ namespace {
 namespace fs = std::filesystem;
 using test::CliResult;
 using test::DataFile;
+using test::MeshWithTextures;
 using test::RunCli;
 using test::TempDir;
 using test::WriteBytes;
-using Bytes = std::vector<unsigned char>;
 
-// A texture record of the ordinary Morrowind shape, between filler bytes.
-Bytes Record(const std::string& name) {
-    Bytes bytes(std::begin(TextureTag), std::end(TextureTag));
-    const Bytes shape = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1};
-    bytes.insert(bytes.end(), shape.begin(), shape.end());
-    const auto length = static_cast<std::uint32_t>(name.size());
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<unsigned char>(length >> shift));
-    bytes.insert(bytes.end(), name.begin(), name.end());
-    return bytes;
-}
-
-Bytes Mesh(const std::vector<std::string>& names) {
-    Bytes mesh(40, 0x2A);
-    for (const std::string& name : names) {
-        const Bytes record = Record(name);
-        mesh.insert(mesh.end(), record.begin(), record.end());
-        mesh.insert(mesh.end(), 7, 0x2A);
-    }
-    return mesh;
-}
 
 // What list prints for the meshes of a flat folder, from the scan itself.
 std::string ExpectedRows(const std::string& folder) {
@@ -80,7 +61,7 @@ TEST(CliList, ShowsNamesAsTheWindowsDoInTextAndJson) {
     TempDir dir;
     // Windows-1252 letters, a byte the code page leaves undefined, JSON's special
     // characters and control characters that would break a row.
-    WriteBytes(dir.Path() / "m.nif", Mesh({"tx_caf\xE9\x80.dds", "a\"b\\c\x81", "x\ty\nz", ""}));
+    WriteBytes(dir.Path() / "m.nif", MeshWithTextures({"tx_caf\xE9\x80.dds", "a\"b\\c\x81", "x\ty\nz", ""}));
     const std::string mesh = dir.File("m.nif");
 
     const CliResult text = RunCli({"list", mesh});
@@ -100,12 +81,12 @@ TEST(CliList, ShowsNamesAsTheWindowsDoInTextAndJson) {
 TEST(CliList, SearchesFoldersForMeshesInAnyLetterCaseInNameOrder) {
     TempDir dir;
     fs::create_directories(dir.Path() / "mod" / "a" / "deep");
-    WriteBytes(dir.Path() / "mod" / "b.NIF", Mesh({"b.dds"}));
-    WriteBytes(dir.Path() / "mod" / "a.nif", Mesh({"a.dds"}));
-    WriteBytes(dir.Path() / "mod" / "a" / "deep" / "c.Nif", Mesh({"c.dds"}));
-    WriteBytes(dir.Path() / "mod" / "a" / "notes.txt", Mesh({"no.dds"}));
-    WriteBytes(dir.Path() / "mod" / "a" / "c.nif.bak", Mesh({"no.dds"}));
-    WriteBytes(dir.Path() / "other.bin", Mesh({"named.dds"}));
+    WriteBytes(dir.Path() / "mod" / "b.NIF", MeshWithTextures({"b.dds"}));
+    WriteBytes(dir.Path() / "mod" / "a.nif", MeshWithTextures({"a.dds"}));
+    WriteBytes(dir.Path() / "mod" / "a" / "deep" / "c.Nif", MeshWithTextures({"c.dds"}));
+    WriteBytes(dir.Path() / "mod" / "a" / "notes.txt", MeshWithTextures({"no.dds"}));
+    WriteBytes(dir.Path() / "mod" / "a" / "c.nif.bak", MeshWithTextures({"no.dds"}));
+    WriteBytes(dir.Path() / "other.bin", MeshWithTextures({"named.dds"}));
 
     // A folder given with a trailing separator, and a file named directly whatever its extension.
     const CliResult result = RunCli({"list", "mod/", "other.bin"}, {}, dir.Path().string());
@@ -124,8 +105,8 @@ TEST(CliList, SearchesFoldersForMeshesInAnyLetterCaseInNameOrder) {
 
 TEST(CliList, ReportsAMeshThatCannotBeReadAndListsTheOthers) {
     TempDir dir;
-    WriteBytes(dir.Path() / "one.nif", Mesh({"one.dds"}));
-    WriteBytes(dir.Path() / "two.nif", Mesh({"two.dds"}));
+    WriteBytes(dir.Path() / "one.nif", MeshWithTextures({"one.dds"}));
+    WriteBytes(dir.Path() / "two.nif", MeshWithTextures({"two.dds"}));
 
     const CliResult result = RunCli({"list", "one.nif", "missing.nif", "two.nif"}, {}, dir.Path().string());
     EXPECT_EQ(result.status, 1);
