@@ -24,7 +24,7 @@ void Progress::Update(std::size_t done) {
     const std::string line = label_ + ": " + std::to_string(done) + "/" + std::to_string(total_) + " meshes";
     // Spaces cover what is left of a longer line shown before.
     const std::size_t pad = shownWidth_ > line.size() ? shownWidth_ - line.size() : 0;
-    std::fprintf(stream_, "\r%s%*s\r%s", line.c_str(), static_cast<int>(pad), "", line.c_str());
+    std::fprintf(stream_, "\r%s%*s", line.c_str(), static_cast<int>(pad), "");
     std::fflush(stream_);
     shownWidth_ = line.size();
 }

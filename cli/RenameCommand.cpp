@@ -66,15 +66,27 @@ class BatchSaveUi final : public SaveUi {
     bool failed_ = false;
 };
 
-// Where each mesh is saved: a single mesh file at the target itself (or in it, when
-// it is a folder), everything else below the target folder at its relative path.
-std::vector<std::string> TargetsOf(const RenameCommand& command, const std::vector<MeshPath>& meshes) {
+// Where each mesh is saved. A single mesh file goes to the target itself, as
+// the save dialog would take it (".nif" added to a name without extension), or
+// into the target when that is a folder or ends in a separator; everything else
+// goes below the target folder at its relative path. Empty when the target
+// cannot be a folder.
+std::optional<std::vector<std::string>> TargetsOf(const RenameCommand& command,
+                                                  const std::vector<MeshPath>& meshes, Console& console) {
+    const std::string& target = command.target;
+    const bool isFolder = std::filesystem::is_directory(ToNativePath(target));
     const bool single = command.paths.size() == 1 && meshes.size() == 1 && meshes[0].givenDirectly;
-    std::vector<std::string> targets;
-    for (const MeshPath& mesh : meshes) {
-        const bool intoFolder = !single || std::filesystem::is_directory(ToNativePath(command.target));
-        targets.push_back(intoFolder ? JoinPath(command.target, mesh.relative) : command.target);
+    if (single && !isFolder && !EndsWithSeparator(target, NativePathStyle())) {
+        const bool hasExtension = !ExtractFileExt(target, NativePathStyle()).empty();
+        return std::vector<std::string>{hasExtension ? target : target + ".nif"};
     }
+    if (!isFolder && std::filesystem::exists(ToNativePath(target))) {
+        console.Message(target,
+                        "is a file; meshes found in folders or named together are saved into a folder");
+        return std::nullopt;
+    }
+    std::vector<std::string> targets;
+    for (const MeshPath& mesh : meshes) targets.push_back(JoinPath(target, mesh.relative));
     return targets;
 }
 
@@ -153,8 +165,9 @@ int RunRename(const RenameCommand& command, Console& console) {
         });
     if (meshes.empty() && allDone) console.Message("", "no .nif meshes found");
     FileServices& files = SystemFileServices();
-    const std::vector<std::string> targets = TargetsOf(command, meshes);
-    if (!CheckTargetsDistinct(meshes, targets, console)) return kExitRefused;
+    const std::optional<std::vector<std::string>> chosenTargets = TargetsOf(command, meshes, console);
+    if (!chosenTargets || !CheckTargetsDistinct(meshes, *chosenTargets, console)) return kExitRefused;
+    const std::vector<std::string>& targets = *chosenTargets;
 
     const TSearchPathInputs inputs = ReadSearchPathInputs(console);
     const std::string texturesDir = GameTexturesDir(inputs.GameDataDir);

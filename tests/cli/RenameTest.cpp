@@ -174,6 +174,29 @@ TEST_F(CliRename, RenamesEveryRecordOfTheNameNotJustTheFirst) {
     EXPECT_EQ(ReadBytes(TexturesDir() / "tx_c.dds"), Bytes({1, 2, 3}));
 }
 
+TEST_F(CliRename, SavesASingleMeshWhereTheTargetSays) {
+    const std::string mesh = "rfuzzo-tes3-mods__Flin_meshes_rf_acorns.ace.nif";
+    fs::create_directories(Work() / "existing");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"renamed.nif", "renamed.nif"},
+        {"renamed", "renamed.nif"},  // as the save dialog adds its default extension
+        {"existing", "existing/" + mesh},
+        {"new\\", "new/" + mesh},
+    };
+    for (const auto& [target, saved] : cases) {
+        SCOPED_TRACE(target);
+        const CliResult result = Run({"rename", "--set", kPair, "--to", target, "mods/" + mesh});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(fs::is_regular_file(Work() / saved));
+    }
+
+    // Several meshes never go into one file.
+    const auto before = Snapshot();
+    const CliResult refused = Run({"rename", "--set", kPair, "--to", "renamed.nif", "mods"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(Snapshot(), before);
+}
+
 TEST_F(CliRename, RefusesTwoMeshesThatWouldBeSavedToOneFile) {
     fs::create_directories(Work() / "other");
     const std::string mesh = "rfuzzo-tes3-mods__Flin_meshes_rf_acorns.ace.nif";
