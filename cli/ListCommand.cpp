@@ -1,11 +1,8 @@
 #include "cli/ListCommand.h"
 
-#include <new>
-
-#include "cli/MeshPaths.h"
+#include "cli/MeshInput.h"
 #include "cli/Text.h"
 #include "core/MeshImage.h"
-#include "platform/Error.h"
 
 namespace velmora::cli {
 
@@ -27,13 +24,7 @@ void AppendRow(std::string& rows, bool json, bool& first, const std::string& mes
 
 int RunList(const ListCommand& command, Console& console) {
     bool allRead = true;
-    const std::vector<MeshPath> meshes =
-        CollectMeshes(command.paths, [&](const std::string& path, const std::string& message) {
-            console.Message(path, ErrorReportText(message));
-            allRead = false;
-        });
-
-    if (meshes.empty() && allRead) console.Message("", "no .nif meshes found");
+    const std::vector<MeshPath> meshes = CollectMeshesReporting(command.paths, console, allRead);
 
     console.Write(command.json ? "[" : "mesh\toffset\tname\n");
     Progress progress(console.Err(), console.ErrIsTerminal(), "list", meshes.size());
@@ -43,14 +34,7 @@ int RunList(const ListCommand& command, Console& console) {
     bool first = true;
     for (std::size_t i = 0; i < meshes.size(); ++i) {
         progress.Update(i);
-        try {
-            LoadMeshImage(image, meshes[i].path);
-        } catch (const Error& error) {
-            console.Message(meshes[i].path, ErrorReportText(error.what()));
-            allRead = false;
-            continue;
-        } catch (const std::bad_alloc&) {
-            console.Message(meshes[i].path, "Out of memory.");
+        if (!LoadMeshReporting(image, meshes[i].path, console)) {
             allRead = false;
             continue;
         }

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 #include <map>
-#include <new>
 #include <optional>
 #include <set>
 
+#include "cli/MeshInput.h"
 #include "cli/MeshPaths.h"
 #include "cli/RenamePairs.h"
 #include "cli/Text.h"
@@ -158,12 +158,7 @@ int RunRename(const RenameCommand& command, Console& console) {
     if (!BuildRenameTable(command, console, table)) return kExitRefused;
 
     bool allDone = true;
-    const std::vector<MeshPath> meshes =
-        CollectMeshes(command.paths, [&](const std::string& path, const std::string& message) {
-            console.Message(path, ErrorReportText(message));
-            allDone = false;
-        });
-    if (meshes.empty() && allDone) console.Message("", "no .nif meshes found");
+    const std::vector<MeshPath> meshes = CollectMeshesReporting(command.paths, console, allDone);
     FileServices& files = SystemFileServices();
     const std::optional<std::vector<std::string>> chosenTargets = TargetsOf(command, meshes, console);
     if (!chosenTargets || !CheckTargetsDistinct(meshes, *chosenTargets, console)) return kExitRefused;
@@ -186,14 +181,7 @@ int RunRename(const RenameCommand& command, Console& console) {
         progress.Update(i);
         const std::string& mesh = meshes[i].path;
         const std::string& target = targets[i];
-        try {
-            LoadMeshImage(image, mesh);
-        } catch (const Error& error) {
-            console.Message(mesh, ErrorReportText(error.what()));
-            allDone = false;
-            continue;
-        } catch (const std::bad_alloc&) {
-            console.Message(mesh, "Out of memory.");
+        if (!LoadMeshReporting(image, mesh, console)) {
             allDone = false;
             continue;
         }
