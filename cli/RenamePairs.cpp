@@ -73,8 +73,15 @@ bool BuildRenameTable(const RenameCommand& command, Console& console, RenameTabl
         std::string newName;
         SplitPair(*text, oldName, newName);
         if (oldName.size() != newName.size()) {
-            // The length indicator of the windows: "+N" when N characters are missing.
-            console.Message(pair.origin, "'" + pair.text + "': " + LengthIndicatorText(newName, oldName));
+            // Worded, and with the length indicator of the windows: "+N" when N
+            // characters are missing, "-N" when N are too many.
+            const std::size_t off = newName.size() > oldName.size() ? newName.size() - oldName.size()
+                                                                    : oldName.size() - newName.size();
+            console.Message(pair.origin,
+                            "'" + pair.text + "': the new name is " + std::to_string(off) +
+                                (off == 1 ? " character " : " characters ") +
+                                (newName.size() > oldName.size() ? "too long (" : "too short (") +
+                                LengthIndicatorText(newName, oldName) + ")");
             badLength = true;
             continue;
         }

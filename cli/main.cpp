@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -36,5 +37,11 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
     Console console(stdout, stderr, velmora::IsTerminal(stderr));
     const std::vector<std::string> args(argv + 1, argv + argc);
-    return Run(ParseArguments(args), console);
+    try {
+        return Run(ParseArguments(args), console);
+    } catch (const std::exception& error) {
+        // Whatever a command did not expect ends it with a message, never an abort.
+        console.Message("", error.what());
+        return kExitSomeFailed;
+    }
 }

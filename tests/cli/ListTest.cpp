@@ -20,7 +20,6 @@ using test::RunCli;
 using test::TempDir;
 using test::WriteBytes;
 
-
 // What list prints for the meshes of a flat folder, from the scan itself.
 std::string ExpectedRows(const std::string& folder) {
     std::vector<std::string> names;

@@ -106,7 +106,7 @@ TEST_F(CliRename, RefusesAPairOfDifferentLengthsAndWritesNothing) {
         Run({"rename", "--set", kPair, "--set", "tx_a.dds=tx_ab.dds", "--to", "out", "mods"});
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err,
-              "velmora-cli: --set: 'tx_a.dds=tx_ab.dds': -1\n"
+              "velmora-cli: --set: 'tx_a.dds=tx_ab.dds': the new name is 1 character too long (-1)\n"
               "velmora-cli: Error: Bad name length in textures list!\n");
     EXPECT_EQ(Snapshot(), before);
 }
