@@ -1,17 +1,12 @@
 #include "cli/Text.h"
 
-#include <array>
 #include <cstdint>
+
+#include "platform/CodePage.h"
 
 namespace velmora::cli {
 
 namespace {
-
-// Windows-1252 bytes 0x80 to 0x9F; the undefined ones keep their C1 code point.
-constexpr std::array<char32_t, 32> kHighControls = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 constexpr char32_t kReplacement = 0xFFFD;
 
@@ -68,33 +63,23 @@ std::optional<char32_t> DecodeUtf8(const std::string& text, std::size_t& at) {
 std::string GameTextToUtf8(const std::string& bytes) {
     std::string out;
     out.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            out += c;
-        } else {
-            AppendUtf8(out, byte < 0xA0 ? kHighControls[byte - 0x80u] : char32_t{byte});
-        }
-    }
+    // The code page has no characters beyond U+FFFF, so there are no surrogates.
+    for (const char16_t unit : AnsiToUtf16(bytes)) AppendUtf8(out, unit);
     return out;
 }
 
 std::optional<std::string> Utf8ToGameText(const std::string& utf8) {
-    std::string out;
-    out.reserve(utf8.size());
+    std::u16string units;
+    units.reserve(utf8.size());
     for (std::size_t at = 0; at < utf8.size();) {
         const auto code = DecodeUtf8(utf8, at);
-        if (!code) return std::nullopt;
-        if (*code < 0x80 || (*code >= 0xA0 && *code <= 0xFF)) {
-            out += static_cast<char>(*code);
-            continue;
-        }
-        std::size_t index = 0;
-        while (index < kHighControls.size() && kHighControls[index] != *code) ++index;
-        if (index == kHighControls.size()) return std::nullopt;
-        out += static_cast<char>(0x80 + index);
+        if (!code || *code > 0xFFFF) return std::nullopt;
+        units.push_back(static_cast<char16_t>(*code));
     }
-    return out;
+    // Characters the code page lacks come back as "?", which a round trip shows.
+    std::string text = Utf16ToAnsi(units);
+    if (AnsiToUtf16(text) != units) return std::nullopt;
+    return text;
 }
 
 std::string JsonString(const std::string& utf8) {

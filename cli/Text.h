@@ -5,11 +5,10 @@
 
 namespace velmora::cli {
 
-// Names in a mesh are single-byte text in the game's code page, Windows-1252.
-// The terminal speaks UTF-8. These two are inverse for every byte, so a name
-// copied from the output of `list` into `rename` finds the same bytes. The five
-// bytes that Windows-1252 leaves undefined map to U+0081, U+008D, U+008F, U+0090
-// and U+009D, as Windows itself converts them.
+// Names in a mesh are single-byte text in the game's code page (Windows-1252 on
+// Linux); the terminal speaks UTF-8. The conversion is the windows' own, which
+// brings every byte back unchanged, so a name copied from the output of `list`
+// into `rename` finds the same bytes.
 std::string GameTextToUtf8(const std::string& bytes);
 // Empty when the text is no valid UTF-8 or holds a character the code page lacks.
 std::optional<std::string> Utf8ToGameText(const std::string& utf8);
