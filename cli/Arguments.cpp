@@ -30,9 +30,10 @@ constexpr const char* kListHelp =
     "              of tab-separated text with a header line\n"
     "  -h, --help  show this help\n"
     "\n"
-    "Names are Windows-1252 text in the mesh and are shown as UTF-8. In the\n"
-    "tab-separated form control characters are shown as their Unicode pictures\n"
-    "(U+2400 to U+241F), so each record stays one line; JSON holds them exactly.\n"
+    "Names are text in the game's code page (Windows-1252) and are shown as UTF-8.\n"
+    "In the tab-separated form control characters are shown as their Unicode\n"
+    "pictures (U+2400 to U+241F), so each record stays one line; JSON holds them\n"
+    "exactly.\n"
     "A mesh that cannot be read is reported on standard error and the others are\n"
     "listed; the exit status is then 1.\n";
 
