@@ -67,13 +67,14 @@ void WalkFolder(const fs::path& native, const std::string& relative, std::vector
 
 std::string JoinPath(const std::string& folder, const std::string& relative) {
     if (folder.empty()) return relative;
-    const char last = folder.back();
-    if (last == '/' || last == '\\') return folder + relative;
     // A folder written with "\" only gets "\" between its parts too.
     const bool backslashes = folder.find('\\') != std::string::npos && folder.find('/') == std::string::npos;
-    if (!backslashes) return folder + "/" + relative;
-    std::string joined = folder + "\\" + relative;
-    std::replace(joined.begin() + static_cast<std::ptrdiff_t>(folder.size()), joined.end(), '/', '\\');
+    const char separator = backslashes ? '\\' : '/';
+    std::string joined = folder;
+    if (joined.back() != '/' && joined.back() != '\\') joined += separator;
+    const std::size_t start = joined.size();
+    joined += relative;
+    std::replace(joined.begin() + static_cast<std::ptrdiff_t>(start), joined.end(), '/', separator);
     return joined;
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "cli/Arguments.h"
+#include "cli/MeshPaths.h"
 #include "cli/Text.h"
 
 namespace velmora::cli {
@@ -68,6 +71,18 @@ TEST(CliArguments, SplitsAPairWhereBothNamesHaveTheSameLength) {
     }
     std::string oldName, newName;
     EXPECT_FALSE(SplitPair("no-equals", oldName, newName));
+}
+
+TEST(CliPaths, JoinsAFolderAndARelativePathAsTheUserWroteTheFolder) {
+    const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+        {"mods", "rf/a.nif", "mods/rf/a.nif"},
+        {"mods/", "rf/a.nif", "mods/rf/a.nif"},
+        {"C:\\Mods", "rf/a.nif", "C:\\Mods\\rf\\a.nif"},
+        {"C:\\", "rf/a.nif", "C:\\rf\\a.nif"},
+        {"mixed\\x/y", "rf/a.nif", "mixed\\x/y/rf/a.nif"},
+        {"", "a.nif", "a.nif"},
+    };
+    for (const auto& [folder, relative, joined] : cases) EXPECT_EQ(JoinPath(folder, relative), joined);
 }
 
 }  // namespace
