@@ -32,7 +32,7 @@ const std::string kPair = kOld + "=" + kNew;
 // a mod folder "mods" of the working folder.
 class CliRename : public ::testing::Test {
   protected:
-    CliRename() {
+    CliRename() : wine_("cd") {
         wine_.WriteGameKey("C:\\Games\\Morrowind");
         fs::create_directories(TexturesDir() / "textures" / "rf");
         WriteText(TexturesDir() / "textures" / "rf" / "flin_cards.tga", "the cards");
@@ -142,6 +142,23 @@ TEST_F(CliRename, ReportsATextureThatCannotBePlacedAndStillSavesTheMeshes) {
     EXPECT_EQ(ReadBytes(Work() / "saved.nif").size(), ReadBytes(Work() / mesh).size());
     EXPECT_NE(ReadText(Work() / "saved.LOG").find("REM texture copy failed \"" + kOld + "\""),
               std::string::npos);
+}
+
+TEST_F(CliRename, LooksForTexturesOnTheCdOfTheSavedSettings) {
+    fs::remove(TexturesDir() / "textures" / "rf" / "flin_cards.tga");
+    fs::create_directories(wine_.Drive('d') / "textures" / "rf");
+    WriteText(wine_.Drive('d') / "textures" / "rf" / "flin_cards.tga", "from the CD");
+    wine_.WriteRegistryFile(
+        "Windows Registry Editor Version 5.00\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Brisvel Software\\Velmora\\1.0]\r\n"
+        "\"Use CDROM\"=dword:00000001\r\n"
+        "\"CDROM Path\"=\"D:\\\\\"\r\n");
+    const std::string mesh = "mods/rfuzzo-tes3-mods__Flin_meshes_rf_acorns.ace.nif";
+    const CliResult result = Run({"rename", "--set", kPair, "--to", "saved.nif", mesh});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(ReadText(Work() / "saved.LOG").find("REM texture copied \"D:\\" + kOld + "\""),
+              std::string::npos);
+    EXPECT_EQ(ReadText(TexturesDir() / "textures" / "rf" / "flin_cardz.tga"), "from the CD");
 }
 
 TEST_F(CliRename, TakesPairsFromAMapFile) {
