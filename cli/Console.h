@@ -10,7 +10,7 @@ namespace velmora::cli {
 // Where a command writes: results to `out`, messages to `err`, one line each,
 // prefixed with the program's name, and the progress line kept out of their way.
 class Console {
-  public:
+public:
     Console(std::FILE* out, std::FILE* err, bool errIsTerminal)
         : out_(out), err_(err), errIsTerminal_(errIsTerminal) {}
 
@@ -28,7 +28,7 @@ class Console {
     // Whether everything written to `out` reached it; reported when not.
     bool FinishOutput();
 
-  private:
+private:
     std::FILE* out_;
     std::FILE* err_;
     bool errIsTerminal_;

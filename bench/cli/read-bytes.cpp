@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
         const std::size_t chunk = block == 0 ? size + 1 : block;
         buffer.resize(size + chunk);
         std::size_t done = 0;
-        for (ssize_t got; (got = ::read(fd, buffer.data() + done, chunk)) > 0;) done += static_cast<std::size_t>(got);
+        for (ssize_t got; (got = ::read(fd, buffer.data() + done, chunk)) > 0;)
+            done += static_cast<std::size_t>(got);
         ::close(fd);
         total += done;
     }
