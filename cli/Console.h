@@ -11,12 +11,13 @@ namespace velmora::cli {
 // prefixed with the program's name, and the progress line kept out of their way.
 class Console {
 public:
-    Console(std::FILE* out, std::FILE* err, bool errIsTerminal)
-        : out_(out), err_(err), errIsTerminal_(errIsTerminal) {}
+    Console(std::FILE* out, std::FILE* err, bool showProgress)
+        : out_(out), err_(err), showProgress_(showProgress) {}
 
     std::FILE* Out() const { return out_; }
     std::FILE* Err() const { return err_; }
-    bool ErrIsTerminal() const { return errIsTerminal_; }
+    // Whether a long run may show a progress line on `err`.
+    bool ShowProgress() const { return showProgress_; }
 
     // The progress line in use, if any, which a message must wipe first.
     void SetProgress(Progress* progress) { progress_ = progress; }
@@ -31,7 +32,7 @@ public:
 private:
     std::FILE* out_;
     std::FILE* err_;
-    bool errIsTerminal_;
+    bool showProgress_;
     Progress* progress_ = nullptr;
 };
 

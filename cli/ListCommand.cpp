@@ -27,7 +27,7 @@ int RunList(const ListCommand& command, Console& console) {
     const std::vector<MeshPath> meshes = CollectMeshesReporting(command.paths, console, allRead);
 
     console.Write(command.json ? "[" : "mesh\toffset\tname\n");
-    Progress progress(console.Err(), console.ErrIsTerminal(), "list", meshes.size());
+    Progress progress(console.Err(), console.ShowProgress(), "list", meshes.size());
     console.SetProgress(&progress);
     TMeshImage image;
     std::string rows;

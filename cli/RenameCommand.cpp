@@ -173,7 +173,7 @@ int RunRename(const RenameCommand& command, Console& console) {
 
     std::size_t saved = 0;
     std::size_t untouched = 0;
-    Progress progress(console.Err(), console.ErrIsTerminal(), "rename", meshes.size());
+    Progress progress(console.Err(), console.ShowProgress(), "rename", meshes.size());
     console.SetProgress(&progress);
     TMeshImage image;
     TTextureList list;

@@ -35,7 +35,10 @@ int main(int argc, char** argv) {
     // Rows of many meshes go out in large blocks, not line by line.
     static char outBuffer[1 << 16];
     std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
-    Console console(stdout, stderr, velmora::IsTerminal(stderr));
+    // A progress line only where the results do not already scroll past on the
+    // same terminal, and would otherwise be cut into by it.
+    const bool showProgress = velmora::IsTerminal(stderr) && !velmora::IsTerminal(stdout);
+    Console console(stdout, stderr, showProgress);
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
         return Run(ParseArguments(args), console);
