@@ -10,7 +10,7 @@ namespace velmora {
 // they pass through the platform's path translation first. Every failure raises
 // IoError with the Windows code.
 class File {
-public:
+  public:
     File() = default;
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
@@ -25,6 +25,12 @@ public:
     // Creates the file, or empties an existing one, for writing only. While it is
     // open every other attempt to open it for writing fails; reading is allowed.
     static File CreateForWriting(const std::string& path);
+
+    // Creates a new file for writing only, denying other writers like
+    // CreateForWriting. Fails (IoError "File exists") when anything is at the path
+    // already, a folder or a symbolic link included, even one that leads nowhere:
+    // nothing is ever written through an existing name.
+    static File CreateNew(const std::string& path);
 
     bool IsOpen() const noexcept;
     std::int64_t Size() const;
@@ -41,7 +47,7 @@ public:
     // Takes over an open handle of the platform.
     explicit File(std::intptr_t handle) noexcept : handle_(handle) {}
 
-private:
+  private:
     void CloseQuietly() noexcept;
 
     std::intptr_t handle_ = -1;
@@ -52,7 +58,7 @@ private:
 // Commit, after everything was written and flushed. Without Commit (an error on
 // the way) the temporary file is removed and the target stays as it was.
 class ReplacingFileWriter {
-public:
+  public:
     // Refuses a target that exists and may not be written (read-only, or held
     // open for writing by another program) and a folder that does not exist.
     explicit ReplacingFileWriter(const std::string& target);
@@ -64,12 +70,17 @@ public:
     void WriteAll(const void* buffer, std::size_t count);
     void Commit();
 
-private:
-    std::string target_;       // native path of the target
-    std::string temporary_;    // native path of the temporary file
-    File file_;                // the old target, held while it is replaced
+  private:
+    std::string target_;     // native path of the target
+    std::string temporary_;  // native path of the temporary file
+    File file_;              // the old target, held while it is replaced
     File temporaryFile_;
     bool committed_ = false;
 };
+
+// Creates a new file holding exactly the bytes, flushed and closed, through
+// File::CreateNew. On any failure the file it created is removed again and
+// IoError is raised; an existing file at the path is never touched.
+void WriteNewFile(const std::string& path, const void* data, std::size_t count);
 
 }  // namespace velmora

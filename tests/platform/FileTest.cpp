@@ -1,8 +1,7 @@
-#include "platform/File.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/Error.h"
+#include "platform/File.h"
 #include "support/TempDir.h"
 
 namespace velmora {
@@ -67,6 +66,44 @@ TEST(FileTest, FolderIsNoFileToReadOrWrite) {
     EXPECT_EQ(CodeOf([&] { File::OpenForReading(dir.File("sub")); }), kErrorAccessDenied);
     EXPECT_EQ(CodeOf([&] { File::CreateForWriting(dir.File("sub")); }), kErrorAccessDenied);
     EXPECT_EQ(CodeOf([&] { ReplacingFileWriter writer(dir.File("sub")); }), kErrorAccessDenied);
+}
+
+TEST(FileTest, NewFileRefusesWhateverStandsAtThePathAndLeavesItUntouched) {
+    TempDir dir;
+    const auto at = [&](const char* name) { return dir.Path() / name; };
+    test::WriteText(at("existing.dds"), "old");
+    test::WriteText(at("writeonly.dds"), "old");
+    std::filesystem::permissions(at("writeonly.dds"), std::filesystem::perms::owner_write);
+    std::filesystem::create_directory(at("folder.dds"));
+    try {
+        std::filesystem::create_symlink(at("nowhere.dds"), at("dangling.dds"));
+        std::filesystem::create_symlink(at("existing.dds"), at("link.dds"));
+    } catch (const std::filesystem::filesystem_error&) {
+        GTEST_SKIP() << "symbolic links cannot be made here";
+    }
+    for (const char* name : {"existing.dds", "writeonly.dds", "folder.dds", "dangling.dds", "link.dds"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(CodeOf([&] { File::CreateNew(dir.File(name)); }), 0u);
+        EXPECT_NE(CodeOf([&] { WriteNewFile(dir.File(name), "new", 3); }), 0u);
+    }
+    EXPECT_FALSE(std::filesystem::exists(at("nowhere.dds")));
+    std::filesystem::permissions(at("writeonly.dds"), std::filesystem::perms::owner_all);
+    EXPECT_EQ(test::ReadText(at("existing.dds")), "old");
+    EXPECT_EQ(test::ReadText(at("writeonly.dds")), "old");
+    EXPECT_EQ(CodeOf([&] { File::CreateNew(dir.File("existing.dds")); }), kErrorFileExists);
+}
+
+TEST(FileTest, NewFileIsWrittenWholeAndHeldAgainstOtherWriters) {
+    TempDir dir;
+    const std::string path = dir.File("new.bmp");
+    File file = File::CreateNew(path);
+    EXPECT_EQ(CodeOf([&] { File::CreateForWriting(path); }), kErrorSharingViolation);
+    file.Close();
+    std::filesystem::remove(path);
+    WriteNewFile(path, "BM\0\1", 4);
+    EXPECT_EQ(test::ReadBytes(path), (std::vector<unsigned char>{'B', 'M', 0, 1}));
+    EXPECT_EQ(CodeOf([&] { WriteNewFile(dir.File("missing\\new.bmp"), "x", 1); }), kErrorPathNotFound);
+    EXPECT_EQ(test::ListFiles(dir.Path()), std::vector<std::string>{"new.bmp"});
 }
 
 }  // namespace

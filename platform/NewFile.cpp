@@ -1,0 +1,25 @@
+#include <filesystem>
+#include <system_error>
+
+#include "platform/Error.h"
+#include "platform/File.h"
+#include "platform/NativePath.h"
+
+namespace velmora {
+
+void WriteNewFile(const std::string& path, const void* data, std::size_t count) {
+    File file = File::CreateNew(path);
+    try {
+        if (file.Write(data, count) != count) throw IoError(kErrorDiskFull);
+        file.Flush();
+        file.Close();
+    } catch (...) {
+        file = File();
+        // The file is ours: CreateNew made it a moment ago.
+        std::error_code ignored;
+        std::filesystem::remove(ToNativePath(path), ignored);
+        throw;
+    }
+}
+
+}  // namespace velmora
