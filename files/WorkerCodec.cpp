@@ -15,6 +15,12 @@ namespace velmora {
 
 namespace protocol = imageworker;
 
+namespace {
+
+constexpr std::size_t kKeptBufferSize = std::size_t{64} << 20;
+
+}  // namespace
+
 WorkerCodec::WorkerCodec(std::string workerProgram, ImageWorkerLimits limits)
     : program_(std::move(workerProgram)), limits_(limits) {}
 
@@ -53,9 +59,12 @@ bool WorkerCodec::ReceiveEncoded(std::vector<unsigned char>& bytes, Clock::time_
         worker_.Kill();
         return false;
     }
-    // Grown as the bytes arrive, so a size that the worker only claims costs nothing.
+    // Beyond an ordinary texture, grown as the bytes arrive, so that a size the
+    // worker only claims costs nothing.
     constexpr std::size_t kChunk = std::size_t{1} << 20;
+    constexpr std::uint64_t kReservedAtOnce = std::uint64_t{256} << 20;
     bytes.clear();
+    if (size <= kReservedAtOnce) bytes.reserve(static_cast<std::size_t>(size));
     while (bytes.size() < size) {
         const std::size_t done = bytes.size();
         const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, size - done));
@@ -86,17 +95,20 @@ bool WorkerCodec::LoadImage(const std::string& path) {
 
 bool WorkerCodec::SaveImage(const std::string& path) {
     const auto deadline = Clock::now() + limits_.perOperation;
-    std::vector<unsigned char> bytes;
+    std::vector<unsigned char>& bytes = encoded_;
     if (!Ask(protocol::kEncode, ExtractFileExt(path, NativePathStyle()), deadline) ||
         !ReceiveEncoded(bytes, deadline)) {
         return false;
     }
+    bool written = true;
     try {
         WriteNewFile(path, bytes.data(), bytes.size());
     } catch (const Error&) {
-        return false;
+        written = false;
     }
-    return true;
+    // An ordinary texture's buffer is kept for the next one; a huge one is not.
+    if (bytes.capacity() > kKeptBufferSize) bytes = std::vector<unsigned char>();
+    return written;
 }
 
 std::string DefaultImageWorkerProgram() {

@@ -46,6 +46,7 @@ class WorkerCodec final : public ImageCodec {
     ImageWorkerLimits limits_;
     ChildProcess worker_;
     int workersStarted_ = 0;
+    std::vector<unsigned char> encoded_;  // the last encoded file, its buffer reused
 };
 
 // The image worker installed beside the running program.

@@ -78,7 +78,7 @@ class ReplacingFileWriter {
     bool committed_ = false;
 };
 
-// Creates a new file holding exactly the bytes, flushed and closed, through
+// Creates a new file holding exactly the bytes, closed, through
 // File::CreateNew. On any failure the file it created is removed again and
 // IoError is raised; an existing file at the path is never touched.
 void WriteNewFile(const std::string& path, const void* data, std::size_t count);

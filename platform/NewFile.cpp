@@ -11,7 +11,8 @@ void WriteNewFile(const std::string& path, const void* data, std::size_t count) 
     File file = File::CreateNew(path);
     try {
         if (file.Write(data, count) != count) throw IoError(kErrorDiskFull);
-        file.Flush();
+        // Closed, not synced: a new file replaces nothing, so there is nothing to
+        // protect from a crash half way, and syncing every texture costs dearly.
         file.Close();
     } catch (...) {
         file = File();

@@ -44,7 +44,7 @@ constexpr StreamFormat kStreamFormats[] = {
 // seeks included, so the writer runs exactly once. Running it twice would not do:
 // each run of the DDS writer drops or restores the mipmaps of the current image.
 struct MemorySink {
-    std::vector<unsigned char> bytes;
+    std::vector<unsigned char>& bytes;
     std::size_t position = 0;
     bool failed = false;  // a write that could not be kept whole
 };
@@ -60,13 +60,17 @@ ILint ILAPIENTRY SinkWrite(const void* data, ILuint size, ILuint count, ILHANDLE
         sink.failed = true;
         return 0;
     }
+    const auto* from = static_cast<const unsigned char*>(data);
+    auto& out = sink.bytes;
     try {
-        if (sink.position + length > sink.bytes.size()) sink.bytes.resize(sink.position + length);
+        if (sink.position > out.size()) out.resize(sink.position);  // a seek past the end leaves zeros
+        const std::size_t overwritten = std::min(length, out.size() - sink.position);
+        if (overwritten > 0) std::memcpy(out.data() + sink.position, from, overwritten);
+        out.insert(out.end(), from + overwritten, from + length);
     } catch (const std::bad_alloc&) {
         sink.failed = true;
         return 0;
     }
-    if (length > 0) std::memcpy(sink.bytes.data() + sink.position, data, length);
     sink.position += length;
     return static_cast<ILint>(count);
 }
@@ -97,13 +101,14 @@ ILHANDLE ILAPIENTRY SinkOpen(ILconst_string) {
 void ILAPIENTRY SinkClose(ILHANDLE) {}
 
 bool EncodeInMemory(ILenum type, std::vector<unsigned char>& bytes) {
-    MemorySink sink;
+    // Room for the pixels and a header, so that most files need no second buffer.
+    const auto pixels = static_cast<std::size_t>(std::max(ilGetInteger(IL_IMAGE_SIZE_OF_DATA), 0));
+    if (bytes.capacity() < pixels + 4096) bytes.reserve(pixels + 4096);
+    MemorySink sink{bytes};
     ilSetWrite(SinkOpen, SinkClose, SinkPutc, SinkSeek, SinkTell, SinkWrite);
     const ILuint written = ilSaveF(type, &sink);
     ilResetWrite();
-    if (written == 0 || sink.failed || sink.bytes.empty()) return false;
-    bytes = std::move(sink.bytes);
-    return true;
+    return written != 0 && !sink.failed && !bytes.empty();
 }
 
 // The library's TGA writer fills the header's X and Y origin (bytes 8 to 11) with

@@ -15,7 +15,8 @@ bool LoadFile(const std::string& nativePath);
 
 // Encodes the current image in the format that the extension (with its ".") names,
 // as the library chooses when it saves a file of that name; false when it cannot.
-// Never writes anywhere the caller names.
+// Never writes anywhere the caller names. The buffer keeps its capacity for the
+// next call.
 bool Encode(const std::string& extension, std::vector<unsigned char>& bytes);
 
 }  // namespace velmora::devil

@@ -30,7 +30,7 @@ bool AnswerEncoded(const std::vector<unsigned char>& bytes) {
 int main() {
     devil::Initialise();
     if (!WriteToParent(kGreeting, sizeof kGreeting)) return 1;
-    std::vector<unsigned char> encoded;
+    std::vector<unsigned char> encoded;  // kept between requests: its pages are mapped already
     for (;;) {
         unsigned char command = 0;
         std::uint32_t length = 0;
@@ -43,7 +43,6 @@ int main() {
             written = Answer(devil::LoadFile(payload));
         } else if (command == kEncode) {
             written = devil::Encode(payload, encoded) ? AnswerEncoded(encoded) : Answer(false);
-            encoded = std::vector<unsigned char>();  // give the memory back between requests
         } else {
             return 1;
         }

@@ -63,6 +63,16 @@ bool MakePipe(int ends[2]) {
     return true;
 }
 
+// A larger pipe lets a whole encoded texture pass with few switches between the
+// two processes; where the system refuses, the default size only costs time.
+void WidenPipe(int fd) {
+#if defined(F_SETPIPE_SZ)
+    ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+#else
+    (void)fd;
+#endif
+}
+
 bool SetNonBlocking(int fd) {
     const int flags = ::fcntl(fd, F_GETFL);
     return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
@@ -201,6 +211,7 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
         closeAll();
         return false;
     }
+    WidenPipe(fromChild[0]);
     const long openMax = ::sysconf(_SC_OPEN_MAX);
     const int maxFd = openMax > 0 && openMax < 65536 ? static_cast<int>(openMax) : 65536;
     const pid_t pid = ::fork();
