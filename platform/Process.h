@@ -29,7 +29,8 @@ class ChildProcess {
     bool Start(const std::string& program, const std::vector<std::string>& arguments,
                std::uint64_t memoryLimitBytes);
 
-    // True from a successful Start until Kill, or until the helper was seen to end.
+    // True from a successful Start until Kill, or until the helper was seen to end
+    // or to close its end of a pipe (then it is ended here).
     bool IsRunning();
 
     // Writes all bytes to the helper's input; false when the helper ended or stopped

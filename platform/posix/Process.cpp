@@ -175,8 +175,9 @@ class SigpipeHeld {
 
 struct ChildProcess::State {
     pid_t pid = -1;
-    int input = -1;   // our end of the helper's standard input
-    int output = -1;  // our end of the helper's standard output
+    int input = -1;       // our end of the helper's standard input
+    int output = -1;      // our end of the helper's standard output
+    bool hungUp = false;  // the helper closed its end: it is ending or of no more use
 };
 
 ChildProcess::ChildProcess() : state_(std::make_unique<State>()) {}
@@ -244,6 +245,10 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
 
 bool ChildProcess::IsRunning() {
     if (state_->pid < 0) return false;
+    if (state_->hungUp) {
+        Kill();
+        return false;
+    }
     int status = 0;
     const pid_t done = ::waitpid(state_->pid, &status, WNOHANG);
     if (done == 0) return true;
@@ -267,7 +272,8 @@ bool ChildProcess::Send(const void* data, std::size_t count, Clock::time_point d
             if (!WaitFor(state_->input, POLLOUT, deadline)) return false;
             continue;
         }
-        return false;  // EPIPE: the helper ended
+        state_->hungUp = errno == EPIPE;
+        return false;
     }
     return true;
 }
@@ -282,7 +288,10 @@ bool ChildProcess::Receive(void* data, std::size_t count, Clock::time_point dead
             count -= static_cast<std::size_t>(got);
             continue;
         }
-        if (got == 0) return false;  // the helper ended or closed its output
+        if (got == 0) {  // the helper ended or closed its output
+            state_->hungUp = true;
+            return false;
+        }
         if (errno == EINTR) continue;
         if (errno != EAGAIN) return false;
         if (!WaitFor(state_->output, POLLIN, deadline)) return false;
@@ -300,6 +309,7 @@ void ChildProcess::Kill() noexcept {
         }
         state_->pid = -1;
     }
+    state_->hungUp = false;
 }
 
 std::string ProgramBesideThisOne(const std::string& baseName) {
