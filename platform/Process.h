@@ -43,8 +43,8 @@ class ChildProcess {
     // Ends the helper at once and waits until the system has let go of it.
     void Kill() noexcept;
 
-    // False where a memory limit cannot be set (builds with a sanitizer that
-    // reserves more address space than any limit allows).
+    // False where the memory limit is not enforced: builds with a sanitizer that
+    // reserves more address space than any limit allows, and Wine.
     static bool CanLimitMemory() noexcept;
 
   private:
