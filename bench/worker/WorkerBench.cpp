@@ -1,9 +1,8 @@
 // A preview refresh of a 1024 by 1024 DXT1 texture (read it, write it as a BMP
 // file, delete that file), with the image library in this process and through
 // the image worker, which stays up between refreshes. On a busy machine compare
-// medians of interleaved repetitions:
-//   velmora_bench_worker --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true \
-//       --benchmark_min_time=0.5
+// medians of interleaved repetitions: --benchmark_repetitions=15
+// --benchmark_enable_random_interleaving=true --benchmark_min_time=0.5
 #include <IL/il.h>
 #include <IL/ilu.h>
 #include <benchmark/benchmark.h>

@@ -50,19 +50,25 @@ TEST_F(WorkerCodecTest, ReadsAndConvertsInOneWorkerThatKeepsTheImage) {
 }
 
 TEST_F(WorkerCodecTest, DamagedTextureEndsOnlyItsOwnOperation) {
+    enum class Worker { Ended, Kept, Either };
     struct Case {
         const char* file;
-        bool endsTheWorker;  // crashes and hangs do; a refused allocation is a plain failure
+        Worker worker;
     };
     const Case cases[] = {
-        {"damaged-crash.dds", true},
-        {"damaged-crash.bmp", true},
-        {"damaged-hang.dds", true},
-        {"damaged-overalloc.dds", false},
+        {"damaged-crash.dds", Worker::Ended},
+        {"damaged-crash.bmp", Worker::Ended},
+        // Works on while its memory grows: ended by the time limit or refused by
+        // the memory limit, whichever comes first.
+        {"damaged-hang.dds", Worker::Either},
+        // Asks for more than the limit at once: a plain failure of the library.
+        {"damaged-overalloc.dds", Worker::Kept},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        if (!c.endsTheWorker && !ChildProcess::CanLimitMemory()) continue;  // would take gigabytes here
+        if (c.worker != Worker::Ended && !ChildProcess::CanLimitMemory()) {
+            continue;  // would take gigabytes here
+        }
         ASSERT_TRUE(codec_.LoadImage(Data(kGoodTexture)));
         const int started = codec_.WorkersStarted();
         EXPECT_FALSE(codec_.LoadImage(Data(c.file)));
@@ -70,7 +76,9 @@ TEST_F(WorkerCodecTest, DamagedTextureEndsOnlyItsOwnOperation) {
         ASSERT_TRUE(codec_.LoadImage(Data(kGoodTexture)));
         ASSERT_TRUE(codec_.SaveImage(out));
         EXPECT_EQ(BmpSize(test::ReadBytes(out)), std::make_pair(60, 20));
-        EXPECT_EQ(codec_.WorkersStarted(), started + (c.endsTheWorker ? 1 : 0));
+        if (c.worker != Worker::Either) {
+            EXPECT_EQ(codec_.WorkersStarted(), started + (c.worker == Worker::Ended ? 1 : 0));
+        }
     }
 }
 
@@ -135,6 +143,14 @@ TEST(WorkerCodecStartTest, WithoutAWorkingWorkerEveryImageFailsAndNothingIsWritt
         EXPECT_FALSE(codec.LoadImage(Data(kGoodTexture)));
     }
     EXPECT_EQ(test::ListFiles(dir.Path()), std::vector<std::string>{"broken-worker"});
+}
+
+TEST(WorkerCodecStartTest, WorkerThatNeverAnswersIsEndedAtTheTimeLimit) {
+    // The fake helper waits for commands of its own and never greets.
+    WorkerCodec codec(VELMORA_FAKE_WORKER, {std::uint64_t{1} << 30, 300ms});
+    EXPECT_FALSE(codec.LoadImage(Data(kGoodTexture)));
+    EXPECT_FALSE(codec.LoadImage(Data(kGoodTexture)));
+    EXPECT_EQ(codec.WorkersStarted(), 2);
 }
 
 }  // namespace
