@@ -24,7 +24,10 @@ constexpr std::size_t kKeptBufferSize = std::size_t{64} << 20;
 WorkerCodec::WorkerCodec(std::string workerProgram, ImageWorkerLimits limits)
     : program_(std::move(workerProgram)), limits_(limits) {}
 
-WorkerCodec::~WorkerCodec() = default;
+// Given a moment to end by itself, the worker removes its scratch files.
+WorkerCodec::~WorkerCodec() {
+    worker_.Finish(Clock::now() + std::chrono::seconds(1));
+}
 
 bool WorkerCodec::EnsureWorker(Clock::time_point deadline) {
     if (worker_.IsRunning()) return true;

@@ -42,6 +42,9 @@ class ChildProcess {
 
     // Ends the helper at once and waits until the system has let go of it.
     void Kill() noexcept;
+    // Closes the helper's input so that it can end by itself and tidy up; kills it
+    // when it still runs at the deadline.
+    void Finish(Clock::time_point deadline) noexcept;
 
     // False where the memory limit is not enforced: builds with a sanitizer that
     // reserves more address space than any limit allows, and Wine.

@@ -312,6 +312,18 @@ void ChildProcess::Kill() noexcept {
     state_->hungUp = false;
 }
 
+void ChildProcess::Finish(Clock::time_point deadline) noexcept {
+    if (!state_ || state_->pid < 0) return;
+    CloseFd(state_->input);
+    // The helper's output reaches its end when the helper has ended.
+    unsigned char rest[4096];
+    while (state_->output >= 0 && WaitFor(state_->output, POLLIN, deadline)) {
+        const ssize_t got = ::read(state_->output, rest, sizeof rest);
+        if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) break;
+    }
+    Kill();
+}
+
 std::string ProgramBesideThisOne(const std::string& baseName) {
     std::string self(4096, '\0');
     const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size());

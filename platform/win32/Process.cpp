@@ -231,6 +231,13 @@ void ChildProcess::Kill() noexcept {
     state_->hungUp = false;
 }
 
+void ChildProcess::Finish(Clock::time_point deadline) noexcept {
+    if (!state_ || state_->process == nullptr) return;
+    CloseQuietly(state_->input);
+    ::WaitForSingleObject(state_->process, MillisecondsUntil(deadline));
+    Kill();
+}
+
 std::string ProgramBesideThisOne(const std::string& baseName) {
     char self[MAX_PATH] = {};
     const DWORD length = ::GetModuleFileNameA(nullptr, self, MAX_PATH);

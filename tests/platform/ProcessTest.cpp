@@ -73,6 +73,15 @@ TEST_F(ProcessTest, HelperThatHangsMissesTheDeadlineAndIsEnded) {
     EXPECT_NE(Answer(Soon()), -1);
 }
 
+TEST_F(ProcessTest, FinishLetsAHelperEndByItselfAndEndsOneThatHangs) {
+    worker_.Finish(Soon());
+    EXPECT_FALSE(worker_.IsRunning());
+    ASSERT_TRUE(worker_.Start(VELMORA_FAKE_WORKER, {}, kLimit));
+    ASSERT_TRUE(Command('h'));
+    worker_.Finish(ChildProcess::Clock::now() + 200ms);
+    EXPECT_FALSE(worker_.IsRunning());
+}
+
 TEST_F(ProcessTest, MemoryLimitStopsAllocationsBeyondItOnly) {
     if (!ChildProcess::CanLimitMemory()) GTEST_SKIP() << "no memory limit in sanitizer builds";
     ASSERT_TRUE(CommandWithCount('a', 64));
