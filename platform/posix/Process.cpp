@@ -333,32 +333,33 @@ std::string ProgramBesideThisOne(const std::string& baseName) {
     return self.substr(0, slash + 1) + baseName;
 }
 
-bool ReadFromParent(void* data, std::size_t count) {
-    auto* bytes = static_cast<unsigned char*>(data);
+namespace {
+
+// Moves the whole count through a blocking descriptor; false at its end or on an error.
+template <typename Bytes, typename Io>
+bool Whole(Bytes* bytes, std::size_t count, Io io) {
     while (count > 0) {
-        const ssize_t got = ::read(0, bytes, count);
-        if (got > 0) {
-            bytes += got;
-            count -= static_cast<std::size_t>(got);
-        } else if (got == 0 || errno != EINTR) {
+        const ssize_t done = io(bytes, count);
+        if (done > 0) {
+            bytes += done;
+            count -= static_cast<std::size_t>(done);
+        } else if (done == 0 || errno != EINTR) {
             return false;
         }
     }
     return true;
 }
 
+}  // namespace
+
+bool ReadFromParent(void* data, std::size_t count) {
+    return Whole(static_cast<unsigned char*>(data), count,
+                 [](unsigned char* bytes, std::size_t left) { return ::read(0, bytes, left); });
+}
+
 bool WriteToParent(const void* data, std::size_t count) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    while (count > 0) {
-        const ssize_t put = ::write(1, bytes, count);
-        if (put > 0) {
-            bytes += put;
-            count -= static_cast<std::size_t>(put);
-        } else if (put == 0 || errno != EINTR) {
-            return false;
-        }
-    }
-    return true;
+    return Whole(static_cast<const unsigned char*>(data), count,
+                 [](const unsigned char* bytes, std::size_t left) { return ::write(1, bytes, left); });
 }
 
 }  // namespace velmora
