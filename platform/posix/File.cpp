@@ -15,13 +15,9 @@ namespace velmora {
 
 namespace {
 
-int Fd(std::intptr_t handle) {
-    return static_cast<int>(handle);
-}
+int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
-[[noreturn]] void ThrowErrno(int error) {
-    throw IoError(WindowsCodeFromErrno(error));
-}
+[[noreturn]] void ThrowErrno(int error) { throw IoError(WindowsCodeFromErrno(error)); }
 
 // Windows reports a missing folder on the way as "Path not found" and a missing
 // last part as "File not found"; errno says ENOENT for both.
@@ -51,9 +47,7 @@ bool LockForWriting(int fd) {
 }
 
 // Windows' read-only attribute holds for every user, root included.
-bool IsReadOnly(const struct stat& status) {
-    return (status.st_mode & 0222) == 0;
-}
+bool IsReadOnly(const struct stat& status) { return (status.st_mode & 0222) == 0; }
 
 int OpenWritable(const std::string& native, int flags) {
     int fd;
@@ -74,23 +68,6 @@ int OpenWritable(const std::string& native, int flags) {
 }
 
 }  // namespace
-
-File::File(File&& other) noexcept : handle_(other.handle_) {
-    other.handle_ = -1;
-}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        CloseQuietly();
-        handle_ = other.handle_;
-        other.handle_ = -1;
-    }
-    return *this;
-}
-
-File::~File() {
-    CloseQuietly();
-}
 
 void File::CloseQuietly() noexcept {
     if (handle_ >= 0) {
@@ -130,9 +107,7 @@ File File::CreateNew(const std::string& path) {
     return File(OpenWritable(ToNativePathForCreate(path), O_CREAT | O_EXCL));
 }
 
-bool File::IsOpen() const noexcept {
-    return handle_ >= 0;
-}
+bool File::IsOpen() const noexcept { return handle_ >= 0; }
 
 std::int64_t File::Size() const {
     struct stat status {};
@@ -217,10 +192,6 @@ ReplacingFileWriter::~ReplacingFileWriter() {
         temporaryFile_ = File();
         ::unlink(temporary_.c_str());
     }
-}
-
-void ReplacingFileWriter::WriteAll(const void* buffer, std::size_t count) {
-    if (temporaryFile_.Write(buffer, count) != count) throw IoError(kErrorDiskFull);
 }
 
 void ReplacingFileWriter::Commit() {
