@@ -23,7 +23,7 @@ struct ImageWorkerLimits {
 };
 
 class WorkerCodec final : public ImageCodec {
-  public:
+public:
     explicit WorkerCodec(std::string workerProgram, ImageWorkerLimits limits = ImageWorkerLimits());
     ~WorkerCodec() override;
 
@@ -33,7 +33,7 @@ class WorkerCodec final : public ImageCodec {
     // How many workers were started so far.
     int WorkersStarted() const noexcept { return workersStarted_; }
 
-  private:
+private:
     using Clock = ChildProcess::Clock;
 
     bool EnsureWorker(Clock::time_point deadline);

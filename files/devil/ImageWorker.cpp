@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "files/ImageWorkerProtocol.h"
-#include "files/devil/DevilImage.h"
+#include "files/devil/DevilCodec.h"
 #include "platform/Process.h"
 
 namespace {
@@ -28,7 +28,8 @@ bool AnswerEncoded(const std::vector<unsigned char>& bytes) {
 }  // namespace
 
 int main() {
-    devil::Initialise();
+    DevilCodec codec;
+    codec.Init();
     if (!WriteToParent(kGreeting, sizeof kGreeting)) return 1;
     std::vector<unsigned char> encoded;  // kept between requests: its pages are mapped already
     for (;;) {
@@ -40,9 +41,9 @@ int main() {
         if (!ReadFromParent(payload.data(), length)) return 1;
         bool written = false;
         if (command == kLoad) {
-            written = Answer(devil::LoadFile(payload));
+            written = Answer(codec.LoadImage(payload));
         } else if (command == kEncode) {
-            written = devil::Encode(payload, encoded) ? AnswerEncoded(encoded) : Answer(false);
+            written = codec.EncodeImage(payload, encoded) ? AnswerEncoded(encoded) : Answer(false);
         } else {
             return 1;
         }

@@ -30,7 +30,7 @@ std::pair<std::int32_t, std::int32_t> BmpSize(const std::vector<unsigned char>& 
 }
 
 class WorkerCodecTest : public ::testing::Test {
-  protected:
+protected:
     // Short enough to keep the hanging cases quick, long enough for any good texture here.
     WorkerCodec codec_{VELMORA_IMAGE_WORKER, {std::uint64_t{1} << 30, 3s}};
     TempDir dir_;

@@ -3,29 +3,22 @@
 #include <gtest/gtest.h>
 
 #include "platform/Error.h"
+#include "support/IoErrorCode.h"
 #include "support/TempDir.h"
 
 namespace velmora {
 namespace {
 
+using test::IoErrorCodeOf;
 using test::TempDir;
-
-std::uint32_t CodeOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const IoError& error) {
-        return error.Code();
-    }
-    return 0;
-}
 
 TEST(FileTest, FileOpenForWritingDeniesOtherWritersButNotReaders) {
     TempDir dir;
     const std::string path = dir.File("held.log");
     File writer = File::CreateForWriting(path);
     ASSERT_EQ(writer.Write("abc", 3), 3u);
-    EXPECT_EQ(CodeOf([&] { File::CreateForWriting(path); }), kErrorSharingViolation);
-    EXPECT_EQ(CodeOf([&] { ReplacingFileWriter replace(path); }), kErrorSharingViolation);
+    EXPECT_EQ(IoErrorCodeOf([&] { File::CreateForWriting(path); }), kErrorSharingViolation);
+    EXPECT_EQ(IoErrorCodeOf([&] { ReplacingFileWriter replace(path); }), kErrorSharingViolation);
     File reader = File::OpenForReading(path);
     char buffer[8] = {};
     EXPECT_EQ(reader.Read(buffer, sizeof buffer), 3u);
@@ -64,9 +57,9 @@ TEST(FileTest, ReplacingWriterWithoutCommitLeavesTargetAndNoTemporaryFile) {
 TEST(FileTest, FolderIsNoFileToReadOrWrite) {
     TempDir dir;
     std::filesystem::create_directory(dir.Path() / "sub");
-    EXPECT_EQ(CodeOf([&] { File::OpenForReading(dir.File("sub")); }), kErrorAccessDenied);
-    EXPECT_EQ(CodeOf([&] { File::CreateForWriting(dir.File("sub")); }), kErrorAccessDenied);
-    EXPECT_EQ(CodeOf([&] { ReplacingFileWriter writer(dir.File("sub")); }), kErrorAccessDenied);
+    EXPECT_EQ(IoErrorCodeOf([&] { File::OpenForReading(dir.File("sub")); }), kErrorAccessDenied);
+    EXPECT_EQ(IoErrorCodeOf([&] { File::CreateForWriting(dir.File("sub")); }), kErrorAccessDenied);
+    EXPECT_EQ(IoErrorCodeOf([&] { ReplacingFileWriter writer(dir.File("sub")); }), kErrorAccessDenied);
 }
 
 TEST(FileTest, NewFileRefusesWhateverStandsAtThePathAndLeavesItUntouched) {
@@ -76,34 +69,36 @@ TEST(FileTest, NewFileRefusesWhateverStandsAtThePathAndLeavesItUntouched) {
     test::WriteText(at("writeonly.dds"), "old");
     std::filesystem::permissions(at("writeonly.dds"), std::filesystem::perms::owner_write);
     std::filesystem::create_directory(at("folder.dds"));
+    std::vector<const char*> names = {"existing.dds", "writeonly.dds", "folder.dds"};
     try {
         std::filesystem::create_symlink(at("nowhere.dds"), at("dangling.dds"));
         std::filesystem::create_symlink(at("existing.dds"), at("link.dds"));
+        names.insert(names.end(), {"dangling.dds", "link.dds"});
     } catch (const std::filesystem::filesystem_error&) {
-        GTEST_SKIP() << "symbolic links cannot be made here";
+        // no symbolic links here
     }
-    for (const char* name : {"existing.dds", "writeonly.dds", "folder.dds", "dangling.dds", "link.dds"}) {
+    for (const char* name : names) {
         SCOPED_TRACE(name);
-        EXPECT_NE(CodeOf([&] { File::CreateNew(dir.File(name)); }), 0u);
-        EXPECT_NE(CodeOf([&] { WriteNewFile(dir.File(name), "new", 3); }), 0u);
+        EXPECT_NE(IoErrorCodeOf([&] { File::CreateNew(dir.File(name)); }), 0u);
+        EXPECT_NE(IoErrorCodeOf([&] { WriteNewFile(dir.File(name), "new", 3); }), 0u);
     }
     EXPECT_FALSE(std::filesystem::exists(at("nowhere.dds")));
     std::filesystem::permissions(at("writeonly.dds"), std::filesystem::perms::owner_all);
     EXPECT_EQ(test::ReadText(at("existing.dds")), "old");
     EXPECT_EQ(test::ReadText(at("writeonly.dds")), "old");
-    EXPECT_EQ(CodeOf([&] { File::CreateNew(dir.File("existing.dds")); }), kErrorFileExists);
+    EXPECT_EQ(IoErrorCodeOf([&] { File::CreateNew(dir.File("existing.dds")); }), kErrorFileExists);
 }
 
 TEST(FileTest, NewFileIsWrittenWholeAndHeldAgainstOtherWriters) {
     TempDir dir;
     const std::string path = dir.File("new.bmp");
     File file = File::CreateNew(path);
-    EXPECT_EQ(CodeOf([&] { File::CreateForWriting(path); }), kErrorSharingViolation);
+    EXPECT_EQ(IoErrorCodeOf([&] { File::CreateForWriting(path); }), kErrorSharingViolation);
     file.Close();
     std::filesystem::remove(path);
     WriteNewFile(path, "BM\0\1", 4);
     EXPECT_EQ(test::ReadBytes(path), (std::vector<unsigned char>{'B', 'M', 0, 1}));
-    EXPECT_EQ(CodeOf([&] { WriteNewFile(dir.File("missing\\new.bmp"), "x", 1); }), kErrorPathNotFound);
+    EXPECT_EQ(IoErrorCodeOf([&] { WriteNewFile(dir.File("missing\\new.bmp"), "x", 1); }), kErrorPathNotFound);
     EXPECT_EQ(test::ListFiles(dir.Path()), std::vector<std::string>{"new.bmp"});
 }
 

@@ -1,4 +1,4 @@
-#include "files/devil/DevilImage.h"
+#include "files/devil/DevilCodec.h"
 
 #include <IL/il.h>
 
@@ -13,9 +13,16 @@
 #include <random>
 #include <system_error>
 
-namespace velmora::devil {
+#include "platform/Error.h"
+#include "platform/NativePath.h"
+
+namespace velmora {
 
 namespace {
+
+// Start-up skips DevIL's initialisation when reading the game folder failed, so
+// every call checks it: without it DevIL has no current image to work on.
+bool devilInitialised = false;
 
 // Larger than anything the worker can hold under its memory limit.
 constexpr std::size_t kMaxEncodedSize = std::size_t{1} << 30;
@@ -120,7 +127,7 @@ void ClearTgaOrigin(std::vector<unsigned char>& bytes) {
 // A folder of this worker's own, for the formats that the library writes only to
 // a file of its choosing. Removed when the worker ends normally.
 class ScratchFolder {
-  public:
+public:
     ScratchFolder() {
         std::error_code error;
         const auto base = std::filesystem::temp_directory_path(error);
@@ -143,7 +150,7 @@ class ScratchFolder {
     }
     const std::filesystem::path& Path() const { return path_; }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 
@@ -171,22 +178,40 @@ bool EncodeThroughScratchFile(const std::string& extension, std::vector<unsigned
 
 }  // namespace
 
-void Initialise() {
+void DevilCodec::Init() {
+    if (devilInitialised) return;
     ilInit();
+    devilInitialised = true;
 }
 
-bool LoadFile(const std::string& nativePath) {
-    // Each file goes into a fresh image. Read again into the same image, the
-    // library keeps something of the last DDS it wrote from it, and every later
-    // DDS grows by that much.
+bool DevilCodec::LoadImage(const std::string& path) {
+    if (!devilInitialised) return false;
+    const std::string native = ToNativePath(path);
+    // Each file goes into a fresh image. Read again into the same image, DevIL
+    // keeps something of the last DDS it wrote from it, and every later DDS grows
+    // by that much.
     static ILuint image = 0;
     if (image != 0) ilDeleteImages(1, &image);
     ilGenImages(1, &image);
     ilBindImage(image);
-    return ilLoadImage(nativePath.c_str()) == IL_TRUE;
+    return ilLoadImage(native.c_str()) != IL_FALSE;
 }
 
-bool Encode(const std::string& extension, std::vector<unsigned char>& bytes) {
+bool DevilCodec::SaveImage(const std::string& path) {
+    if (!devilInitialised) return false;
+    std::string native;
+    try {
+        native = ToNativePathForCreate(path);
+    } catch (const Error&) {
+        // A name that Windows cannot create is a file DevIL cannot write.
+        return false;
+    }
+    // IL_FILE_OVERWRITE stays off (DevIL's default), so an existing file is refused.
+    return ilSaveImage(native.c_str()) != IL_FALSE;
+}
+
+bool DevilCodec::EncodeImage(const std::string& extension, std::vector<unsigned char>& bytes) {
+    if (!devilInitialised) return false;
     bytes.clear();
     if (extension.empty() || extension[0] != '.') return false;
     const std::string name = Lower(extension.substr(1));
@@ -202,4 +227,4 @@ bool Encode(const std::string& extension, std::vector<unsigned char>& bytes) {
     return done;
 }
 
-}  // namespace velmora::devil
+}  // namespace velmora

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "files/devil/DevilImage.h"
+#include "files/devil/DevilCodec.h"
 #include "support/TempDir.h"
 
 namespace velmora {
@@ -12,14 +12,15 @@ namespace {
 
 using test::DataFile;
 
-class DevilImageTest : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { devil::Initialise(); }
+class DevilEncodeTest : public ::testing::Test {
+protected:
+    void SetUp() override { codec_.Init(); }
+    DevilCodec codec_;
 };
 
 // The worker hands back bytes instead of letting the library write the target;
 // those bytes must be what the library would have written, for every extension.
-TEST_F(DevilImageTest, EncodingGivesExactlyTheFileThatSavingWouldWrite) {
+TEST_F(DevilEncodeTest, EncodingGivesExactlyTheFileThatSavingWouldWrite) {
     const char* extensions[] = {".bmp", ".BMP", ".dds", ".tga", ".png", ".jpg", ".jpeg", ".tif",
                                 ".pcx", ".ppm", ".pgm", ".sgi", ".rgb", ".psd", ".hdr",  ".wbmp",
                                 ".raw", ".vtf", ".pnm", ".gif", ".xyz", ".",    ""};
@@ -29,10 +30,10 @@ TEST_F(DevilImageTest, EncodingGivesExactlyTheFileThatSavingWouldWrite) {
         SCOPED_TRACE(extension);
         // Each after a fresh read: a save can change the current image (the DDS
         // writer drops its mipmaps on every other run).
-        ASSERT_TRUE(devil::LoadFile(texture));
+        ASSERT_TRUE(codec_.LoadImage(texture));
         std::vector<unsigned char> bytes;
-        const bool encoded = devil::Encode(extension, bytes);
-        ASSERT_TRUE(devil::LoadFile(texture));
+        const bool encoded = codec_.EncodeImage(extension, bytes);
+        ASSERT_TRUE(codec_.LoadImage(texture));
         const std::string file = dir.File(std::string("saved") + extension);
         const bool saved = ilSaveImage(file.c_str()) == IL_TRUE;
         EXPECT_EQ(encoded, saved);
@@ -49,27 +50,27 @@ TEST_F(DevilImageTest, EncodingGivesExactlyTheFileThatSavingWouldWrite) {
     }
 }
 
-TEST_F(DevilImageTest, ReadingAndEncodingAgainGivesTheSameFile) {
+TEST_F(DevilEncodeTest, ReadingAndEncodingAgainGivesTheSameFile) {
     const std::string texture = DataFile("niftools-pyffi__tests_formats_dds_test.dds").string();
     std::vector<unsigned char> first;
-    ASSERT_TRUE(devil::LoadFile(texture));
-    ASSERT_TRUE(devil::Encode(".dds", first));
+    ASSERT_TRUE(codec_.LoadImage(texture));
+    ASSERT_TRUE(codec_.EncodeImage(".dds", first));
     for (int again = 0; again < 2; ++again) {
         std::vector<unsigned char> bytes;
-        ASSERT_TRUE(devil::LoadFile(texture));
-        ASSERT_TRUE(devil::Encode(".dds", bytes));
+        ASSERT_TRUE(codec_.LoadImage(texture));
+        ASSERT_TRUE(codec_.EncodeImage(".dds", bytes));
         EXPECT_EQ(bytes, first);
     }
     // The texture keeps its mipmaps and gains nothing: as long as it came.
     EXPECT_EQ(first.size(), test::ReadBytes(texture).size());
 }
 
-TEST_F(DevilImageTest, ExtensionThatIsNoPlainNameIsRefused) {
-    ASSERT_TRUE(devil::LoadFile(DataFile("niftools-pyffi__tests_formats_dds_test.dds").string()));
+TEST_F(DevilEncodeTest, ExtensionThatIsNoPlainNameIsRefused) {
+    ASSERT_TRUE(codec_.LoadImage(DataFile("niftools-pyffi__tests_formats_dds_test.dds").string()));
     for (const char* extension : {"./../x.tif", ".t/if", ".ti\\f", "tif", ".tif\n"}) {
         SCOPED_TRACE(extension);
         std::vector<unsigned char> bytes;
-        EXPECT_FALSE(devil::Encode(extension, bytes));
+        EXPECT_FALSE(codec_.EncodeImage(extension, bytes));
     }
 }
 
