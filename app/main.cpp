@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "files/GameFolders.h"
+#include "files/devil/DevilCodec.h"
 #include "platform/FileServices.h"
 #include "platform/Registry.h"
 #include "ui/Application.h"
@@ -19,12 +20,15 @@ int main(int argc, char** argv) {
     velmora::TQtFileChooser fileChooser;
     velmora::TQtMessageBoxes messageBoxes;
     velmora::TQtFolderBrowser folderBrowser;
+    velmora::DevilCodec codec;
     velmora::TAppServices services{fileChooser,
                                    messageBoxes,
                                    folderBrowser,
                                    *registry,
                                    [&registry] { return velmora::ReadGameDataDir(*registry); },
                                    [] { return velmora::SystemTempPath(); },
-                                   {}};
+                                   [&codec] { codec.Init(); },
+                                   codec,
+                                   velmora::SystemFileServices()};
     return velmora::RunApplication(services);
 }

@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "files/ImageCodec.h"
+#include "platform/FileServices.h"
 #include "platform/Registry.h"
 #include "ui/Dialogs.h"
 
@@ -22,6 +24,9 @@ struct TAppServices {
     std::function<std::string()> systemTempPath;
     // Initialises the image library; runs once at start.
     std::function<void()> initImageLibrary;
+    // Reads and converts textures for the preview and the save.
+    ImageCodec& codec;
+    FileServices& files;
 };
 
 }  // namespace velmora

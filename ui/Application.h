@@ -4,6 +4,7 @@
 #include "ui/Form1.h"
 #include "ui/Form2.h"
 #include "ui/Form3.h"
+#include "ui/SaveUi.h"
 
 namespace velmora {
 
@@ -17,6 +18,10 @@ class TApplicationWindows {
     TForm1 Form1;
     TForm2 Form2;
     TForm3 Form3;
+
+  private:
+    TWindowSaveUi saveUi_;
+    TSaveWorkflow save_;
 };
 
 // Makes the windows, shows the main window and runs the event loop until it is

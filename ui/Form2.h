@@ -45,10 +45,13 @@ class TForm2 : public QDialog, private TOptionsControls {
 
     void setVisible(bool visible) override;
 
-  private:
+    // The CD switch and path as they stand; the preview and the save read them at
+    // the moment of use, saved or not.
     bool CdSwitch() const override;
-    void SetCdSwitch(bool on) override;
     std::string CdPath() const override;
+
+  private:
+    void SetCdSwitch(bool on) override;
     void SetCdPath(const std::string& text) override;
     bool TempSwitch() const override;
     void SetTempSwitch(bool on) override;

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "files/devil/DevilCodec.h"
+#include "platform/FileServices.h"
 #include "ui/Application.h"
 
 namespace {
@@ -75,13 +77,16 @@ int main(int argc, char** argv) {
     TGivenFile chooser(arguments.size() > 2 ? QFileInfo(arguments[2]).absoluteFilePath() : QString());
     TPrintedMessages messages;
     TNoFolders folders;
+    DevilCodec codec;
     TAppServices services{chooser,
                           messages,
                           folders,
                           registry,
                           [] { return std::string("C:\\Games\\Morrowind\\Data Files"); },
                           [] { return QDir::tempPath().toStdString() + "/"; },
-                          {}};
+                          [&codec] { codec.Init(); },
+                          codec,
+                          SystemFileServices()};
     TApplicationWindows windows(services);
     TForm1& form1 = windows.Form1;
     form1.show();

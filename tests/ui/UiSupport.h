@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "files/ImageCodec.h"
+#include "platform/FileServices.h"
 #include "support/MemoryRegistry.h"
 #include "ui/AppServices.h"
 #include "ui/Dialogs.h"
@@ -63,6 +65,23 @@ class ScriptedFolderBrowser : public TFolderBrowser {
     }
 };
 
+// An image library that answers from a script and keeps what it was asked.
+class ScriptedCodec : public ImageCodec {
+  public:
+    bool loadResult = false;
+    bool saveResult = false;
+    std::vector<std::string> loaded;
+    std::vector<std::string> saved;
+    bool LoadImage(const std::string& path) override {
+        loaded.push_back(path);
+        return loadResult;
+    }
+    bool SaveImage(const std::string& path) override {
+        saved.push_back(path);
+        return saveResult;
+    }
+};
+
 // Every service the windows need, scripted; the game's data folder and the
 // system's temporary folder are plain fields.
 struct FakeServices {
@@ -73,6 +92,7 @@ struct FakeServices {
     std::function<std::string()> gameDataDir = [] { return std::string("C:\\Games\\Morrowind\\Data Files"); };
     std::string systemTemp = "/tmp/";
     int imageLibraryInits = 0;
+    ScriptedCodec codec;
 
     TAppServices services{files,
                           messages,
@@ -80,7 +100,9 @@ struct FakeServices {
                           registry,
                           [this] { return gameDataDir(); },
                           [this] { return systemTemp; },
-                          [this] { ++imageLibraryInits; }};
+                          [this] { ++imageLibraryInits; },
+                          codec,
+                          SystemFileServices()};
 };
 
 }  // namespace velmora::test
