@@ -120,7 +120,9 @@ ChildProcess::~ChildProcess() {
 }
 
 bool ChildProcess::CanLimitMemory() noexcept {
-    return true;
+    // Wine accepts a job's memory limit but does not enforce it.
+    const HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");
+    return ntdll == nullptr || ::GetProcAddress(ntdll, "wine_get_version") == nullptr;
 }
 
 bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments,

@@ -83,7 +83,8 @@ TEST_F(ProcessTest, FinishLetsAHelperEndByItselfAndEndsOneThatHangs) {
 }
 
 TEST_F(ProcessTest, MemoryLimitStopsAllocationsBeyondItOnly) {
-    if (!ChildProcess::CanLimitMemory()) GTEST_SKIP() << "no memory limit in sanitizer builds";
+    if (!ChildProcess::CanLimitMemory())
+        GTEST_SKIP() << "the memory limit is not enforced here (sanitizer build or Wine)";
     ASSERT_TRUE(CommandWithCount('a', 64));
     EXPECT_EQ(Answer(Soon()), 1);
     ASSERT_TRUE(CommandWithCount('a', 512));
