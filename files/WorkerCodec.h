@@ -10,18 +10,19 @@
 
 namespace velmora {
 
-// The image codec of the program: the image library runs in a worker process,
-// started on first use and kept between operations, so the current image lives
-// there. A worker that dies, outgrows its memory limit or overruns the time limit
-// of an operation is ended; that operation answers false, as a failure of the
-// library would, and the next one starts a fresh worker. Files are written by the
-// program itself, never over an existing name.
+// What the image worker may use.
 struct ImageWorkerLimits {
     // Far above what a 4096 by 4096 texture with its mipmaps needs.
     std::uint64_t memoryBytes = std::uint64_t{1} << 30;
     std::chrono::milliseconds perOperation{20000};
 };
 
+// The image codec of the program: the image library runs in a worker process,
+// started on first use and kept between operations, so the current image lives
+// there. A worker that dies, outgrows its memory limit or overruns the time limit
+// of an operation is ended; that operation answers false, as a failure of the
+// library would, and the next one starts a fresh worker. Files are written by the
+// program itself, never over an existing name.
 class WorkerCodec final : public ImageCodec {
 public:
     explicit WorkerCodec(std::string workerProgram, ImageWorkerLimits limits = ImageWorkerLimits());
