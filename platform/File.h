@@ -26,6 +26,12 @@ public:
     // open every other attempt to open it for writing fails; reading is allowed.
     static File CreateForWriting(const std::string& path);
 
+    // Creates a new file for writing only, denying other writers like
+    // CreateForWriting. Fails (IoError "File exists") when anything is at the path
+    // already, a folder or a symbolic link included, even one that leads nowhere:
+    // nothing is ever written through an existing name.
+    static File CreateNew(const std::string& path);
+
     bool IsOpen() const noexcept;
     std::int64_t Size() const;
     // Reads up to count bytes; fewer only at the end of the file.
@@ -71,5 +77,10 @@ private:
     File temporaryFile_;
     bool committed_ = false;
 };
+
+// Creates a new file holding exactly the bytes, closed, through
+// File::CreateNew. On any failure the file it created is removed again and
+// IoError is raised; an existing file at the path is never touched.
+void WriteNewFile(const std::string& path, const void* data, std::size_t count);
 
 }  // namespace velmora

@@ -2,6 +2,17 @@
 
 #include <IL/il.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <random>
+#include <system_error>
+
 #include "platform/Error.h"
 #include "platform/NativePath.h"
 
@@ -12,6 +23,158 @@ namespace {
 // Start-up skips DevIL's initialisation when reading the game folder failed, so
 // every call checks it: without it DevIL has no current image to work on.
 bool devilInitialised = false;
+
+// Larger than anything the worker can hold under its memory limit.
+constexpr std::size_t kMaxEncodedSize = std::size_t{1} << 30;
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// Formats that the library writes through a file handle of ours, by the
+// extensions that make its file saving choose them. The others go through a file
+// of the worker's own: the library writes PCX, RAW and C headers only to a file it
+// opens, and picks PGM and PBM only by a file's name.
+struct StreamFormat {
+    const char* extension;
+    ILenum type;
+};
+constexpr StreamFormat kStreamFormats[] = {
+    {"bmp", IL_BMP},  {"dds", IL_DDS},  {"tga", IL_TGA},  {"png", IL_PNG}, {"jpg", IL_JPG},   {"jpe", IL_JPG},
+    {"jpeg", IL_JPG}, {"tif", IL_TIF},  {"tiff", IL_TIF}, {"ppm", IL_PNM}, {"sgi", IL_SGI},   {"bw", IL_SGI},
+    {"rgb", IL_SGI},  {"rgba", IL_SGI}, {"psd", IL_PSD},  {"hdr", IL_HDR}, {"wbmp", IL_WBMP}, {"vtf", IL_VTF},
+};
+
+// Where the library's writer puts the file: a buffer that grows as it writes,
+// seeks included, so the writer runs exactly once. Running it twice would not do:
+// each run of the DDS writer drops or restores the mipmaps of the current image.
+struct MemorySink {
+    std::vector<unsigned char>& bytes;
+    std::size_t position = 0;
+    bool failed = false;  // a write that could not be kept whole
+};
+
+MemorySink& SinkOf(ILHANDLE handle) {
+    return *static_cast<MemorySink*>(handle);
+}
+
+ILint ILAPIENTRY SinkWrite(const void* data, ILuint size, ILuint count, ILHANDLE handle) {
+    MemorySink& sink = SinkOf(handle);
+    const std::size_t length = std::size_t{size} * count;
+    if (sink.failed || sink.position + length > kMaxEncodedSize) {
+        sink.failed = true;
+        return 0;
+    }
+    const auto* from = static_cast<const unsigned char*>(data);
+    auto& out = sink.bytes;
+    try {
+        if (sink.position > out.size()) out.resize(sink.position);  // a seek past the end leaves zeros
+        const std::size_t overwritten = std::min(length, out.size() - sink.position);
+        if (overwritten > 0) std::memcpy(out.data() + sink.position, from, overwritten);
+        out.insert(out.end(), from + overwritten, from + length);
+    } catch (const std::bad_alloc&) {
+        sink.failed = true;
+        return 0;
+    }
+    sink.position += length;
+    return static_cast<ILint>(count);
+}
+
+ILint ILAPIENTRY SinkPutc(ILubyte byte, ILHANDLE handle) {
+    return SinkWrite(&byte, 1, 1, handle) == 1 ? byte : -1;
+}
+
+ILint ILAPIENTRY SinkSeek(ILHANDLE handle, ILint offset, ILint origin) {
+    MemorySink& sink = SinkOf(handle);
+    const long long base = origin == SEEK_CUR   ? static_cast<long long>(sink.position)
+                           : origin == SEEK_END ? static_cast<long long>(sink.bytes.size())
+                                                : 0;
+    const long long target = base + offset;
+    if (target < 0) return -1;
+    sink.position = static_cast<std::size_t>(target);
+    return 0;
+}
+
+ILint ILAPIENTRY SinkTell(ILHANDLE handle) {
+    return static_cast<ILint>(SinkOf(handle).position);
+}
+
+ILHANDLE ILAPIENTRY SinkOpen(ILconst_string) {
+    return nullptr;
+}  // never asked: the handle is given
+
+void ILAPIENTRY SinkClose(ILHANDLE) {}
+
+bool EncodeInMemory(ILenum type, std::vector<unsigned char>& bytes) {
+    // Room for the pixels and a header, so that most files need no second buffer.
+    const auto pixels = static_cast<std::size_t>(std::max(ilGetInteger(IL_IMAGE_SIZE_OF_DATA), 0));
+    if (bytes.capacity() < pixels + 4096) bytes.reserve(pixels + 4096);
+    MemorySink sink{bytes};
+    ilSetWrite(SinkOpen, SinkClose, SinkPutc, SinkSeek, SinkTell, SinkWrite);
+    const ILuint written = ilSaveF(type, &sink);
+    ilResetWrite();
+    return written != 0 && !sink.failed && !bytes.empty();
+}
+
+// The library's TGA writer fills the header's X and Y origin (bytes 8 to 11) with
+// whatever its memory held; the program sets no origin, so they are zero.
+void ClearTgaOrigin(std::vector<unsigned char>& bytes) {
+    if (bytes.size() >= 12) std::fill(bytes.begin() + 8, bytes.begin() + 12, static_cast<unsigned char>(0));
+}
+
+// A folder of this worker's own, for the formats that the library writes only to
+// a file of its choosing. Removed when the worker ends normally.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::error_code error;
+        const auto base = std::filesystem::temp_directory_path(error);
+        if (error) return;
+        std::random_device seed;
+        for (int attempt = 0; attempt < 20 && path_.empty(); ++attempt) {
+            auto candidate = base / ("velmora-imageworker-" + std::to_string(seed()));
+            if (std::filesystem::create_directory(candidate, error)) {
+                std::filesystem::permissions(candidate, std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::replace, error);
+                path_ = candidate;
+            }
+        }
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ~ScratchFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+bool EncodeThroughScratchFile(const std::string& extension, std::vector<unsigned char>& bytes) {
+    // The name goes into a file name: letters and digits only.
+    if (extension.size() < 2 || extension.size() > 16 ||
+        !std::all_of(extension.begin() + 1, extension.end(),
+                     [](unsigned char c) { return std::isalnum(c); })) {
+        return false;
+    }
+    static ScratchFolder folder;
+    if (folder.Path().empty()) return false;
+    const auto file = folder.Path() / ("image" + extension);
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    bool done = ilSaveImage(file.string().c_str()) == IL_TRUE;
+    if (done) {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        done = !in.bad();
+    }
+    std::filesystem::remove(file, ignored);
+    return done;
+}
 
 }  // namespace
 
@@ -24,6 +187,13 @@ void DevilCodec::Init() {
 bool DevilCodec::LoadImage(const std::string& path) {
     if (!devilInitialised) return false;
     const std::string native = ToNativePath(path);
+    // Each file goes into a fresh image. Read again into the same image, DevIL
+    // keeps something of the last DDS it wrote from it, and every later DDS grows
+    // by that much.
+    static ILuint image = 0;
+    if (image != 0) ilDeleteImages(1, &image);
+    ilGenImages(1, &image);
+    ilBindImage(image);
     return ilLoadImage(native.c_str()) != IL_FALSE;
 }
 
@@ -38,6 +208,23 @@ bool DevilCodec::SaveImage(const std::string& path) {
     }
     // IL_FILE_OVERWRITE stays off (DevIL's default), so an existing file is refused.
     return ilSaveImage(native.c_str()) != IL_FALSE;
+}
+
+bool DevilCodec::EncodeImage(const std::string& extension, std::vector<unsigned char>& bytes) {
+    if (!devilInitialised) return false;
+    bytes.clear();
+    if (extension.empty() || extension[0] != '.') return false;
+    const std::string name = Lower(extension.substr(1));
+    bool done = false;
+    const auto stream = std::find_if(std::begin(kStreamFormats), std::end(kStreamFormats),
+                                     [&](const StreamFormat& format) { return name == format.extension; });
+    if (stream != std::end(kStreamFormats)) {
+        done = EncodeInMemory(stream->type, bytes);
+    } else {
+        done = EncodeThroughScratchFile(extension, bytes);
+    }
+    if (done && name == "tga") ClearTgaOrigin(bytes);
+    return done;
 }
 
 }  // namespace velmora

@@ -1,14 +1,15 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "files/ImageCodec.h"
 
 namespace velmora {
 
 // The image codec on DevIL. DevIL keeps one current image for the whole process,
-// which LoadImage fills and SaveImage writes; the program creates, binds and sets
-// nothing else in it.
+// which LoadImage fills and SaveImage writes; the program sets nothing in it. The
+// program runs it in the image worker (velmora-imageworker), never in its own process.
 class DevilCodec : public ImageCodec {
 public:
     // Initialises DevIL; only the first call in a process does anything. Until it
@@ -21,6 +22,12 @@ public:
     // existing file is never written over: DevIL then answers false and the file
     // stays as it was.
     bool SaveImage(const std::string& path) override;
+
+    // Encodes the current image in the format that the extension (with its ".")
+    // names, exactly as SaveImage would write it to a file of that name, but into
+    // bytes: DevIL never opens the file the program writes. The buffer keeps its
+    // capacity for the next call.
+    bool EncodeImage(const std::string& extension, std::vector<unsigned char>& bytes);
 };
 
 }  // namespace velmora

@@ -102,6 +102,11 @@ File File::CreateForWriting(const std::string& path) {
     return File(fd);
 }
 
+File File::CreateNew(const std::string& path) {
+    // O_EXCL refuses every existing name, symbolic links included, without following them.
+    return File(OpenWritable(ToNativePathForCreate(path), O_CREAT | O_EXCL));
+}
+
 bool File::IsOpen() const noexcept { return handle_ >= 0; }
 
 std::int64_t File::Size() const {

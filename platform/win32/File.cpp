@@ -60,6 +60,12 @@ File File::OpenForReading(const std::string& path) {
     return File(Value(handle));
 }
 
+File File::CreateNew(const std::string& path) {
+    // CREATE_NEW fails for every existing name, a link included, and never opens
+    // what is there.
+    return File(Value(OpenWritable(ToNativePathForCreate(path), CREATE_NEW, FILE_ATTRIBUTE_NORMAL)));
+}
+
 File File::CreateForWriting(const std::string& path) {
     const HANDLE handle = OpenWritable(ToNativePathForCreate(path), OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
     // Emptied only once the sharing check let us in, so a file held by another

@@ -18,20 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-// The picture as "width x height, top-left colour", read the way a bitmap
-// control reads it.
-std::string DescribeBitmap(const std::vector<unsigned char>& bytes) {
-    test::TestBitmap picture;
-    try {
-        picture = test::ReadTestBitmap(bytes);
-    } catch (const std::runtime_error&) {
-        throw Error("Bitmap image is not valid");
-    }
-    std::ostringstream text;
-    text << picture.width << "x" << picture.height << " " << picture.At(0, 0);
-    return text.str();
-}
-
 // The preview with the real DevIL on a game folder made for each test.
 class DevilPreviewTest : public ::testing::Test {
 protected:
@@ -51,7 +37,7 @@ protected:
     fs::path textures_ = root_.Path() / "Morrowind" / "Data Files" / "Textures";
     std::string tempDir_ = root_.File("temp") + "\\";
     DevilCodec codec_;
-    test::FakePreviewView view_{DescribeBitmap};
+    test::FakePreviewView view_{test::DescribeBitmap};
     TexturePreview preview_{codec_, SystemFileServices(), view_};
 };
 

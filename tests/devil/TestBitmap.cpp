@@ -1,7 +1,10 @@
 #include "devil/TestBitmap.h"
 
 #include <cstdlib>
+#include <sstream>
 #include <stdexcept>
+
+#include "platform/Error.h"
 
 namespace velmora::test {
 
@@ -98,6 +101,18 @@ std::vector<unsigned char> MakeTestBitmap(const TestBitmap& picture, bool topDow
         b.resize(b.size() + stride - static_cast<std::size_t>(picture.width) * 3, 0);
     }
     return b;
+}
+
+std::string DescribeBitmap(const std::vector<unsigned char>& bytes) {
+    TestBitmap picture;
+    try {
+        picture = ReadTestBitmap(bytes);
+    } catch (const std::runtime_error&) {
+        throw Error("Bitmap image is not valid");
+    }
+    std::ostringstream text;
+    text << picture.width << "x" << picture.height << " " << picture.At(0, 0);
+    return text.str();
 }
 
 }  // namespace velmora::test

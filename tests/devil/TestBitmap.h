@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace velmora::test {
@@ -32,5 +33,9 @@ TestBitmap ReadTestBitmap(const std::vector<unsigned char>& bytes);
 
 // A 24-bit Windows bitmap of the picture, stored bottom-up or top-down.
 std::vector<unsigned char> MakeTestBitmap(const TestBitmap& picture, bool topDown);
+
+// The picture as "width x height, top-left colour", read the way a bitmap control
+// reads it: content it cannot read raises Error("Bitmap image is not valid").
+std::string DescribeBitmap(const std::vector<unsigned char>& bytes);
 
 }  // namespace velmora::test

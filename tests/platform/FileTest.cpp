@@ -62,5 +62,45 @@ TEST(FileTest, FolderIsNoFileToReadOrWrite) {
     EXPECT_EQ(IoErrorCodeOf([&] { ReplacingFileWriter writer(dir.File("sub")); }), kErrorAccessDenied);
 }
 
+TEST(FileTest, NewFileRefusesWhateverStandsAtThePathAndLeavesItUntouched) {
+    TempDir dir;
+    const auto at = [&](const char* name) { return dir.Path() / name; };
+    test::WriteText(at("existing.dds"), "old");
+    test::WriteText(at("writeonly.dds"), "old");
+    std::filesystem::permissions(at("writeonly.dds"), std::filesystem::perms::owner_write);
+    std::filesystem::create_directory(at("folder.dds"));
+    std::vector<const char*> names = {"existing.dds", "writeonly.dds", "folder.dds"};
+    try {
+        std::filesystem::create_symlink(at("nowhere.dds"), at("dangling.dds"));
+        std::filesystem::create_symlink(at("existing.dds"), at("link.dds"));
+        names.insert(names.end(), {"dangling.dds", "link.dds"});
+    } catch (const std::filesystem::filesystem_error&) {
+        // no symbolic links here
+    }
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(IoErrorCodeOf([&] { File::CreateNew(dir.File(name)); }), 0u);
+        EXPECT_NE(IoErrorCodeOf([&] { WriteNewFile(dir.File(name), "new", 3); }), 0u);
+    }
+    EXPECT_FALSE(std::filesystem::exists(at("nowhere.dds")));
+    std::filesystem::permissions(at("writeonly.dds"), std::filesystem::perms::owner_all);
+    EXPECT_EQ(test::ReadText(at("existing.dds")), "old");
+    EXPECT_EQ(test::ReadText(at("writeonly.dds")), "old");
+    EXPECT_EQ(IoErrorCodeOf([&] { File::CreateNew(dir.File("existing.dds")); }), kErrorFileExists);
+}
+
+TEST(FileTest, NewFileIsWrittenWholeAndHeldAgainstOtherWriters) {
+    TempDir dir;
+    const std::string path = dir.File("new.bmp");
+    File file = File::CreateNew(path);
+    EXPECT_EQ(IoErrorCodeOf([&] { File::CreateForWriting(path); }), kErrorSharingViolation);
+    file.Close();
+    std::filesystem::remove(path);
+    WriteNewFile(path, "BM\0\1", 4);
+    EXPECT_EQ(test::ReadBytes(path), (std::vector<unsigned char>{'B', 'M', 0, 1}));
+    EXPECT_EQ(IoErrorCodeOf([&] { WriteNewFile(dir.File("missing\\new.bmp"), "x", 1); }), kErrorPathNotFound);
+    EXPECT_EQ(test::ListFiles(dir.Path()), std::vector<std::string>{"new.bmp"});
+}
+
 }  // namespace
 }  // namespace velmora

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+namespace velmora::imageworker {
+
+// What the program and its image worker say to each other over the worker's
+// standard input and output. Both ends are built together, so numbers travel in
+// the machine's own byte order.
+//
+// The worker begins with kGreeting. Each request is one command byte, a
+// std::uint32_t payload length and the payload. Each answer begins with one byte,
+// kSuccess or kFailure; a successful kEncode goes on with a std::uint64_t length
+// and that many bytes of the encoded file.
+
+inline constexpr unsigned char kGreeting[8] = {'V', 'L', 'M', 'I', 'W', 0, 0, 1};
+
+// Payload: the native path of a file to read into the current image.
+inline constexpr unsigned char kLoad = 'L';
+// Payload: the extension (with its ".") naming the format of the encoded current image.
+inline constexpr unsigned char kEncode = 'E';
+
+inline constexpr unsigned char kSuccess = 1;
+inline constexpr unsigned char kFailure = 0;
+
+// Paths and extensions are far shorter; a longer payload is a broken request.
+inline constexpr std::uint32_t kMaxPayload = 64 * 1024;
+// The worker cannot hold more under its memory limit; a longer answer is a lie.
+inline constexpr std::uint64_t kMaxEncodedSize = std::uint64_t{1} << 30;
+
+}  // namespace velmora::imageworker

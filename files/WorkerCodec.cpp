@@ -1,0 +1,121 @@
+#include "files/WorkerCodec.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "files/ImageWorkerProtocol.h"
+#include "platform/Error.h"
+#include "platform/File.h"
+#include "platform/NativePath.h"
+#include "platform/PathRules.h"
+
+namespace velmora {
+
+namespace protocol = imageworker;
+
+namespace {
+
+constexpr std::size_t kKeptBufferSize = std::size_t{64} << 20;
+
+}  // namespace
+
+WorkerCodec::WorkerCodec(std::string workerProgram, ImageWorkerLimits limits)
+    : program_(std::move(workerProgram)), limits_(limits) {}
+
+// Given a moment to end by itself, the worker removes its scratch files.
+WorkerCodec::~WorkerCodec() {
+    worker_.Finish(Clock::now() + std::chrono::seconds(1));
+}
+
+bool WorkerCodec::EnsureWorker(Clock::time_point deadline) {
+    if (worker_.IsRunning()) return true;
+    if (!worker_.Start(program_, {}, limits_.memoryBytes)) return false;
+    ++workersStarted_;
+    // A worker whose library is missing ends before it greets.
+    unsigned char greeting[sizeof protocol::kGreeting] = {};
+    if (!worker_.Receive(greeting, sizeof greeting, deadline) ||
+        std::memcmp(greeting, protocol::kGreeting, sizeof greeting) != 0) {
+        worker_.Kill();
+        return false;
+    }
+    return true;
+}
+
+bool WorkerCodec::Ask(unsigned char command, const std::string& payload, Clock::time_point deadline) {
+    if (payload.size() > protocol::kMaxPayload || !EnsureWorker(deadline)) return false;
+    const auto length = static_cast<std::uint32_t>(payload.size());
+    unsigned char status = protocol::kFailure;
+    if (worker_.Send(&command, 1, deadline) && worker_.Send(&length, sizeof length, deadline) &&
+        worker_.Send(payload.data(), payload.size(), deadline) && worker_.Receive(&status, 1, deadline) &&
+        (status == protocol::kSuccess || status == protocol::kFailure)) {
+        return status == protocol::kSuccess;
+    }
+    worker_.Kill();
+    return false;
+}
+
+bool WorkerCodec::ReceiveEncoded(std::vector<unsigned char>& bytes, Clock::time_point deadline) {
+    std::uint64_t size = 0;
+    if (!worker_.Receive(&size, sizeof size, deadline) || size > protocol::kMaxEncodedSize) {
+        worker_.Kill();
+        return false;
+    }
+    // Beyond an ordinary texture, grown as the bytes arrive, so that a size the
+    // worker only claims costs nothing.
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    constexpr std::uint64_t kReservedAtOnce = std::uint64_t{256} << 20;
+    bytes.clear();
+    if (size <= kReservedAtOnce) bytes.reserve(static_cast<std::size_t>(size));
+    while (bytes.size() < size) {
+        const std::size_t done = bytes.size();
+        const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, size - done));
+        bytes.resize(done + part);
+        if (!worker_.Receive(bytes.data() + done, part, deadline)) {
+            worker_.Kill();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool WorkerCodec::LoadImage(const std::string& path) {
+    const auto deadline = Clock::now() + limits_.perOperation;
+    if (path.empty()) return false;
+    std::string native;
+    try {
+        // The worker keeps the folder it started in; the program's current folder
+        // decides what a relative name means.
+        std::error_code error;
+        native = std::filesystem::absolute(ToNativePath(path), error).string();
+        if (error) return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    return Ask(protocol::kLoad, native, deadline);
+}
+
+bool WorkerCodec::SaveImage(const std::string& path) {
+    const auto deadline = Clock::now() + limits_.perOperation;
+    std::vector<unsigned char>& bytes = encoded_;
+    if (!Ask(protocol::kEncode, ExtractFileExt(path, NativePathStyle()), deadline) ||
+        !ReceiveEncoded(bytes, deadline)) {
+        return false;
+    }
+    bool written = true;
+    try {
+        WriteNewFile(path, bytes.data(), bytes.size());
+    } catch (const Error&) {
+        written = false;
+    }
+    // An ordinary texture's buffer is kept for the next one; a huge one is not.
+    if (bytes.capacity() > kKeptBufferSize) bytes = std::vector<unsigned char>();
+    return written;
+}
+
+std::string DefaultImageWorkerProgram() {
+    return ProgramBesideThisOne("velmora-imageworker");
+}
+
+}  // namespace velmora

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "files/ImageCodec.h"
+#include "platform/Process.h"
+
+namespace velmora {
+
+// What the image worker may use.
+struct ImageWorkerLimits {
+    // Far above what a 4096 by 4096 texture with its mipmaps needs.
+    std::uint64_t memoryBytes = std::uint64_t{1} << 30;
+    std::chrono::milliseconds perOperation{20000};
+};
+
+// The image codec of the program: the image library runs in a worker process,
+// started on first use and kept between operations, so the current image lives
+// there. A worker that dies, outgrows its memory limit or overruns the time limit
+// of an operation is ended; that operation answers false, as a failure of the
+// library would, and the next one starts a fresh worker. Files are written by the
+// program itself, never over an existing name.
+class WorkerCodec final : public ImageCodec {
+public:
+    explicit WorkerCodec(std::string workerProgram, ImageWorkerLimits limits = ImageWorkerLimits());
+    ~WorkerCodec() override;
+
+    bool LoadImage(const std::string& path) override;
+    bool SaveImage(const std::string& path) override;
+
+    // How many workers were started so far.
+    int WorkersStarted() const noexcept { return workersStarted_; }
+
+private:
+    using Clock = ChildProcess::Clock;
+
+    bool EnsureWorker(Clock::time_point deadline);
+    // Sends a request and reads the status byte of its answer; false for a failure
+    // of the library and for a worker that misbehaved, which is then ended.
+    bool Ask(unsigned char command, const std::string& payload, Clock::time_point deadline);
+    bool ReceiveEncoded(std::vector<unsigned char>& bytes, Clock::time_point deadline);
+
+    std::string program_;
+    ImageWorkerLimits limits_;
+    ChildProcess worker_;
+    int workersStarted_ = 0;
+    std::vector<unsigned char> encoded_;  // the last encoded file, its buffer reused
+};
+
+// The image worker installed beside the running program.
+std::string DefaultImageWorkerProgram();
+
+}  // namespace velmora

@@ -1,0 +1,52 @@
+// The image worker: the image library runs here, in a process of its own, so
+// that a damaged texture that crashes, hangs or exhausts the library ends this
+// process and not the program. It reads requests on its standard input and
+// answers on its standard output (files/ImageWorkerProtocol.h).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "files/ImageWorkerProtocol.h"
+#include "files/devil/DevilCodec.h"
+#include "platform/Process.h"
+
+namespace {
+
+using namespace velmora;
+using namespace velmora::imageworker;
+
+bool Answer(bool success) {
+    const unsigned char status = success ? kSuccess : kFailure;
+    return WriteToParent(&status, 1);
+}
+
+bool AnswerEncoded(const std::vector<unsigned char>& bytes) {
+    const std::uint64_t size = bytes.size();
+    return Answer(true) && WriteToParent(&size, sizeof size) && WriteToParent(bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+int main() {
+    DevilCodec codec;
+    codec.Init();
+    if (!WriteToParent(kGreeting, sizeof kGreeting)) return 1;
+    std::vector<unsigned char> encoded;  // kept between requests: its pages are mapped already
+    for (;;) {
+        unsigned char command = 0;
+        std::uint32_t length = 0;
+        if (!ReadFromParent(&command, 1)) return 0;  // the program is done with us
+        if (!ReadFromParent(&length, sizeof length) || length > kMaxPayload) return 1;
+        std::string payload(length, '\0');
+        if (!ReadFromParent(payload.data(), length)) return 1;
+        bool written = false;
+        if (command == kLoad) {
+            written = Answer(codec.LoadImage(payload));
+        } else if (command == kEncode) {
+            written = codec.EncodeImage(payload, encoded) ? AnswerEncoded(encoded) : Answer(false);
+        } else {
+            return 1;
+        }
+        if (!written) return 1;
+    }
+}

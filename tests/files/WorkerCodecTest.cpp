@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "files/WorkerCodec.h"
+#include "support/TempDir.h"
+
+namespace velmora {
+namespace {
+
+using namespace std::chrono_literals;
+using test::DataFile;
+using test::TempDir;
+
+const std::string kGoodTexture = "niftools-pyffi__tests_formats_dds_test.dds";  // 60 by 20, DXT1
+
+std::string Data(const std::string& name) {
+    return DataFile(name).string();
+}
+
+// The width and height in the header of a BMP file.
+std::pair<std::int32_t, std::int32_t> BmpSize(const std::vector<unsigned char>& bytes) {
+    const auto at = [&](std::size_t offset) {
+        std::int32_t value = 0;
+        std::memcpy(&value, bytes.data() + offset, sizeof value);
+        return value;
+    };
+    return {at(18), at(22) < 0 ? -at(22) : at(22)};
+}
+
+class WorkerCodecTest : public ::testing::Test {
+protected:
+    // Short enough to keep the hanging cases quick, long enough for any good texture here.
+    WorkerCodec codec_{VELMORA_IMAGE_WORKER, {std::uint64_t{1} << 30, 3s}};
+    TempDir dir_;
+};
+
+TEST_F(WorkerCodecTest, ReadsAndConvertsInOneWorkerThatKeepsTheImage) {
+    ASSERT_TRUE(codec_.LoadImage(Data(kGoodTexture)));
+    ASSERT_TRUE(codec_.SaveImage(dir_.File("preview.bmp")));
+    ASSERT_TRUE(codec_.SaveImage(dir_.File("renamed.TGA")));
+    const auto bmp = test::ReadBytes(dir_.Path() / "preview.bmp");
+    ASSERT_GT(bmp.size(), 54u);
+    EXPECT_EQ(bmp[0], 'B');
+    EXPECT_EQ(bmp[1], 'M');
+    EXPECT_EQ(BmpSize(bmp), std::make_pair(60, 20));
+    EXPECT_GT(std::filesystem::file_size(dir_.Path() / "renamed.TGA"), 60u * 20u * 3u);
+    EXPECT_EQ(codec_.WorkersStarted(), 1);
+}
+
+TEST_F(WorkerCodecTest, DamagedTextureEndsOnlyItsOwnOperation) {
+    enum class Worker { Ended, Kept, Either };
+    struct Case {
+        const char* file;
+        Worker worker;
+    };
+    const Case cases[] = {
+        {"damaged-crash.dds", Worker::Ended},
+        {"damaged-crash.bmp", Worker::Ended},
+        // Works on while its memory grows: ended by the time limit or refused by
+        // the memory limit, whichever comes first.
+        {"damaged-hang.dds", Worker::Either},
+        // Asks for more than the limit at once: a plain failure of the library.
+        {"damaged-overalloc.dds", Worker::Kept},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (c.worker != Worker::Ended && !ChildProcess::CanLimitMemory()) {
+            continue;  // would take gigabytes here
+        }
+        ASSERT_TRUE(codec_.LoadImage(Data(kGoodTexture)));
+        const int started = codec_.WorkersStarted();
+        EXPECT_FALSE(codec_.LoadImage(Data(c.file)));
+        const std::string out = dir_.File(std::string(c.file) + ".bmp");
+        ASSERT_TRUE(codec_.LoadImage(Data(kGoodTexture)));
+        ASSERT_TRUE(codec_.SaveImage(out));
+        EXPECT_EQ(BmpSize(test::ReadBytes(out)), std::make_pair(60, 20));
+        if (c.worker != Worker::Either) {
+            EXPECT_EQ(codec_.WorkersStarted(), started + (c.worker == Worker::Ended ? 1 : 0));
+        }
+    }
+}
+
+TEST_F(WorkerCodecTest, SaveAfterTheWorkerDiedFailsLikeSavingNoImage) {
+    ASSERT_TRUE(codec_.LoadImage(Data(kGoodTexture)));
+    EXPECT_FALSE(codec_.LoadImage(Data("damaged-crash.dds")));
+    // The image read before the crash died with the worker; whatever a fresh worker
+    // answers, nothing is left half written.
+    if (!codec_.SaveImage(dir_.File("after.bmp"))) {
+        EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "after.bmp"));
+    }
+}
+
+TEST_F(WorkerCodecTest, SaveNeverWritesThroughWhatStandsAtTheTarget) {
+    const auto at = [&](const char* name) { return dir_.Path() / name; };
+    test::WriteText(at("existing.bmp"), "old");
+    test::WriteText(at("writeonly.bmp"), "old");
+    std::filesystem::permissions(at("writeonly.bmp"), std::filesystem::perms::owner_write);
+    std::filesystem::create_directory(at("folder.bmp"));
+    std::vector<std::string> targets = {"existing.bmp",     "writeonly.bmp", "folder.bmp",
+                                        "missing\\new.bmp", "unknown.xyz",   "noextension"};
+    try {
+        std::filesystem::create_symlink(at("elsewhere.bmp"), at("dangling.bmp"));
+        targets.push_back("dangling.bmp");
+    } catch (const std::filesystem::filesystem_error&) {
+        // no symbolic links here
+    }
+    ASSERT_TRUE(codec_.LoadImage(Data(kGoodTexture)));
+    for (const auto& target : targets) {
+        SCOPED_TRACE(target);
+        EXPECT_FALSE(codec_.SaveImage(dir_.File(target)));
+    }
+    std::filesystem::permissions(at("writeonly.bmp"), std::filesystem::perms::owner_all);
+    EXPECT_EQ(test::ReadText(at("existing.bmp")), "old");
+    EXPECT_EQ(test::ReadText(at("writeonly.bmp")), "old");
+    EXPECT_FALSE(std::filesystem::exists(at("elsewhere.bmp")));
+    EXPECT_EQ(test::ListFiles(dir_.Path()), (std::vector<std::string>{"existing.bmp", "writeonly.bmp"}));
+    // None of that cost the worker or its image.
+    EXPECT_TRUE(codec_.SaveImage(dir_.File("new.bmp")));
+    EXPECT_EQ(codec_.WorkersStarted(), 1);
+}
+
+TEST_F(WorkerCodecTest, RelativeNameIsReadFromTheProgramsCurrentFolder) {
+    ASSERT_TRUE(codec_.LoadImage(Data(kGoodTexture)));  // the worker starts in the old folder
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(DataFile(kGoodTexture).parent_path());
+    const bool loaded = codec_.LoadImage(kGoodTexture);
+    std::filesystem::current_path(previous);
+    EXPECT_TRUE(loaded);
+}
+
+TEST(WorkerCodecStartTest, WithoutAWorkingWorkerEveryImageFailsAndNothingIsWritten) {
+    TempDir dir;
+    // A worker that ends at once, as one whose image library is missing does.
+    test::WriteText(dir.Path() / "broken-worker", "#!/bin/sh\nexit 127\n");
+    std::filesystem::permissions(dir.Path() / "broken-worker", std::filesystem::perms::owner_all);
+    for (const std::string& program : {dir.File("missing-worker"), dir.File("broken-worker")}) {
+        SCOPED_TRACE(program);
+        WorkerCodec codec(program, {std::uint64_t{1} << 30, 3s});
+        EXPECT_FALSE(codec.LoadImage(Data(kGoodTexture)));
+        EXPECT_FALSE(codec.SaveImage(dir.File("out.bmp")));
+        EXPECT_FALSE(codec.LoadImage(Data(kGoodTexture)));
+    }
+    EXPECT_EQ(test::ListFiles(dir.Path()), std::vector<std::string>{"broken-worker"});
+}
+
+TEST(WorkerCodecStartTest, WorkerThatNeverAnswersIsEndedAtTheTimeLimit) {
+    // The fake helper waits for commands of its own and never greets.
+    WorkerCodec codec(VELMORA_FAKE_WORKER, {std::uint64_t{1} << 30, 300ms});
+    EXPECT_FALSE(codec.LoadImage(Data(kGoodTexture)));
+    EXPECT_FALSE(codec.LoadImage(Data(kGoodTexture)));
+    EXPECT_EQ(codec.WorkersStarted(), 2);
+}
+
+}  // namespace
+}  // namespace velmora
