@@ -2,7 +2,7 @@
 #include <QApplication>
 
 #include "files/GameFolders.h"
-#include "files/devil/DevilCodec.h"
+#include "files/WorkerCodec.h"
 #include "platform/FileServices.h"
 #include "platform/Registry.h"
 #include "ui/Application.h"
@@ -20,14 +20,16 @@ int main(int argc, char** argv) {
     velmora::TQtFileChooser fileChooser;
     velmora::TQtMessageBoxes messageBoxes;
     velmora::TQtFolderBrowser folderBrowser;
-    velmora::DevilCodec codec;
+    // The image library runs in a worker process of its own, so that a damaged
+    // texture cannot take the program and its unsaved renames down with it.
+    velmora::WorkerCodec codec(velmora::DefaultImageWorkerProgram());
     velmora::TAppServices services{fileChooser,
                                    messageBoxes,
                                    folderBrowser,
                                    *registry,
                                    [&registry] { return velmora::ReadGameDataDir(*registry); },
                                    [] { return velmora::SystemTempPath(); },
-                                   [&codec] { codec.Init(); },
+                                   [] {},  // the worker initialises the image library itself
                                    codec,
                                    velmora::SystemFileServices()};
     return velmora::RunApplication(services);

@@ -12,7 +12,7 @@
 #include "core/MeshImage.h"
 #include "core/TextureList.h"
 #include "files/GameFolders.h"
-#include "files/devil/DevilCodec.h"
+#include "files/WorkerCodec.h"
 #include "platform/Error.h"
 #include "platform/FileServices.h"
 #include "platform/NativePath.h"
@@ -167,8 +167,7 @@ int RunRename(const RenameCommand& command, Console& console) {
     const TSearchPathInputs inputs = ReadSearchPathInputs(console);
     const std::string texturesDir = GameTexturesDir(inputs.GameDataDir);
     const std::string searchPath = BuildTextureSearchPath(inputs.GameDataDir, inputs.CdSwitch, inputs.CdPath);
-    DevilCodec codec;
-    if (!command.dryRun) codec.Init();
+    WorkerCodec codec(DefaultImageWorkerProgram());
     std::set<std::string> plannedTextures;
 
     std::size_t saved = 0;
