@@ -4,6 +4,7 @@
 // Invariants:
 // - the scan reads nothing outside the image (the image has exactly the size a
 //   load gives it, so AddressSanitizer sees any read past the spare area);
+// - every way of scanning finds the same records;
 // - every record found starts with the tag, in increasing order, its name is the
 //   bytes behind its length field; every tag with a usual name length is found;
 // - a patch changes only the bytes of the name it replaces;
@@ -117,6 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TMeshImage image = ImageOf(data, size);
     const std::vector<TTextureRef> refs = velmora::FindTextureRecords(image);
     CheckScan(image, refs);
+    for (const auto kernel :
+         {velmora::ScanKernel::Plain, velmora::ScanKernel::Sse2, velmora::ScanKernel::Avx2}) {
+        FUZZ_CHECK(velmora::FindTextureRecordsWith(image, kernel) == refs);
+    }
 
     // Patch every record, in list order, as a save does.
     const TMeshImage before = image;

@@ -102,6 +102,33 @@ TEST_F(MeshImageTest, FindsRecordsInFileOrderIncludingAdjacentOnes) {
               (std::vector<TTextureRef>{{"a.dds", first}, {"second.tga", second}, {"", third}}));
 }
 
+// The vector kernels step over 64 positions at a time and read ahead of the
+// position they test: tags at every offset from a step's start, and right at the
+// end of the data, must be found the same way by every kernel.
+TEST_F(MeshImageTest, EveryScanKernelFindsTheSameRecords) {
+    std::vector<ScanKernel> kernels;
+    for (const ScanKernel kernel : {ScanKernel::Plain, ScanKernel::Sse2, ScanKernel::Avx2}) {
+        if (ScanKernelAvailable(kernel)) kernels.push_back(kernel);
+    }
+    for (std::size_t at = 0; at < 140; ++at) {
+        for (const std::size_t after : {std::size_t{0}, std::size_t{5}, std::size_t{70}}) {
+            TMeshImage image;
+            const Bytes content =
+                Concat({Filler(at, 0x0F), Record("tx_" + std::to_string(at) + ".dds"), Filler(after, 'e')});
+            image.MeshBytes = content;
+            image.MeshBytes.resize(content.size() + MeshSpareBytes, 0);
+            image.MeshLength = static_cast<std::int32_t>(content.size());
+            const std::vector<TTextureRef> expected{
+                {"tx_" + std::to_string(at) + ".dds", static_cast<std::int32_t>(at)}};
+            for (const ScanKernel kernel : kernels) {
+                EXPECT_EQ(FindTextureRecordsWith(image, kernel), expected)
+                    << "kernel " << static_cast<int>(kernel) << ", tag at " << at << ", " << after
+                    << " bytes after";
+            }
+        }
+    }
+}
+
 TEST_F(MeshImageTest, OnlyTheExactTagCounts) {
     Bytes longer = {0x10, 0, 0, 0};
     const std::string letters = "NiSourceTextures";
