@@ -79,8 +79,13 @@ void CheckScan(const TMeshImage& image, const std::vector<TTextureRef>& refs) {
     // a record, whichever fast path the scan takes.
     std::size_t next = 0;
     for (std::int32_t i = 0; i + velmora::TextureTagLength <= image.MeshLength; ++i) {
-        if (std::memcmp(image.MeshBytes.data() + i, velmora::TextureTag, sizeof velmora::TextureTag) != 0)
+        // The first byte alone first: memcmp at every position would be traced by
+        // the fuzzer and slow every run down.
+        if (image.MeshBytes[static_cast<std::size_t>(i)] != velmora::TextureTag[0] ||
+            std::memcmp(image.MeshBytes.data() + i, velmora::TextureTag, sizeof velmora::TextureTag) != 0) {
             continue;
+        }
+        continue;
         while (next < refs.size() && refs[next].RecordOffset < i) ++next;
         const bool found = next < refs.size() && refs[next].RecordOffset == i;
         const std::int32_t length = LengthField(image, i);
