@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "core/TextureList.h"
+
+#include <gtest/gtest.h>
 
 namespace velmora {
 namespace {
