@@ -9,8 +9,7 @@
 #include "support/TempDir.h"
 
 #ifndef _WIN32
-#include <csignal>
-#include <sys/resource.h>
+#include "support/FileSizeLimit.h"
 #endif
 
 namespace velmora {
@@ -310,20 +309,16 @@ TEST_F(MeshImageTest, WriteFailingMidwayLeavesTheOldFileUntouched) {
     WriteBytes(target, old);
     Scan(Concat({Filler(20000, 0x22), Record("abc.dds")}));
 
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 10000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
     std::uint32_t code = 0;
-    try {
-        WriteMeshImage(image_, target.string());
-    } catch (const IoError& error) {
-        code = error.Code();
+    {
+        test::ScopedFileSizeLimit limit(10000);
+        ASSERT_TRUE(limit.Active());
+        try {
+            WriteMeshImage(image_, target.string());
+        } catch (const IoError& error) {
+            code = error.Code();
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_EQ(code, kErrorDiskFull);
     EXPECT_EQ(ReadBytes(target), old);

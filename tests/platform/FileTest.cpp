@@ -3,29 +3,22 @@
 #include <gtest/gtest.h>
 
 #include "platform/Error.h"
+#include "support/IoErrorCode.h"
 #include "support/TempDir.h"
 
 namespace velmora {
 namespace {
 
+using test::IoErrorCodeOf;
 using test::TempDir;
-
-std::uint32_t CodeOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const IoError& error) {
-        return error.Code();
-    }
-    return 0;
-}
 
 TEST(FileTest, FileOpenForWritingDeniesOtherWritersButNotReaders) {
     TempDir dir;
     const std::string path = dir.File("held.log");
     File writer = File::CreateForWriting(path);
     ASSERT_EQ(writer.Write("abc", 3), 3u);
-    EXPECT_EQ(CodeOf([&] { File::CreateForWriting(path); }), kErrorSharingViolation);
-    EXPECT_EQ(CodeOf([&] { ReplacingFileWriter replace(path); }), kErrorSharingViolation);
+    EXPECT_EQ(IoErrorCodeOf([&] { File::CreateForWriting(path); }), kErrorSharingViolation);
+    EXPECT_EQ(IoErrorCodeOf([&] { ReplacingFileWriter replace(path); }), kErrorSharingViolation);
     File reader = File::OpenForReading(path);
     char buffer[8] = {};
     EXPECT_EQ(reader.Read(buffer, sizeof buffer), 3u);
@@ -64,9 +57,9 @@ TEST(FileTest, ReplacingWriterWithoutCommitLeavesTargetAndNoTemporaryFile) {
 TEST(FileTest, FolderIsNoFileToReadOrWrite) {
     TempDir dir;
     std::filesystem::create_directory(dir.Path() / "sub");
-    EXPECT_EQ(CodeOf([&] { File::OpenForReading(dir.File("sub")); }), kErrorAccessDenied);
-    EXPECT_EQ(CodeOf([&] { File::CreateForWriting(dir.File("sub")); }), kErrorAccessDenied);
-    EXPECT_EQ(CodeOf([&] { ReplacingFileWriter writer(dir.File("sub")); }), kErrorAccessDenied);
+    EXPECT_EQ(IoErrorCodeOf([&] { File::OpenForReading(dir.File("sub")); }), kErrorAccessDenied);
+    EXPECT_EQ(IoErrorCodeOf([&] { File::CreateForWriting(dir.File("sub")); }), kErrorAccessDenied);
+    EXPECT_EQ(IoErrorCodeOf([&] { ReplacingFileWriter writer(dir.File("sub")); }), kErrorAccessDenied);
 }
 
 }  // namespace

@@ -1,0 +1,186 @@
+// What the POSIX file services add to make Windows paths work: drive letters
+// through the Wine prefix, parts matched without regard to case, names Windows
+// forbids refused, and a copy that leaves nothing on a full file system.
+#include <gtest/gtest.h>
+
+#include "platform/Error.h"
+#include "platform/FileServices.h"
+#include "platform/NativePath.h"
+#include "support/FakeWinePrefix.h"
+#include "support/FileSizeLimit.h"
+#include "support/IoErrorCode.h"
+#include "support/TempDir.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FakeWinePrefix;
+using test::IoErrorCodeOf;
+using test::TempDir;
+using test::WriteText;
+
+class CaseInsensitiveTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        fs::create_directories(dir_.Path() / "Data Files" / "Textures" / "Oak");
+        WriteText(dir_.Path() / "Data Files" / "Textures" / "Tx_Oak_Lid.dds", "dds");
+        WriteText(dir_.Path() / "Data Files" / "Textures" / "Oak" / "bark.TGA", "tga");
+    }
+    std::string Root() const { return dir_.Path().string(); }
+
+    TempDir dir_;
+};
+
+TEST_F(CaseInsensitiveTest, EachPartMatchesWithoutRegardToAsciiCase) {
+    const struct {
+        std::string written;
+        std::string native;
+    } cases[] = {
+        {"\\Data Files\\Textures\\Tx_Oak_Lid.dds", "/Data Files/Textures/Tx_Oak_Lid.dds"},
+        {"\\DATA FILES\\textures\\TX_OAK_LID.DDS", "/Data Files/Textures/Tx_Oak_Lid.dds"},
+        {"/data files/TEXTURES/oak/BARK.tga", "/Data Files/Textures/Oak/bark.TGA"},
+        // From the first part that matches nothing, the rest stays as written.
+        {"\\data files\\TEXTURES\\new\\X.dds", "/Data Files/Textures/new/X.dds"},
+        {"\\data files\\textures\\", "/Data Files/Textures/"},
+        {"\\data files\\.\\textures\\..\\TEXTURES\\oak", "/Data Files/./Textures/../Textures/Oak"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        EXPECT_EQ(ToNativePath(Root() + c.written), Root() + c.native);
+    }
+    EXPECT_TRUE(SystemFileServices().FileExists(Root() + "\\data files\\textures\\tx_oak_lid.DDS"));
+    EXPECT_FALSE(SystemFileServices().FileExists(Root() + "\\data files\\textures\\OAK"));
+}
+
+TEST_F(CaseInsensitiveTest, AnExactNameWinsOverOneThatDiffersInCase) {
+    WriteText(dir_.Path() / "Data Files" / "Textures" / "tx_oak_lid.dds", "exact");
+    EXPECT_EQ(ToNativePath(Root() + "\\Data Files\\Textures\\tx_oak_lid.dds"),
+              Root() + "/Data Files/Textures/tx_oak_lid.dds");
+}
+
+TEST_F(CaseInsensitiveTest, RelativePathsMatchInTheCurrentFolder) {
+    const fs::path saved = fs::current_path();
+    fs::current_path(dir_.Path());
+    const std::string native = ToNativePath("data files\\textures\\tx_oak_lid.dds");
+    fs::current_path(saved);
+    EXPECT_EQ(native, "Data Files/Textures/Tx_Oak_Lid.dds");
+}
+
+TEST_F(CaseInsensitiveTest, CopyTreatsANameOfAnotherCaseAsTheSameFile) {
+    // As on Windows: the new name differs only in case, so the file is present.
+    EXPECT_FALSE(SystemFileServices().CopyFileNoReplace(Root() + "\\Data Files\\Textures\\Oak\\bark.TGA",
+                                                        Root() + "\\Data Files\\Textures\\TX_OAK_LID.dds"));
+    EXPECT_EQ(test::ReadText(dir_.Path() / "Data Files" / "Textures" / "Tx_Oak_Lid.dds"), "dds");
+    EXPECT_TRUE(SystemFileServices().CopyFileNoReplace(Root() + "\\Data Files\\Textures\\Oak\\bark.TGA",
+                                                       Root() + "\\data files\\textures\\oak\\Bark2.tga"));
+    EXPECT_EQ(test::ReadText(dir_.Path() / "Data Files" / "Textures" / "Oak" / "Bark2.tga"), "tga");
+}
+
+TEST(NativePathTest, DriveLettersMapThroughTheWinePrefix) {
+    FakeWinePrefix wine("cd");
+    const std::string prefix = wine.Prefix().string();
+    fs::create_directories(wine.Drive('c') / "Program Files" / "Morrowind");
+    const struct {
+        std::string written;
+        std::string native;
+    } cases[] = {
+        {"C:\\Program Files\\Morrowind", prefix + "/dosdevices/c:/Program Files/Morrowind"},
+        {"c:\\PROGRAM FILES\\morrowind\\Data Files",
+         prefix + "/dosdevices/c:/Program Files/Morrowind/Data Files"},
+        {"D:\\", prefix + "/dosdevices/d:/"},
+        // A drive without a folder is taken from the drive's root.
+        {"D:tx_a.dds", prefix + "/dosdevices/d:/tx_a.dds"},
+        {"E:\\Data Files", prefix + "/dosdevices/e:/Data Files"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        EXPECT_EQ(ToNativePath(c.written), c.native);
+    }
+    WriteText(wine.Drive('d') / "tx_a.dds", "on the CD");
+    EXPECT_TRUE(SystemFileServices().FileExists("d:\\TX_A.DDS"));
+    EXPECT_TRUE(SystemFileServices().FileExists("D:tx_a.dds"));
+    EXPECT_FALSE(SystemFileServices().FileExists("E:\\tx_a.dds"));
+    EXPECT_TRUE(
+        SystemFileServices().ForceDirectories("C:\\Program Files\\Morrowind\\Data Files\\Textures\\"));
+    EXPECT_TRUE(
+        fs::is_directory(wine.Drive('c') / "Program Files" / "Morrowind" / "Data Files" / "Textures"));
+}
+
+TEST(NativePathTest, WinePrefixDefaultsToDotWineInHome) {
+    TempDir home;
+    test::ScopedEnvironment homeVariable("HOME", home.Path().string());
+    test::ScopedEnvironment prefix("WINEPREFIX", std::nullopt);
+    EXPECT_EQ(ToNativePath("C:\\windows"), home.Path().string() + "/.wine/dosdevices/c:/windows");
+}
+
+TEST(NativePathTest, NamesWindowsForbidsCannotBeCreated) {
+    TempDir dir;
+    const std::string folder = dir.Path().string() + "\\";
+    WriteText(dir.Path() / "src.dds", "dds");
+    const std::vector<std::string> names = {"a<b.dds", "a>b.dds", "a:b.dds",  "a\"b.dds", "a|b.dds",
+                                            "a?b.dds", "a*b.dds", "a\tb.dds", "a\x1f.dds"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(IoErrorCodeOf([&] { ToNativePathForCreate(folder + name); }), kErrorInvalidName);
+        EXPECT_FALSE(SystemFileServices().CopyFileNoReplace(folder + "src.dds", folder + name));
+    }
+    EXPECT_EQ(test::ListFiles(dir.Path()), std::vector<std::string>{"src.dds"});
+    // Only the name is tested: a drive's colon and the folders above are no part of it.
+    FakeWinePrefix wine;
+    EXPECT_EQ(IoErrorCodeOf([] { ToNativePathForCreate("C:tx_a.dds"); }), 0u);
+    EXPECT_EQ(IoErrorCodeOf([] { ToNativePathForCreate("C:\\Data Files\\tx_a.dds"); }), 0u);
+    EXPECT_EQ(IoErrorCodeOf([&] { ToNativePathForCreate(folder + "a\xE9\xFF.dds"); }), 0u);
+    EXPECT_EQ(IoErrorCodeOf([] { ToNativePathForCreate("C:a?.dds"); }), kErrorInvalidName);
+}
+
+TEST(FileServicesPosixTest, DeleteFileRefusesAReadOnlyFileAsWindowsDoes) {
+    TempDir dir;
+    WriteText(dir.Path() / "temp.bmp", "BM");
+    fs::permissions(dir.Path() / "temp.bmp",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_FALSE(SystemFileServices().DeleteFile(dir.File("temp.bmp")));
+    EXPECT_TRUE(fs::exists(dir.Path() / "temp.bmp"));
+}
+
+TEST(FileServicesPosixTest, CopyKeepsTheSourcesLastWriteTime) {
+    TempDir dir;
+    WriteText(dir.Path() / "a.tga", "tga");
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    fs::last_write_time(dir.Path() / "a.tga", old);
+    ASSERT_TRUE(SystemFileServices().CopyFileNoReplace(dir.File("a.tga"), dir.File("b.tga")));
+    EXPECT_EQ(fs::last_write_time(dir.Path() / "b.tga"), old);
+}
+
+TEST(FileServicesPosixTest, CopyLeavesNothingBehindOnAFullFileSystem) {
+    TempDir dir;
+    test::WriteBytes(dir.Path() / "big.tga", std::vector<unsigned char>(300000, 0x5A));
+
+    bool copied = true;
+    {
+        test::ScopedFileSizeLimit limit(100000);
+        ASSERT_TRUE(limit.Active());
+        copied = SystemFileServices().CopyFileNoReplace(dir.File("big.tga"), dir.File("copy.tga"));
+    }
+
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(test::ListFiles(dir.Path()), std::vector<std::string>{"big.tga"});
+}
+
+TEST(FileServicesPosixTest, SystemTempPathIsTmpdirOrTmp) {
+    {
+        test::ScopedEnvironment tmpdir("TMPDIR", "/var/velmora-tmp");
+        EXPECT_EQ(SystemTempPath(), "/var/velmora-tmp/");
+    }
+    {
+        test::ScopedEnvironment tmpdir("TMPDIR", "/var/velmora-tmp/");
+        EXPECT_EQ(SystemTempPath(), "/var/velmora-tmp/");
+    }
+    for (const auto& unset : {std::optional<std::string>(), std::optional<std::string>("")}) {
+        test::ScopedEnvironment tmpdir("TMPDIR", unset);
+        EXPECT_EQ(SystemTempPath(), "/tmp/");
+    }
+}
+
+}  // namespace
+}  // namespace velmora

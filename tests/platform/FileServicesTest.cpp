@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "platform/Error.h"
+#include "platform/FileServices.h"
+#include "support/TempDir.h"
+
+namespace velmora {
+namespace {
+
+using test::ReadText;
+using test::TempDir;
+using test::WriteText;
+
+class FileServicesTest : public testing::Test {
+  protected:
+    // Paths composed the way the program composes them, with "\".
+    std::string Path(const std::string& relative) const { return dir_.Path().string() + "\\" + relative; }
+
+    TempDir dir_;
+    FileServices& files_ = SystemFileServices();
+};
+
+TEST_F(FileServicesTest, FileExistsCountsRegularFilesOnly) {
+    WriteText(dir_.Path() / "tx_a.dds", "dds");
+    std::filesystem::create_directory(dir_.Path() / "tx_b.dds");
+    EXPECT_TRUE(files_.FileExists(Path("tx_a.dds")));
+    EXPECT_FALSE(files_.FileExists(Path("tx_b.dds")));
+    EXPECT_FALSE(files_.FileExists(Path("tx_c.dds")));
+    EXPECT_FALSE(files_.FileExists(Path("missing\\tx_a.dds")));
+    EXPECT_FALSE(files_.FileExists(""));
+}
+
+TEST_F(FileServicesTest, DeleteFileRemovesAFileButNoFolder) {
+    WriteText(dir_.Path() / "temp.bmp", "BM");
+    std::filesystem::create_directory(dir_.Path() / "folder");
+    EXPECT_TRUE(files_.DeleteFile(Path("temp.bmp")));
+    EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "temp.bmp"));
+    EXPECT_FALSE(files_.DeleteFile(Path("temp.bmp")));
+    EXPECT_FALSE(files_.DeleteFile(Path("folder")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir_.Path() / "folder"));
+}
+
+TEST_F(FileServicesTest, CopyFileNoReplaceCopiesEveryByte) {
+    // Larger than one copy block, with every byte value.
+    std::vector<unsigned char> bytes(200000);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 7 + i / 256);
+    test::WriteBytes(dir_.Path() / "source.tga", bytes);
+    EXPECT_TRUE(files_.CopyFileNoReplace(Path("source.tga"), Path("dest.tga")));
+    EXPECT_EQ(test::ReadBytes(dir_.Path() / "dest.tga"), bytes);
+}
+
+TEST_F(FileServicesTest, CopyFileNoReplaceNeverTouchesAnExistingDestination) {
+    WriteText(dir_.Path() / "source.tga", "new");
+    WriteText(dir_.Path() / "dest.tga", "old content");
+    EXPECT_FALSE(files_.CopyFileNoReplace(Path("source.tga"), Path("dest.tga")));
+    EXPECT_EQ(ReadText(dir_.Path() / "dest.tga"), "old content");
+    std::filesystem::create_directory(dir_.Path() / "folder.tga");
+    EXPECT_FALSE(files_.CopyFileNoReplace(Path("source.tga"), Path("folder.tga")));
+    EXPECT_EQ(test::ListFiles(dir_.Path()), (std::vector<std::string>{"dest.tga", "source.tga"}));
+}
+
+TEST_F(FileServicesTest, FailedCopyLeavesNothingBehind) {
+    std::filesystem::create_directory(dir_.Path() / "folder");
+    EXPECT_FALSE(files_.CopyFileNoReplace(Path("missing.tga"), Path("dest.tga")));
+    EXPECT_FALSE(files_.CopyFileNoReplace(Path("folder"), Path("dest.tga")));
+    WriteText(dir_.Path() / "source.tga", "abc");
+    EXPECT_FALSE(files_.CopyFileNoReplace(Path("source.tga"), Path("missing\\dest.tga")));
+    EXPECT_EQ(test::ListFiles(dir_.Path()), std::vector<std::string>{"source.tga"});
+}
+
+TEST_F(FileServicesTest, ForceDirectoriesCreatesEveryMissingFolder) {
+    EXPECT_TRUE(files_.ForceDirectories(Path("Data Files\\Textures\\")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir_.Path() / "Data Files" / "Textures"));
+    EXPECT_TRUE(files_.ForceDirectories(Path("Data Files\\Textures")));
+    EXPECT_TRUE(files_.ForceDirectories(Path("Data Files\\Textures\\oak")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir_.Path() / "Data Files" / "Textures" / "oak"));
+}
+
+TEST_F(FileServicesTest, ForceDirectoriesFailsWhereAFileStandsInTheWay) {
+    WriteText(dir_.Path() / "Data Files", "a file");
+    EXPECT_FALSE(files_.ForceDirectories(Path("Data Files\\Textures\\")));
+    EXPECT_FALSE(files_.ForceDirectories(Path("Data Files")));
+    EXPECT_THROW(files_.ForceDirectories(""), Error);
+}
+
+TEST(SystemTempPathTest, EndsInASeparator) {
+    const std::string path = SystemTempPath();
+    ASSERT_FALSE(path.empty());
+    EXPECT_TRUE(path.back() == '\\' || path.back() == '/') << path;
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include "platform/Error.h"
+#include "save/ExportScript.h"
+#include "support/IoErrorCode.h"
+#include "support/TempDir.h"
+
+namespace velmora {
+namespace {
+
+using test::ReadText;
+using test::TempDir;
+using test::WriteText;
+
+TEST(ExportScriptPathTest, ReplacesOnlyTheLastExtensionOfTheFileName) {
+    struct Case {
+        std::string saved;
+        std::string script;
+    };
+    const Case cases[] = {
+        {"D:\\Mods\\chest02.nif", "D:\\Mods\\chest02.LOG"},
+        {"D:\\Mods\\chest02.NIF", "D:\\Mods\\chest02.LOG"},
+        {"D:\\Mods\\chest.new.nif", "D:\\Mods\\chest.new.LOG"},
+        {"D:\\Mods\\chest02", "D:\\Mods\\chest02.LOG"},
+        {"D:\\Mods.old\\chest02", "D:\\Mods.old\\chest02.LOG"},
+        {"D:\\Mods\\chest02.", "D:\\Mods\\chest02.LOG"},
+        {"D:\\Mods\\.nif", "D:\\Mods\\.LOG"},
+        {"D:chest.log", "D:chest.LOG"},
+        {"D:.nif", "D:.LOG"},
+        {"chest", "chest.LOG"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ExportScriptPath(c.saved, WindowsPathStyle()), c.script) << c.saved;
+    }
+}
+
+TEST(ExportScriptPathTest, FollowsThePathStyle) {
+    // "/" separates only in the POSIX style.
+    EXPECT_EQ(ExportScriptPath("/home/me/mods.old/chest", PosixPathStyle()), "/home/me/mods.old/chest.LOG");
+    EXPECT_EQ(ExportScriptPath("mods.old/chest", WindowsPathStyle()), "mods.LOG");
+
+    // Under code page 932 the second byte of 0x95 0x5C is no "\", so the dot
+    // before it starts the extension.
+    const PathStyle cp932{false, IsLeadByteCodePage932};
+    EXPECT_EQ(ExportScriptPath("D:\\Mods\\chest.\x95\\", cp932), "D:\\Mods\\chest.LOG");
+    EXPECT_EQ(ExportScriptPath("D:\\Mods\\chest.\x95\\", WindowsPathStyle()), "D:\\Mods\\chest.\x95\\.LOG");
+}
+
+class ExportScriptTest : public ::testing::Test {
+  protected:
+    std::string Saved() const { return dir_.File("chest02.nif"); }
+    std::string Script() const { return ReadText(dir_.Path() / "chest02.LOG"); }
+
+    TempDir dir_;
+    TExportScript script_;
+};
+
+TEST_F(ExportScriptTest, WritesEveryLineFormByteForByte) {
+    const std::string opened = "D:\\My Mods\\k\xE4sten\\chest01.nif";
+    const std::string source = "E:\\Data Files\\Textures\\tx_oak_lid.tga";
+    const std::string dest = "D:\\Games\\Morrowind\\Data Files\\Textures\\tx_oak_top.dds";
+    script_.Open(Saved());
+    script_.WriteHeader(opened);
+    script_.WriteTexturePresent(dest);
+    script_.WriteTextureConverted(source, dest);
+    script_.WriteTextureCopied(source, dest);
+    script_.WriteTextureCopyFailed("tx_iron_band.dds", dest);
+    script_.WriteModel(opened, Saved());
+    script_.WriteMeshPlacement(Saved());
+    script_.Close();
+
+    EXPECT_EQ(Script(),
+              "REM ----- New model from \"D:\\My Mods\\k\xE4sten\\chest01.nif\"\r\n"
+              "REM This file can be used for extract modified model and textures to separate Data Files "
+              "structure\r\n"
+              "MKDIR \"Data Files\"\r\n"
+              "CD \"Data Files\"\r\n"
+              "MKDIR \"Textures\"\r\n"
+              "MKDIR \"Meshes\"\r\n"
+              "REM texture already exist, original not copied\r\n"
+              "COPY /B \"D:\\Games\\Morrowind\\Data Files\\Textures\\tx_oak_top.dds\" Textures\r\n"
+              "REM texture converted \"E:\\Data Files\\Textures\\tx_oak_lid.tga\" -) "
+              "\"D:\\Games\\Morrowind\\Data Files\\Textures\\tx_oak_top.dds\"\r\n"
+              "COPY /B \"D:\\Games\\Morrowind\\Data Files\\Textures\\tx_oak_top.dds\" Textures\r\n"
+              "REM texture copied \"E:\\Data Files\\Textures\\tx_oak_lid.tga\" -) "
+              "\"D:\\Games\\Morrowind\\Data Files\\Textures\\tx_oak_top.dds\"\r\n"
+              "COPY /B \"D:\\Games\\Morrowind\\Data Files\\Textures\\tx_oak_top.dds\" Textures\r\n"
+              "REM texture copy failed \"tx_iron_band.dds\" -) "
+              "\"D:\\Games\\Morrowind\\Data Files\\Textures\\tx_oak_top.dds\" !\r\n"
+              "REM modifyed model \"D:\\My Mods\\k\xE4sten\\chest01.nif\" -) \"" +
+                  Saved() +
+                  "\"\r\n"
+                  "COPY /B \"" +
+                  Saved() + "\" Meshes\r\n");
+}
+
+TEST_F(ExportScriptTest, NoOpenedMeshGivesEmptyQuotes) {
+    script_.Open(Saved());
+    script_.WriteHeader("");
+    script_.WriteModel("", "D:\\Mods\\chest02.nif");
+    script_.Close();
+    const std::string text = Script();
+    EXPECT_EQ(text.substr(0, text.find("\r\n")), "REM ----- New model from \"\"");
+    EXPECT_NE(text.find("\r\nREM modifyed model \"\" -) \"D:\\Mods\\chest02.nif\"\r\n"), std::string::npos);
+}
+
+TEST_F(ExportScriptTest, PathEndsAtItsFirstNulByte) {
+    // A name cut off by the end of a mesh carries zero bytes behind its text.
+    script_.Open(Saved());
+    script_.WriteTextureCopyFailed(std::string("tx_a.dds\0\0", 10), std::string("D:\\T\\tx_b.dds\0", 14));
+    script_.Close();
+    EXPECT_EQ(Script(), "REM texture copy failed \"tx_a.dds\" -) \"D:\\T\\tx_b.dds\" !\r\n");
+}
+
+TEST_F(ExportScriptTest, OpenEmptiesAnOldScript) {
+    WriteText(dir_.Path() / "chest02.LOG", "an older and much longer script\r\n");
+    script_.Open(Saved());
+    script_.WriteMeshPlacement("m.nif");
+    script_.Close();
+    EXPECT_EQ(Script(), "COPY /B \"m.nif\" Meshes\r\n");
+}
+
+TEST_F(ExportScriptTest, DeniesOtherWritersWhileOpenButNotReaders) {
+    script_.Open(Saved());
+    script_.WriteHeader("a.nif");
+    const std::string path = dir_.File("chest02.LOG");
+    EXPECT_EQ(test::IoErrorCodeOf([&] { File::CreateForWriting(path); }), kErrorSharingViolation);
+    EXPECT_NO_THROW(File::OpenForReading(path));
+    script_.Close();
+    EXPECT_NO_THROW(File::CreateForWriting(path));
+}
+
+TEST_F(ExportScriptTest, OpenRaisesWhereTheScriptCannotBeCreated) {
+    EXPECT_EQ(test::IoErrorCodeOf([&] { script_.Open(dir_.File("missing\\chest02.nif")); }),
+              kErrorPathNotFound);
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,372 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <ostream>
+
+#include "SaveWorkflowFixture.h"
+#include "platform/Error.h"
+#include "save/SaveWorkflow.h"
+
+namespace velmora::test {
+namespace {
+
+enum class Setup { SourceOnCd, NoSource, DestPresent, DestIsFolder };
+
+struct OutcomeCase {
+    const char* what;
+    std::string origName;
+    std::string name;
+    Setup setup;
+    bool failLoad;
+    bool failSave;
+    Lines group;
+    std::optional<std::pair<const char*, MessageIcon>> box;
+    std::optional<std::string> destContent;  // nothing: no file at Dest
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class OutcomeTest : public SaveWorkflowTest, public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(OutcomeTest, RecordsPlacesAndReports) {
+    const OutcomeCase& c = GetParam();
+    Load({"tx_keep.dds", c.origName});
+    Rename(1, c.name);
+    codec_.failLoad = c.failLoad;
+    codec_.failSave = c.failSave;
+    if (c.setup != Setup::NoSource) PutOriginal(c.origName, "pixels");
+    if (c.setup == Setup::DestPresent) {
+        fs::create_directories(TexturesFolder());
+        WriteText(TexturesFolder() / c.name, "already there");
+    }
+    if (c.setup == Setup::DestIsFolder) fs::create_directories(TexturesFolder() / c.name);
+
+    const Lines lines = Save();
+
+    const std::string dest = TexturesDir() + c.name;
+    const std::string source = c.setup == Setup::NoSource ? c.origName : CdPath() + c.origName;
+    EXPECT_EQ(lines, Complete({Expand(c.group, source, dest)}));
+    std::vector<Box> boxes;
+    if (c.box) boxes.push_back({c.box->first, dest, c.box->second});
+    EXPECT_EQ(ui_.boxes, boxes);
+    if (c.destContent) {
+        EXPECT_EQ(ReadText(TexturesFolder() / c.name), *c.destContent);
+    } else {
+        EXPECT_FALSE(fs::is_regular_file(TexturesFolder() / c.name));
+    }
+    // The name is patched whatever became of the texture; the other record is not.
+    EXPECT_EQ(ReadBytes(dir_.Path() / "chest02.nif"), Patched({{1, c.name}}));
+    EXPECT_EQ(ImageContent(), Patched({{1, c.name}}));
+    EXPECT_TRUE(fs::is_directory(TexturesFolder()));
+    // Present files are never opened, and the codec only runs for another extension.
+    if (c.setup == Setup::DestPresent || !ExtensionChanged(c.name, c.origName)) {
+        EXPECT_TRUE(codec_.loaded.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SaveWorkflow, OutcomeTest,
+    ::testing::Values(
+        OutcomeCase{"present",
+                    "tx_a.tga",
+                    "tx_b.dds",
+                    Setup::DestPresent,
+                    false,
+                    false,
+                    kPresent,
+                    {},
+                    "already there"},
+        OutcomeCase{"converted",
+                    "tx_a.tga",
+                    "tx_b.dds",
+                    Setup::SourceOnCd,
+                    false,
+                    false,
+                    kConverted,
+                    {},
+                    "converted:pixels"},
+        OutcomeCase{"read failed, copied", "tx_a.tga", "tx_b.dds", Setup::SourceOnCd, true, false, kCopied,
+                    std::pair{ConvertedCopiedText, MessageIcon::Warning}, "pixels"},
+        OutcomeCase{"write failed, copied", "tx_a.tga", "tx_b.dds", Setup::SourceOnCd, false, true, kCopied,
+                    std::pair{ConvertedCopiedText, MessageIcon::Warning}, "pixels"},
+        OutcomeCase{"conversion and copy failed", "tx_a.tga", "tx_b.dds", Setup::NoSource, false, false,
+                    kCopyFailed, std::pair{ConversionNotCopiedText, MessageIcon::Error}, std::nullopt},
+        OutcomeCase{"no extension, copied", "tx_a.tga", "tx_b_tga", Setup::SourceOnCd, false, true, kCopied,
+                    std::pair{ConvertedCopiedText, MessageIcon::Warning}, "pixels"},
+        OutcomeCase{"same extension, copied",
+                    "tx_a.dds",
+                    "TX_B.DDS",
+                    Setup::SourceOnCd,
+                    false,
+                    false,
+                    kCopied,
+                    {},
+                    "pixels"},
+        OutcomeCase{"same extension, copy failed", "tx_a.dds", "tx_b.dds", Setup::NoSource, false, false,
+                    kCopyFailed, std::pair{CopyFailedText, MessageIcon::Error}, std::nullopt},
+        OutcomeCase{"folder at Dest", "tx_a.dds", "tx_b.dds", Setup::DestIsFolder, false, false, kCopyFailed,
+                    std::pair{CopyFailedText, MessageIcon::Error}, std::nullopt}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        for (char& ch : name) {
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        }
+        return name;
+    });
+
+TEST_F(SaveWorkflowTest, BadLengthShowsOneBoxAndDoesNothingElse) {
+    Load({"tx_a.dds", "tx_b.dds", "tx_c.dds"});
+    PutOriginal("tx_a.dds", "pixels");
+    Rename(0, "tx_x.dds");
+    Rename(1, "tx_bb.dds");
+    Rename(2, "tx_c.ddss");
+
+    workflow_.Button2Click(opened_);
+
+    EXPECT_EQ(ui_.boxes, (std::vector<Box>{{BadNameLengthText, "Error", MessageIcon::Error}}));
+    EXPECT_EQ(ui_.dialogs, 0);
+    EXPECT_EQ(ListFiles(dir_.Path()), (Lines{"CD/tx_a.dds", "loaded.nif"}));
+    EXPECT_EQ(ImageContent(), mesh_.Bytes);
+}
+
+TEST_F(SaveWorkflowTest, CancelWritesNothing) {
+    Load({"tx_a.dds"});
+    PutOriginal("tx_a.dds", "pixels");
+    Rename(0, "tx_b.dds");
+    ui_.answers.push_back(std::nullopt);
+
+    workflow_.Button2Click(opened_);
+
+    EXPECT_EQ(ui_.dialogs, 1);
+    EXPECT_TRUE(ui_.boxes.empty());
+    EXPECT_EQ(ListFiles(dir_.Path()), (Lines{"CD/tx_a.dds", "loaded.nif"}));
+    EXPECT_EQ(ImageContent(), mesh_.Bytes);
+}
+
+TEST_F(SaveWorkflowTest, NoMeshLoadedGivesEightLinesAndAnEmptyMesh) {
+    const Lines lines = Save();
+    EXPECT_EQ(lines, Complete({}));
+    EXPECT_EQ(lines[0], "REM ----- New model from \"\"");
+    EXPECT_TRUE(ReadBytes(dir_.Path() / "chest02.nif").empty());
+    EXPECT_TRUE(ui_.boxes.empty());
+}
+
+TEST_F(SaveWorkflowTest, UnchangedEntriesAreNeitherPatchedNorPlaced) {
+    Load({"tx_a.dds", "tx_b.tga"});
+    PutOriginal("tx_a.dds", "pixels");
+    Rename(0, "tx_x.dds");
+    Rename(0, "tx_a.dds");  // renamed back: unchanged again
+
+    EXPECT_EQ(Save(), Complete({}));
+    EXPECT_EQ(ReadBytes(dir_.Path() / "chest02.nif"), mesh_.Bytes);
+    EXPECT_FALSE(fs::exists(TexturesFolder()));
+    EXPECT_TRUE(codec_.loaded.empty());
+}
+
+TEST_F(SaveWorkflowTest, SecondSaveOverTheLoadedFileFindsItsTexturesPresent) {
+    Load({"tx_a.tga", "tx_b.dds"});
+    PutOriginal("tx_a.tga", "oak");
+    PutOriginal("tx_b.dds", "iron");
+    Rename(0, "tx_c.dds");
+    Rename(1, "tx_d.dds");
+    const std::string destC = TexturesDir() + "tx_c.dds";
+    const std::string destD = TexturesDir() + "tx_d.dds";
+
+    EXPECT_EQ(Save("loaded.nif"), Complete({Expand(kConverted, CdPath() + "tx_a.tga", destC),
+                                            Expand(kCopied, CdPath() + "tx_b.dds", destD)},
+                                           "loaded.nif"));
+    EXPECT_EQ(Save("loaded.nif"),
+              Complete({Expand(kPresent, "", destC), Expand(kPresent, "", destD)}, "loaded.nif"));
+
+    EXPECT_TRUE(ui_.boxes.empty());
+    EXPECT_EQ(codec_.loaded.size(), 1u);
+    EXPECT_EQ(ReadBytes(dir_.Path() / "loaded.nif"), Patched({{0, "tx_c.dds"}, {1, "tx_d.dds"}}));
+    EXPECT_EQ(ReadText(TexturesFolder() / "tx_c.dds"), "converted:oak");
+    EXPECT_EQ(ReadText(TexturesFolder() / "tx_d.dds"), "iron");
+    // The entries keep their states for the next save.
+    EXPECT_EQ(list_[0].State, tsRenamed);
+    EXPECT_EQ(list_[1].State, tsRenamed);
+}
+
+TEST_F(SaveWorkflowTest, TwoEntriesWithTheSameNewName) {
+    Load({"tx_a.dds", "tx_b.dds"});
+    PutOriginal("tx_a.dds", "first");
+    PutOriginal("tx_b.dds", "second");
+    Rename(0, "tx_c.dds");
+    Rename(1, "tx_c.dds");
+    const std::string dest = TexturesDir() + "tx_c.dds";
+
+    // The first places the texture; the second finds it there.
+    EXPECT_EQ(Save(), Complete({Expand(kCopied, CdPath() + "tx_a.dds", dest), Expand(kPresent, "", dest)}));
+    EXPECT_TRUE(ui_.boxes.empty());
+    EXPECT_EQ(ReadText(TexturesFolder() / "tx_c.dds"), "first");
+    EXPECT_EQ(ReadBytes(dir_.Path() / "chest02.nif"), Patched({{0, "tx_c.dds"}, {1, "tx_c.dds"}}));
+}
+
+TEST_F(SaveWorkflowTest, TwoEntriesWithTheSameNewNameWhenTheFirstFails) {
+    Load({"tx_a.dds", "tx_b.dds"});
+    PutOriginal("tx_b.dds", "second");
+    Rename(0, "tx_c.dds");
+    Rename(1, "tx_c.dds");
+    const std::string dest = TexturesDir() + "tx_c.dds";
+
+    const Lines lines = Save();
+    EXPECT_EQ(lines, Complete({Expand(kCopyFailed, "tx_a.dds", dest),
+                               Expand(kCopied, CdPath() + "tx_b.dds", dest)}));
+    EXPECT_EQ(lines.size(), 11u);
+    EXPECT_EQ(ui_.boxes, (std::vector<Box>{{CopyFailedText, dest, MessageIcon::Error}}));
+    EXPECT_EQ(ReadText(TexturesFolder() / "tx_c.dds"), "second");
+}
+
+TEST_F(SaveWorkflowTest, NewNameInASubfolderIsPlacedOnlyWhereTheSubfolderExists) {
+    struct Case {
+        std::string name;
+        bool subfolderExists;
+        Lines group;
+        std::vector<Box> boxes;
+    };
+    const std::string same = "oak\\tx_lid.tga";
+    const std::string other = "oak\\tx_lid.dds";
+    const Case cases[] = {
+        {same, false, kCopyFailed, {{CopyFailedText, TexturesDir() + same, MessageIcon::Error}}},
+        {other, false, kCopyFailed, {{ConversionNotCopiedText, TexturesDir() + other, MessageIcon::Error}}},
+        {same, true, kCopied, {}},
+        {other, true, kConverted, {}},
+    };
+    PutOriginal("tx_oak_lid.tga", "oak");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name +
+                     (c.subfolderExists ? " into an existing subfolder" : " into a missing subfolder"));
+        fs::remove_all(TexturesFolder());
+        if (c.subfolderExists) fs::create_directories(TexturesFolder() / "oak");
+        ui_ = ScriptedSaveUi();
+        Load({"tx_oak_lid.tga"});
+        Rename(0, c.name);
+
+        EXPECT_EQ(Save(), Complete({Expand(c.group, CdPath() + "tx_oak_lid.tga", TexturesDir() + c.name)}));
+        EXPECT_EQ(ui_.boxes, c.boxes);
+        EXPECT_EQ(fs::is_regular_file(TexturesFolder() / "oak" / c.name.substr(4)), c.subfolderExists);
+        EXPECT_EQ(fs::exists(TexturesFolder() / "oak"), c.subfolderExists);
+    }
+}
+
+TEST_F(SaveWorkflowTest, TexturesFolderThatCannotBeMadeFailsEveryEntry) {
+    WriteText(dir_.Path() / "Game", "a file where the game folder should be");
+    Load({"tx_a.dds", "tx_b.tga"});
+    PutOriginal("tx_a.dds", "a");
+    PutOriginal("tx_b.tga", "b");
+    Rename(0, "tx_c.dds");
+    Rename(1, "tx_d.dds");
+    const std::string destC = TexturesDir() + "tx_c.dds";
+    const std::string destD = TexturesDir() + "tx_d.dds";
+
+    EXPECT_EQ(Save(), Complete({Expand(kCopyFailed, CdPath() + "tx_a.dds", destC),
+                                Expand(kCopyFailed, CdPath() + "tx_b.tga", destD)}));
+    EXPECT_EQ(ui_.boxes, (std::vector<Box>{{CopyFailedText, destC, MessageIcon::Error},
+                                           {ConversionNotCopiedText, destD, MessageIcon::Error}}));
+    EXPECT_EQ(ReadBytes(dir_.Path() / "chest02.nif"), Patched({{0, "tx_c.dds"}, {1, "tx_d.dds"}}));
+}
+
+TEST_F(SaveWorkflowTest, SearchPathIsComposedFromTheInputsAtTheMomentOfTheSave) {
+    Load({"tx_a.dds"});
+    Rename(0, "tx_b.dds");
+    fs::create_directories(dir_.Path() / "CD2" / "Data Files" / "Textures");
+    WriteText(dir_.Path() / "CD2" / "Data Files" / "Textures" / "tx_a.dds", "from the second CD");
+    // Changed after the workflow was made, as the options window's controls may be.
+    inputs_.CdPath = dir_.File("CD2");
+
+    const Lines lines = Save();
+
+    const std::string source = dir_.File("CD2") + "\\Data Files\\Textures\\tx_a.dds";
+    EXPECT_EQ(lines, Complete({Expand(kCopied, source, TexturesDir() + "tx_b.dds")}));
+    EXPECT_EQ(ReadText(TexturesFolder() / "tx_b.dds"), "from the second CD");
+}
+
+TEST_F(SaveWorkflowTest, ScriptThatCannotBeCreatedEndsTheSaveBeforeAnythingElse) {
+    const IoError error = SaveBlockedBy("chest02.LOG", "read-only script");
+
+    EXPECT_EQ(error.Code(), kErrorAccessDenied);
+    EXPECT_EQ(ReadText(dir_.Path() / "chest02.LOG"), "read-only script");
+    EXPECT_FALSE(fs::exists(dir_.Path() / "chest02.nif"));
+    EXPECT_FALSE(fs::exists(TexturesFolder()));
+    EXPECT_EQ(ImageContent(), mesh_.Bytes);
+    EXPECT_TRUE(codec_.loaded.empty());
+    EXPECT_TRUE(ui_.boxes.empty());
+}
+
+TEST_F(SaveWorkflowTest, MeshThatCannotBeWrittenLeavesTheOldTargetAndAScriptUpToTheModelLine) {
+    const IoError error = SaveBlockedBy("chest02.nif", "old mesh");
+
+    EXPECT_EQ(error.Code(), kErrorAccessDenied);
+    EXPECT_EQ(ReadText(dir_.Path() / "chest02.nif"), "old mesh");
+    Lines expected = Complete({Expand(kCopied, CdPath() + "tx_a.dds", TexturesDir() + "tx_b.dds")});
+    expected.pop_back();  // no mesh placement line
+    EXPECT_EQ(ScriptLines(ReadText(dir_.Path() / "chest02.LOG")), expected);
+    EXPECT_EQ(ReadText(TexturesFolder() / "tx_b.dds"), "pixels");
+    EXPECT_EQ(ImageContent(), Patched({{0, "tx_b.dds"}}));
+    EXPECT_EQ(ListFiles(dir_.Path()), (Lines{"CD/tx_a.dds", "Game/Data Files/Textures/tx_b.dds",
+                                             "chest02.LOG", "chest02.nif", "loaded.nif"}));
+}
+
+TEST_F(SaveWorkflowTest, TargetNamedLikeItsScriptEndsAtTheMeshAfterEveryTexture) {
+    Load({"tx_a.tga", "tx_b.dds"});
+    PutOriginal("tx_a.tga", "oak");
+    Rename(0, "tx_c.dds");
+    Rename(1, "tx_d.dds");
+    codec_.failLoad = true;
+    // The script holds the target open for writing, so the mesh may not replace it.
+    const IoError error = SaveFailing("chest02.LOG");
+
+    EXPECT_EQ(error.Code(), kErrorSharingViolation);
+    EXPECT_EQ(ErrorReportText(error.what()), "I/O error 32.");
+    Lines expected = Complete({Expand(kCopied, CdPath() + "tx_a.tga", TexturesDir() + "tx_c.dds"),
+                               Expand(kCopyFailed, "tx_b.dds", TexturesDir() + "tx_d.dds")},
+                              "chest02.LOG");
+    expected.pop_back();
+    EXPECT_EQ(ScriptLines(ReadText(dir_.Path() / "chest02.LOG")), expected);
+    EXPECT_EQ(ui_.boxes,
+              (std::vector<Box>{{ConvertedCopiedText, TexturesDir() + "tx_c.dds", MessageIcon::Warning},
+                                {CopyFailedText, TexturesDir() + "tx_d.dds", MessageIcon::Error}}));
+    EXPECT_EQ(ListFiles(dir_.Path()),
+              (Lines{"CD/tx_a.tga", "Game/Data Files/Textures/tx_c.dds", "chest02.LOG", "loaded.nif"}));
+}
+
+TEST(ExtensionChangedTest, ComparesExtensionsIgnoringAsciiCase) {
+    struct Case {
+        std::string name;
+        std::string origName;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"tx_oak_top.dds", "tx_oak_lid.tga", true},
+        {"TX_OAK_LID.TGA", "tx_oak_lid.tga", false},
+        {"tx_oak_lid_tga", "tx_oak_lid.tga", true},
+        {"a.b\\texture", "a.b\\texturf", false},
+        {"tx.DdS", "tx.dDs", false},
+        {"tx.dds", "tx.dd", true},
+        {"tx.\xC9", "tx.\xE9", true},  // only a to z are folded
+        {"tx_a.", "tx_ab", true},
+        {"a:b.dds", "a:b.DDS", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ExtensionChanged(c.name, c.origName, WindowsPathStyle()), c.changed)
+            << c.name << " " << c.origName;
+    }
+}
+
+TEST(ExtensionChangedTest, FollowsThePathStyle) {
+    // "/" ends an extension only where it separates.
+    EXPECT_FALSE(ExtensionChanged("a.b/tex", "a.b/tey", PosixPathStyle()));
+    EXPECT_TRUE(ExtensionChanged("a.b/tex", "a.b\\tey", WindowsPathStyle()));
+    // Under code page 932 the second byte of 0x95 0x5C is no "\", so ".dd" plus
+    // that character is an extension.
+    const PathStyle cp932{false, IsLeadByteCodePage932};
+    EXPECT_TRUE(ExtensionChanged("a.dd\x95\\", "a", cp932));
+    EXPECT_FALSE(ExtensionChanged("a.dd\x95\\", "a", WindowsPathStyle()));
+}
+
+}  // namespace
+}  // namespace velmora::test
