@@ -27,7 +27,7 @@ namespace {
 // Keeps the time per iteration of every benchmark (the median where there are
 // repetitions) while the console shows the runs as usual.
 class RatioReporter : public benchmark::ConsoleReporter {
-  public:
+public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
@@ -52,13 +52,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
         return false;
     }
 
-  private:
+private:
     std::map<std::string, double> medians_;
     std::map<std::string, double> single_;
 };
 
-void PrintRatios(const RatioReporter& reporter, const std::vector<Ratio>& ratios) {
-    std::printf("\nRatios (side by side in this run):\n");
+void PrintRatios(const RatioReporter& reporter, const std::vector<Ratio>& ratios, bool smoke) {
+    std::printf(smoke
+                    ? "\nRatios of a smoke run (one cold iteration each: no measurement, goals not judged):\n"
+                    : "\nRatios (side by side in this run):\n");
     for (const Ratio& ratio : ratios) {
         double measured = 0, baseline = 0;
         if (!reporter.Time(ratio.measured, measured) || !reporter.Time(ratio.baseline, baseline) ||
@@ -69,7 +71,7 @@ void PrintRatios(const RatioReporter& reporter, const std::vector<Ratio>& ratios
         const bool throughput = ratio.kind == Ratio::Kind::Throughput;
         const double value = throughput ? baseline / measured : measured / baseline;
         std::string goal = "no goal";
-        if (ratio.goal > 0) {
+        if (ratio.goal > 0 && !smoke) {
             const bool met = throughput ? value >= ratio.goal : value <= ratio.goal;
             char text[64];
             std::snprintf(text, sizeof text, "goal %s %.2f: %s", throughput ? ">=" : "<=", ratio.goal,
@@ -105,7 +107,7 @@ int main(int argc, char** argv) {
     RegisterLoadBenchmarks(options, ratios);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatios(reporter, ratios);
+    PrintRatios(reporter, ratios, options.smoke);
     benchmark::Shutdown();
     return 0;
 }
