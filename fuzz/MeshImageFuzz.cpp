@@ -85,7 +85,6 @@ void CheckScan(const TMeshImage& image, const std::vector<TTextureRef>& refs) {
             std::memcmp(image.MeshBytes.data() + i, velmora::TextureTag, sizeof velmora::TextureTag) != 0) {
             continue;
         }
-        continue;
         while (next < refs.size() && refs[next].RecordOffset < i) ++next;
         const bool found = next < refs.size() && refs[next].RecordOffset == i;
         const std::int32_t length = LengthField(image, i);
