@@ -449,7 +449,10 @@ std::vector<std::string> RegistryFile::Format(const RegistryValue& value) const 
 std::string RegistryFile::Text() const {
     const char* newline = crlf_ ? "\r\n" : "\n";
     std::string text;
-    for (const std::string& line : lines_) text += line + newline;
+    // Reading takes one CR off each line; a line that still ends in one (a
+    // damaged one) gets it back that way, so it reads again as it did.
+    for (const std::string& line : lines_)
+        text += line + (!line.empty() && line.back() == '\r' ? "\r\n" : newline);
     return text;
 }
 

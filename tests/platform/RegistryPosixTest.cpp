@@ -242,6 +242,21 @@ TEST(RegistryPosixTest, SavingBehindAValueThatAsksToBeContinuedChangesNeitherVal
     }
 }
 
+// Found by fuzzing: a line that ends in two CRs in a file of LF lines lost one
+// CR with every save, so a damaged key came to life.
+TEST(RegistryPosixTest, SavingKeepsLinesThatEndInACarriageReturn) {
+    FakeWinePrefix wine;
+    wine.WriteRegistryFile(
+        "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\V]\r\r\n\"S\"=\"text\"\n");
+    EXPECT_EQ(ReadOne(RegistryRoot::CurrentUser, "Software\\V", "S"), Read{});
+    for (int save = 0; save < 2; ++save) {
+        auto registry = OpenSystemRegistry();
+        ASSERT_TRUE(registry->CreateKey(RegistryRoot::CurrentUser, "Software\\W"));
+        ASSERT_TRUE(registry->SetValue("N", kRegBinary, Bytes{1}));
+        EXPECT_EQ(ReadOne(RegistryRoot::CurrentUser, "Software\\V", "S"), Read{}) << "after save " << save;
+    }
+}
+
 TEST(RegistryPosixTest, AnExportInUtf16FromWindowsReadsAndSavesInTheCodePage) {
     FakeWinePrefix wine;
     const std::string lines =
