@@ -21,6 +21,15 @@ std::string GameMeshesDir(const std::string& gameDataDir);
 // gameDataDir + "\Textures\"
 std::string GameTexturesDir(const std::string& gameDataDir);
 
+// What the texture search path is composed of, as it stands when a preview or a
+// save asks: the game's data folder and the options window's live CD switch and
+// CD path (not the saved settings).
+struct TSearchPathInputs {
+    std::string GameDataDir;
+    bool CdSwitch = false;
+    std::string CdPath;
+};
+
 // The ";"-separated folders in which textures are looked for.
 std::string BuildTextureSearchPath(const std::string& gameDataDir, bool cdSwitch, const std::string& cdPath,
                                    const PathStyle& style = NativePathStyle());

@@ -88,6 +88,22 @@ std::string RemoveFileExt(const std::string& name, const PathStyle& style) {
     return start == std::string::npos ? name : name.substr(0, start);
 }
 
+bool HasForbiddenNameCharacter(const std::string& path, const PathStyle& style) {
+    const bool drive = path.size() >= 2 && path[1] == ':' &&
+                       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    bool forbidden = false;
+    ForEachCharacter(path, style, [&](std::size_t i) {
+        const auto byte = static_cast<unsigned char>(path[i]);
+        if (style.isLeadByte != nullptr && style.isLeadByte(byte) && i + 1 < path.size()) return;
+        if (byte < 0x20 || (byte == ':' && !(drive && i == 1))) {
+            forbidden = true;
+        } else {
+            for (const char c : {'<', '>', '"', '|', '?', '*'}) forbidden = forbidden || path[i] == c;
+        }
+    });
+    return forbidden;
+}
+
 std::string AsciiUpper(std::string text) {
     for (char& c : text) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

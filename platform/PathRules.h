@@ -35,6 +35,11 @@ std::string ExtractFileExt(const std::string& name, const PathStyle& style);
 // The name without the extension that ExtractFileExt finds.
 std::string RemoveFileExt(const std::string& name, const PathStyle& style);
 
+// True when a part of the path holds a character that Windows forbids in file
+// names: < > : " | ? * or a control character. The colon of a drive ("C:") is
+// allowed; the second byte of a double-byte character is never taken for one.
+bool HasForbiddenNameCharacter(const std::string& path, const PathStyle& style);
+
 // Bytes a to z become A to Z; every other byte stays.
 std::string AsciiUpper(std::string text);
 

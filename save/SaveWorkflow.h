@@ -7,6 +7,7 @@
 
 #include "core/MeshImage.h"
 #include "core/TextureList.h"
+#include "files/GameFolders.h"
 #include "files/ImageCodec.h"
 #include "platform/FileServices.h"
 #include "platform/PathRules.h"
@@ -34,14 +35,6 @@ class SaveUi {
     virtual std::optional<std::string> ExecuteSaveDialog() = 0;
     // A modal box with a single OK button; returns once the user has closed it.
     virtual void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) = 0;
-};
-
-// What the texture search path is composed of, as it stands when a save asks:
-// the game's data folder and the options window's live CD switch and CD path.
-struct TSearchPathInputs {
-    std::string GameDataDir;
-    bool CdSwitch = false;
-    std::string CdPath;
 };
 
 // Whether two names have different extensions, letter case of a to z aside.

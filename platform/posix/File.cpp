@@ -69,19 +69,6 @@ int OpenWritable(const std::string& native, int flags) {
 
 }  // namespace
 
-File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        CloseQuietly();
-        handle_ = other.handle_;
-        other.handle_ = -1;
-    }
-    return *this;
-}
-
-File::~File() { CloseQuietly(); }
-
 void File::CloseQuietly() noexcept {
     if (handle_ >= 0) {
         ::close(Fd(handle_));
@@ -200,10 +187,6 @@ ReplacingFileWriter::~ReplacingFileWriter() {
         temporaryFile_ = File();
         ::unlink(temporary_.c_str());
     }
-}
-
-void ReplacingFileWriter::WriteAll(const void* buffer, std::size_t count) {
-    if (temporaryFile_.Write(buffer, count) != count) throw IoError(kErrorDiskFull);
 }
 
 void ReplacingFileWriter::Commit() {

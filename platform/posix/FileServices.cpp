@@ -84,6 +84,8 @@ class PosixFileServices final : public FileServices {
         // Windows keeps the source's last-write time on a copy.
         const timespec times[2] = {{0, UTIME_OMIT}, status.st_mtim};
         if (copied) ::futimens(out, times);
+        // CopyFile carries the read-only attribute over to the copy.
+        if (copied && IsReadOnly(status)) ::fchmod(out, status.st_mode & 0555);
         ::close(in);
         if (::close(out) != 0) copied = false;
         if (!copied) ::unlink(destNative.c_str());

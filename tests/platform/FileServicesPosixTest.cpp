@@ -184,3 +184,29 @@ TEST(FileServicesPosixTest, SystemTempPathIsTmpdirOrTmp) {
 
 }  // namespace
 }  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// Windows' CopyFile carries the read-only attribute over, so a texture copied from
+// a CD stays read-only here too.
+TEST(ReadOnlyCopyTest, CopyOfAReadOnlySourceIsReadOnlyToo) {
+    test::TempDir dir;
+    test::WriteText(dir.Path() / "cd.tga", "texture bytes");
+    std::filesystem::permissions(dir.Path() / "cd.tga",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    ASSERT_TRUE(SystemFileServices().CopyFileNoReplace(dir.File("cd.tga"), dir.File("copy.tga")));
+    const auto perms = std::filesystem::status(dir.Path() / "copy.tga").permissions();
+    EXPECT_EQ(perms & std::filesystem::perms::all & ~std::filesystem::perms::others_read &
+                  ~std::filesystem::perms::owner_read & ~std::filesystem::perms::group_read,
+              std::filesystem::perms::none);
+    EXPECT_EQ(test::ReadText(dir.Path() / "copy.tga"), "texture bytes");
+
+    test::WriteText(dir.Path() / "plain.tga", "x");
+    ASSERT_TRUE(SystemFileServices().CopyFileNoReplace(dir.File("plain.tga"), dir.File("plain-copy.tga")));
+    EXPECT_NE(std::filesystem::status(dir.Path() / "plain-copy.tga").permissions() & std::filesystem::perms::owner_write,
+              std::filesystem::perms::none);
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,193 @@
+#include "cli/Arguments.h"
+
+namespace velmora::cli {
+
+namespace {
+
+constexpr const char* kOverview =
+    "Usage: velmora-cli COMMAND [OPTION]... PATH...\n"
+    "Lists and renames the texture names of Morrowind meshes (.nif), many at once.\n"
+    "\n"
+    "Commands:\n"
+    "  list      show every texture name of the meshes\n"
+    "  rename    give texture names new names of the same length and save the meshes\n"
+    "  help      show the help of a command\n"
+    "\n"
+    "A PATH is a mesh file or a folder, which is searched with its subfolders for\n"
+    "files ending in .nif in any letter case.\n"
+    "Run 'velmora-cli COMMAND --help' for the options of a command.\n"
+    "\n"
+    "Exit status: 0 when everything succeeded, 1 when a mesh could not be read or a\n"
+    "texture or mesh could not be saved (the others were), 2 when the command line\n"
+    "or its input was refused and nothing was written.\n";
+
+constexpr const char* kListHelp =
+    "Usage: velmora-cli list [--json] PATH...\n"
+    "Shows one row per texture record of each mesh: the mesh's path, the offset of\n"
+    "the record in the file and the texture name it holds, in file order.\n"
+    "\n"
+    "  --json      write a JSON array of {\"mesh\", \"offset\", \"name\"} objects instead\n"
+    "              of tab-separated text with a header line\n"
+    "  -h, --help  show this help\n"
+    "\n"
+    "Names are text in the game's code page (Windows-1252) and are shown as UTF-8.\n"
+    "In the tab-separated form control characters are shown as their Unicode\n"
+    "pictures (U+2400 to U+241F), so each record stays one line; JSON holds them\n"
+    "exactly.\n"
+    "A mesh that cannot be read is reported on standard error and the others are\n"
+    "listed; the exit status is then 1.\n";
+
+constexpr const char* kRenameHelp =
+    "Usage: velmora-cli rename (--set OLD=NEW)... | --map FILE  --to TARGET [--dry-run] PATH...\n"
+    "Gives every texture record named OLD (byte for byte, letter case included) the\n"
+    "name NEW, and saves each mesh that holds such a record as the windowed program\n"
+    "saves it: the patched mesh, an export script (.LOG) beside it, and each renamed\n"
+    "texture placed in the game's Data Files\\Textures folder under its new name\n"
+    "(converted when the extension changed, copied otherwise, never over an\n"
+    "existing file). Meshes without such a record are left alone.\n"
+    "\n"
+    "  --set OLD=NEW  a rename; may be given several times\n"
+    "  --map FILE     renames from a text file, one OLD=NEW per line; empty lines and\n"
+    "                 lines starting with # are skipped\n"
+    "  --to TARGET    for a single mesh file, the path of the saved mesh (\".nif\"\n"
+    "                 is added to a name without extension), or a folder to save\n"
+    "                 it in (an existing one, or a path ending in / or \\);\n"
+    "                 otherwise the folder under which each mesh is saved at its\n"
+    "                 path relative to the folder it was found in (a mesh file\n"
+    "                 named directly: its file name). Missing folders are created\n"
+    "                 and an existing mesh there is replaced.\n"
+    "  --dry-run      show what would be done and write nothing\n"
+    "  -h, --help     show this help\n"
+    "\n"
+    "NEW must have as many characters as OLD: a mesh is patched in place. Any pair\n"
+    "of different lengths refuses the whole command before anything is written\n"
+    "(exit status 2), with the message \"Bad name length in textures list!\".\n"
+    "Names are matched against the names found in the mesh, so A=B and B=C rename\n"
+    "a record named A to B and one named B to C.\n"
+    "The game folder and the TES CS CD settings are those of the windowed program.\n"
+    "What the windowed program shows in message boxes is written to standard error,\n"
+    "one line each; the exit status is 1 when any texture or mesh was not saved.\n";
+
+bool IsHelpFlag(const std::string& arg) {
+    return arg == "-h" || arg == "--help";
+}
+
+// Takes the value of an option given as "--name VALUE" or "--name=VALUE".
+bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
+               std::string& value, bool& missing) {
+    const std::string& arg = args[i];
+    if (arg == name) {
+        if (i + 1 >= args.size()) {
+            missing = true;
+            return true;
+        }
+        value = args[++i];
+        return true;
+    }
+    if (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 && arg[name.size()] == '=') {
+        value = arg.substr(name.size() + 1);
+        return true;
+    }
+    return false;
+}
+
+ParsedCommand ParseList(const std::vector<std::string>& args) {
+    ListCommand list;
+    bool optionsEnded = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            list.paths.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (IsHelpFlag(arg)) {
+            return HelpCommand{"list"};
+        } else if (arg == "--json") {
+            list.json = true;
+        } else {
+            return UsageError{"unknown option '" + arg + "'", "list"};
+        }
+    }
+    if (list.paths.empty()) return UsageError{"no mesh or folder given", "list"};
+    return list;
+}
+
+ParsedCommand ParseRename(const std::vector<std::string>& args) {
+    RenameCommand rename;
+    bool optionsEnded = false;
+    bool targetGiven = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        std::string value;
+        bool missing = false;
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            rename.paths.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (IsHelpFlag(arg)) {
+            return HelpCommand{"rename"};
+        } else if (arg == "--dry-run") {
+            rename.dryRun = true;
+        } else if (TakeValue(args, i, "--set", value, missing)) {
+            if (missing) return UsageError{"--set needs OLD=NEW", "rename"};
+            if (value.find('=') == std::string::npos) {
+                return UsageError{"--set '" + value + "' is not of the form OLD=NEW", "rename"};
+            }
+            rename.pairs.push_back({value, "--set"});
+        } else if (TakeValue(args, i, "--map", value, missing)) {
+            if (missing) return UsageError{"--map needs a file", "rename"};
+            rename.mapFiles.push_back(value);
+        } else if (TakeValue(args, i, "--to", value, missing)) {
+            if (missing || value.empty()) return UsageError{"--to needs a target", "rename"};
+            if (targetGiven) return UsageError{"--to given more than once", "rename"};
+            rename.target = value;
+            targetGiven = true;
+        } else {
+            return UsageError{"unknown option '" + arg + "'", "rename"};
+        }
+    }
+    if (rename.pairs.empty() && rename.mapFiles.empty()) {
+        return UsageError{"no rename given (--set OLD=NEW or --map FILE)", "rename"};
+    }
+    if (!targetGiven) return UsageError{"no target given (--to TARGET)", "rename"};
+    if (rename.paths.empty()) return UsageError{"no mesh or folder given", "rename"};
+    return rename;
+}
+
+}  // namespace
+
+ParsedCommand ParseArguments(const std::vector<std::string>& args) {
+    if (args.empty()) return UsageError{"no command given", ""};
+    const std::string& command = args[0];
+    if (IsHelpFlag(command)) return HelpCommand{};
+    if (command == "help") {
+        if (args.size() > 2) return UsageError{"help takes at most one command", ""};
+        const std::string topic = args.size() == 2 ? args[1] : std::string();
+        if (!topic.empty() && topic != "list" && topic != "rename" && topic != "help") {
+            return UsageError{"unknown command '" + topic + "'", ""};
+        }
+        return HelpCommand{topic};
+    }
+    if (command == "list") return ParseList(args);
+    if (command == "rename") return ParseRename(args);
+    return UsageError{"unknown command '" + command + "'", ""};
+}
+
+bool SplitPair(const std::string& text, std::string& oldName, std::string& newName) {
+    const std::size_t first = text.find('=');
+    if (first == std::string::npos) return false;
+    // Two names of the same length leave the "=" in the middle.
+    std::size_t split = first;
+    if (text.size() % 2 == 1 && text[text.size() / 2] == '=') split = text.size() / 2;
+    oldName = text.substr(0, split);
+    newName = text.substr(split + 1);
+    return true;
+}
+
+std::string HelpText(const std::string& topic) {
+    if (topic == "list") return kListHelp;
+    if (topic == "rename") return kRenameHelp;
+    return kOverview;
+}
+
+}  // namespace velmora::cli

@@ -1,0 +1,50 @@
+#include "files/TexturePreview.h"
+
+namespace velmora {
+
+TexturePreview::TexturePreview(ImageCodec& codec, FileServices& files, PreviewView& view,
+                               const PathStyle& style)
+    : codec_(codec), files_(files), view_(view), style_(style) {}
+
+void TexturePreview::Refresh(const std::string& textureName, const TSearchPathInputs& search,
+                             const std::string& tempDir) {
+    const std::string folders =
+        BuildTextureSearchPath(search.GameDataDir, search.CdSwitch, search.CdPath, style_);
+    const std::string texture = FindFileOnPath(textureName, folders, files_, style_);
+    if (texture.empty()) {
+        ShowStatusOnly(kImageNotFoundText);
+        return;
+    }
+    if (!codec_.LoadImage(texture)) {
+        ShowStatusOnly(kImageLoadErrorText);
+        return;
+    }
+
+    const std::string previewFile = tempDir + kPreviewFileName;
+    const bool converted = codec_.SaveImage(previewFile);
+    view_.SetPictureVisible(converted);
+    if (!converted) view_.SetStatusText(kImageConvertErrorText);
+
+    // The codec never writes over a file, so a "temp.bmp" left from before may be
+    // what gets loaded here; removing it either way lets the next refresh start clean.
+    try {
+        view_.LoadPicture(previewFile);
+    } catch (...) {
+        RemovePreviewFile(previewFile);
+        throw;
+    }
+    RemovePreviewFile(previewFile);
+    view_.SetStatusText("");
+}
+
+void TexturePreview::ShowStatusOnly(const char* text) {
+    view_.SetPictureVisible(false);
+    view_.SetStatusText(text);
+}
+
+void TexturePreview::RemovePreviewFile(const std::string& previewFile) {
+    // Whether the deletion worked is not looked at: nothing could be done about it here.
+    if (files_.FileExists(previewFile)) files_.DeleteFile(previewFile);
+}
+
+}  // namespace velmora

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+
+#include "files/GameFolders.h"
+#include "files/ImageCodec.h"
+#include "platform/FileServices.h"
+#include "platform/PathRules.h"
+
+namespace velmora {
+
+// The file the texture is converted into for the picture, inside the temporary folder.
+inline constexpr const char* kPreviewFileName = "temp.bmp";
+
+inline constexpr const char* kImageNotFoundText = " Image not found";
+inline constexpr const char* kImageLoadErrorText = " Image load error";
+inline constexpr const char* kImageConvertErrorText = " Image convert error";
+
+// What the preview shows: a picture and a one-line status text above it.
+class PreviewView {
+public:
+    virtual ~PreviewView() = default;
+    // Hiding the picture keeps it; showing it again shows the same picture.
+    virtual void SetPictureVisible(bool visible) = 0;
+    virtual void SetStatusText(const std::string& text) = 0;
+    // Replaces the picture with the Windows bitmap in the file. On failure the old
+    // picture stays and Error is raised: "Cannot open file <path>" when the file
+    // cannot be opened, a bitmap error such as "Bitmap image is not valid" when its
+    // content cannot be read. The file must be read anew on every call: the preview
+    // file always has the same name.
+    virtual void LoadPicture(const std::string& path) = 0;
+};
+
+// Shows a texture: finds it along the texture search path, has the codec convert
+// it into a BMP file in the temporary folder, loads that into the picture and
+// deletes the file again. Why no picture can be shown goes to the status text.
+class TexturePreview {
+public:
+    TexturePreview(ImageCodec& codec, FileServices& files, PreviewView& view,
+                   const PathStyle& style = NativePathStyle());
+
+    // Shows the texture of that name (a list entry's original name). tempDir ends
+    // in a separator. A failed picture load propagates to the caller, after the
+    // preview file has been deleted; the status text then stays as it was.
+    void Refresh(const std::string& textureName, const TSearchPathInputs& search, const std::string& tempDir);
+
+private:
+    void ShowStatusOnly(const char* text);
+    void RemovePreviewFile(const std::string& previewFile);
+
+    ImageCodec& codec_;
+    FileServices& files_;
+    PreviewView& view_;
+    PathStyle style_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+namespace velmora {
+
+// The code page of mesh and texture names: on Windows the system's ANSI code
+// page; on POSIX Windows-1252, where the five bytes it leaves undefined stand for
+// the C1 control characters of the same value, so that every byte sequence
+// converts to UTF-16 and back unchanged.
+std::u16string AnsiToUtf16(const std::string& text);
+
+// Characters that the code page cannot hold become "?".
+std::string Utf16ToAnsi(const std::u16string& text);
+
+}  // namespace velmora

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/PathRules.h"
+#include "platform/Registry.h"
+
+namespace velmora {
+
+// The per-user key of the program's settings, below HKEY_CURRENT_USER.
+inline constexpr const char* SettingsKey = "\\Software\\Brisvel Software\\Velmora\\1.0";
+inline constexpr const char* UseCdromValue = "Use CDROM";
+inline constexpr const char* CdromPathValue = "CDROM Path";
+inline constexpr const char* UseWindowsTempValue = "Use Windows Temp";
+inline constexpr const char* TempPathValue = "Temp Path";
+
+// The options window's controls as the settings logic sees them. The controls are
+// the live settings: the preview and the save read them as they stand.
+class TOptionsControls {
+  public:
+    virtual ~TOptionsControls() = default;
+
+    virtual bool CdSwitch() const = 0;
+    // Sets the switch only; the logic runs the click handler itself.
+    virtual void SetCdSwitch(bool on) = 0;
+    virtual std::string CdPath() const = 0;
+    virtual void SetCdPath(const std::string& text) = 0;
+
+    virtual bool TempSwitch() const = 0;
+    virtual void SetTempSwitch(bool on) = 0;
+    virtual std::string TempPath() const = 0;
+    virtual void SetTempPath(const std::string& text) = 0;
+
+    // Enables or disables a group's frame (and with it everything inside), its
+    // browse button, and colours its path box to match.
+    virtual void SetCdGroupEnabled(bool enabled) = 0;
+    virtual void SetTempGroupEnabled(bool enabled) = 0;
+};
+
+// The preview folder: the typed path while the system's folder is not used,
+// otherwise the system's temporary folder; either way ending in a separator, and
+// "\" when the text it comes from is empty.
+std::string DeriveTempDir(bool useSystemTemp, const std::string& typedPath, const std::string& systemTempPath,
+                          const PathStyle& style = NativePathStyle());
+
+// The logic of the options window: loading and saving the four settings, and the
+// two switches' click handlers, which also keep TempDir.
+class TOptionsLogic {
+  public:
+    TOptionsLogic(TOptionsControls& controls, Registry& registry, std::function<std::string()> systemTempPath,
+                  PathStyle style = NativePathStyle());
+
+    // Runs once when the window is created: settings load, then both click handlers.
+    void FormCreate();
+    // Reads the four values in order; the first failing read ends the load silently.
+    void LoadSettings();
+    // Writes the four values in order; the first failing write ends the save silently.
+    void SaveSettings();
+
+    void CheckBox1Click();
+    void CheckBox2Click();
+
+    // Empty until FormCreate; afterwards always ends in a separator.
+    const std::string& TempDir() const { return tempDir_; }
+
+  private:
+    TOptionsControls& controls_;
+    Registry& registry_;
+    std::function<std::string()> systemTempPath_;
+    PathStyle style_;
+    std::string tempDir_;
+};
+
+}  // namespace velmora

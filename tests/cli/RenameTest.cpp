@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cli/MeshFixture.h"
+#include "cli/RunCli.h"
+#include "core/MeshImage.h"
+#include "support/FakeWinePrefix.h"
+#include "support/TempDir.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CliResult;
+using test::DataFile;
+using test::FakeWinePrefix;
+using test::ListFiles;
+using test::ReadBytes;
+using test::ReadText;
+using test::RunCli;
+using test::WriteBytes;
+using test::WriteText;
+using Bytes = std::vector<unsigned char>;
+
+const std::string kOld = "textures\\rf\\flin_cards.tga";
+const std::string kNew = "textures\\rf\\flin_cardz.tga";
+const std::string kPair = kOld + "=" + kNew;
+
+// A modder's machine: the game installed at C:\Games\Morrowind in a Wine prefix,
+// the texture the Flin meshes name in its textures folder, and the Flin meshes in
+// a mod folder "mods" of the working folder.
+class CliRename : public ::testing::Test {
+protected:
+    CliRename() : wine_("cd") {
+        wine_.WriteGameKey("C:\\Games\\Morrowind");
+        fs::create_directories(TexturesDir() / "textures" / "rf");
+        WriteText(TexturesDir() / "textures" / "rf" / "flin_cards.tga", "the cards");
+        fs::create_directories(Work() / "mods");
+        for (const auto& entry : fs::directory_iterator(DataFile(""))) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("rfuzzo-tes3-mods__Flin_", 0) == 0)
+                fs::copy_file(entry.path(), Work() / "mods" / name);
+        }
+    }
+
+    fs::path Work() const { return wine_.Root() / "work"; }
+    fs::path TexturesDir() const {
+        return wine_.Drive('c') / "Games" / "Morrowind" / "Data Files" / "Textures";
+    }
+    CliResult Run(const std::vector<std::string>& args) const { return RunCli(args, {}, Work().string()); }
+
+    // Every file of the machine's folders with its content, to tell that nothing was written.
+    std::vector<std::pair<std::string, Bytes>> Snapshot() const {
+        std::vector<std::pair<std::string, Bytes>> files;
+        for (const std::string& name : ListFiles(wine_.Root())) {
+            files.emplace_back(name, ReadBytes(wine_.Root() / name));
+        }
+        return files;
+    }
+
+    FakeWinePrefix wine_;
+};
+
+TEST_F(CliRename, ChangesExactlyTheNameBytesInEveryFlinMeshAndPlacesTheTexture) {
+    const CliResult result = Run({"rename", "--set", kPair, "--to", "out", "mods"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+
+    int saved = 0;
+    for (const auto& entry : fs::directory_iterator(Work() / "mods")) {
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        const Bytes original = ReadBytes(entry.path());
+        TMeshImage image;
+        LoadMeshImage(image, entry.path().string());
+        std::vector<std::size_t> nameOffsets;
+        for (const TTextureRef& ref : FindTextureRecords(image)) {
+            if (ref.Name == kOld)
+                nameOffsets.push_back(static_cast<std::size_t>(ref.RecordOffset) + NameOffset);
+        }
+        const fs::path target = Work() / "out" / name;
+        if (nameOffsets.empty()) {
+            EXPECT_FALSE(fs::exists(target)) << "a mesh without the name is left alone";
+            continue;
+        }
+        ++saved;
+        Bytes expected = original;
+        // The names differ in one letter only: "cards" -> "cardz".
+        for (const std::size_t offset : nameOffsets) expected[offset + kOld.size() - 5] = 'z';
+        EXPECT_EQ(ReadBytes(target), expected);
+        const std::string script = ReadText(fs::path(target).replace_extension(".LOG"));
+        EXPECT_NE(script.find("REM ----- New model from \"mods/" + name + "\"\r\n"), std::string::npos)
+            << script;
+        EXPECT_NE(script.find("COPY /B \"out/" + name + "\" Meshes\r\n"), std::string::npos) << script;
+    }
+    EXPECT_EQ(saved, 31);
+    EXPECT_EQ(ReadText(TexturesDir() / "textures" / "rf" / "flin_cardz.tga"), "the cards");
+    EXPECT_NE(result.out.find("31 meshes saved, 1 without those names left alone"), std::string::npos)
+        << result.out;
+}
+
+TEST_F(CliRename, RefusesAPairOfDifferentLengthsAndWritesNothing) {
+    const auto before = Snapshot();
+    const CliResult result =
+        Run({"rename", "--set", kPair, "--set", "tx_a.dds=tx_ab.dds", "--to", "out", "mods"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err,
+              "velmora-cli: --set: 'tx_a.dds=tx_ab.dds': the new name is 1 character too long (-1)\n"
+              "velmora-cli: Error: Bad name length in textures list!\n");
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(CliRename, DryRunShowsTheSavesAndWritesNothing) {
+    const auto before = Snapshot();
+    const CliResult result = Run({"rename", "--dry-run", "--set", kPair, "--to", "out", "mods"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(Snapshot(), before);
+    const std::string mesh = "rfuzzo-tes3-mods__Flin_meshes_rf_acorns.ace.nif";
+    EXPECT_NE(result.out.find("mods/" + mesh + " -> out/" + mesh + ": 1 record renamed\n  script out/"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("  record 512: " + kOld + " -> " + kNew + "\n"), std::string::npos);
+    // The first mesh would copy the texture, the others then find it present.
+    EXPECT_NE(
+        result.out.find("flin_cardz.tga (copied from C:\\Games\\Morrowind\\Data Files\\Textures\\" + kOld),
+        std::string::npos);
+    EXPECT_NE(
+        result.out.find("dry run: 31 meshes would be saved, 1 without those names left alone; nothing was "
+                        "written\n"),
+        std::string::npos);
+}
+
+TEST_F(CliRename, ReportsATextureThatCannotBePlacedAndStillSavesTheMeshes) {
+    fs::remove(TexturesDir() / "textures" / "rf" / "flin_cards.tga");
+    const std::string mesh = "mods/rfuzzo-tes3-mods__Flin_meshes_rf_acorns.ace.nif";
+    const CliResult result = Run({"rename", "--set", kPair, "--to", "saved.nif", mesh});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "velmora-cli: C:\\Games\\Morrowind\\Data Files\\Textures\\" + kNew +
+                              ": Copy failed, file not copied!\n");
+    // A single mesh is saved at the target itself.
+    EXPECT_EQ(ReadBytes(Work() / "saved.nif").size(), ReadBytes(Work() / mesh).size());
+    EXPECT_NE(ReadText(Work() / "saved.LOG").find("REM texture copy failed \"" + kOld + "\""),
+              std::string::npos);
+}
+
+TEST_F(CliRename, LooksForTexturesOnTheCdOfTheSavedSettings) {
+    fs::remove(TexturesDir() / "textures" / "rf" / "flin_cards.tga");
+    fs::create_directories(wine_.Drive('d') / "textures" / "rf");
+    WriteText(wine_.Drive('d') / "textures" / "rf" / "flin_cards.tga", "from the CD");
+    wine_.WriteRegistryFile(
+        "Windows Registry Editor Version 5.00\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Brisvel Software\\Velmora\\1.0]\r\n"
+        "\"Use CDROM\"=dword:00000001\r\n"
+        "\"CDROM Path\"=\"D:\\\\\"\r\n");
+    const std::string mesh = "mods/rfuzzo-tes3-mods__Flin_meshes_rf_acorns.ace.nif";
+    const CliResult result = Run({"rename", "--set", kPair, "--to", "saved.nif", mesh});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(ReadText(Work() / "saved.LOG").find("REM texture copied \"D:\\" + kOld + "\""),
+              std::string::npos);
+    EXPECT_EQ(ReadText(TexturesDir() / "textures" / "rf" / "flin_cardz.tga"), "from the CD");
+}
+
+TEST_F(CliRename, TakesPairsFromAMapFile) {
+    WriteText(Work() / "renames.txt",
+              "\xEF\xBB\xBF# Flin cards\r\n\r\n" + kPair + "\r\nunused.dds=nosuch.dds\r\n");
+    fs::create_directories(Work() / "out");
+    const std::string mesh = "rfuzzo-tes3-mods__Flin_meshes_rf_acorns.ace.nif";
+    // A single mesh and an existing folder: the mesh is saved in it under its own name.
+    const CliResult result = Run({"rename", "--map", "renames.txt", "--to", "out", "mods/" + mesh});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(fs::exists(Work() / "out" / mesh));
+
+    WriteText(Work() / "bad.txt", kPair + "\nno pair here\n" + kOld + "=textures\\rf\\flin_cardy.tga\n");
+    const auto before = Snapshot();
+    const CliResult bad = Run({"rename", "--map", "bad.txt", "--to", "out2", "mods"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err,
+              "velmora-cli: bad.txt:2: not of the form OLD=NEW\n"
+              "velmora-cli: bad.txt:3: '" +
+                  kOld + "' already gets another name (bad.txt:1)\n");
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(CliRename, RenamesEveryRecordOfTheNameNotJustTheFirst) {
+    WriteBytes(Work() / "chest.nif", test::MeshWithTextures({"tx_a.dds", "tx_b.dds", "tx_a.dds"}));
+    WriteBytes(TexturesDir() / "tx_a.dds", {1, 2, 3});
+    const CliResult result = Run({"rename", "--set", "tx_a.dds=tx_c.dds", "--to", "saved.nif", "chest.nif"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadBytes(Work() / "saved.nif"), test::MeshWithTextures({"tx_c.dds", "tx_b.dds", "tx_c.dds"}));
+    EXPECT_EQ(ReadBytes(TexturesDir() / "tx_c.dds"), Bytes({1, 2, 3}));
+}
+
+TEST_F(CliRename, SavesASingleMeshWhereTheTargetSays) {
+    const std::string mesh = "rfuzzo-tes3-mods__Flin_meshes_rf_acorns.ace.nif";
+    fs::create_directories(Work() / "existing");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"renamed.nif", "renamed.nif"},
+        {"renamed", "renamed.nif"},  // as the save dialog adds its default extension
+        {"existing", "existing/" + mesh},
+        {"new\\", "new/" + mesh},
+    };
+    for (const auto& [target, saved] : cases) {
+        SCOPED_TRACE(target);
+        const CliResult result = Run({"rename", "--set", kPair, "--to", target, "mods/" + mesh});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(fs::is_regular_file(Work() / saved));
+    }
+
+    // Several meshes never go into one file.
+    const auto before = Snapshot();
+    const CliResult refused = Run({"rename", "--set", kPair, "--to", "renamed.nif", "mods"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(CliRename, RefusesTwoMeshesThatWouldBeSavedToOneFile) {
+    fs::create_directories(Work() / "other");
+    const std::string mesh = "rfuzzo-tes3-mods__Flin_meshes_rf_acorns.ace.nif";
+    fs::copy_file(Work() / "mods" / mesh, Work() / "other" / mesh);
+    const auto before = Snapshot();
+    const CliResult result = Run({"rename", "--set", kPair, "--to", "out", "mods", "other/" + mesh});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "velmora-cli: out/" + mesh + ": would be saved from both mods/" + mesh +
+                              " and other/" + mesh + "\n");
+    EXPECT_EQ(Snapshot(), before);
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "devil/TestBitmap.h"
+#include "files/PreviewFakes.h"
+#include "files/TexturePreview.h"
+#include "files/devil/DevilCodec.h"
+#include "platform/FileServices.h"
+#include "support/TempDir.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+// The picture as "width x height, top-left colour", read the way a bitmap
+// control reads it.
+std::string DescribeBitmap(const std::vector<unsigned char>& bytes) {
+    test::TestBitmap picture;
+    try {
+        picture = test::ReadTestBitmap(bytes);
+    } catch (const std::runtime_error&) {
+        throw Error("Bitmap image is not valid");
+    }
+    std::ostringstream text;
+    text << picture.width << "x" << picture.height << " " << picture.At(0, 0);
+    return text.str();
+}
+
+// The preview with the real DevIL on a game folder made for each test.
+class DevilPreviewTest : public ::testing::Test {
+protected:
+    DevilPreviewTest() {
+        codec_.Init();
+        fs::create_directories(textures_ / "textures" / "rf");
+        fs::create_directories(root_.Path() / "temp");
+        fs::copy_file(test::DataFile("DentonW-DevIL__Test-Images_TGA_grey.tga"),
+                      textures_ / "textures" / "rf" / "grey.tga");
+    }
+
+    void Refresh(const std::string& name) {
+        preview_.Refresh(name, {root_.File("Morrowind") + "\\Data Files", false, ""}, tempDir_);
+    }
+
+    TempDir root_;
+    fs::path textures_ = root_.Path() / "Morrowind" / "Data Files" / "Textures";
+    std::string tempDir_ = root_.File("temp") + "\\";
+    DevilCodec codec_;
+    test::FakePreviewView view_{DescribeBitmap};
+    TexturePreview preview_{codec_, SystemFileServices(), view_};
+};
+
+// As on Windows: "\\" separates folders and letter case does not matter.
+TEST_F(DevilPreviewTest, ShowsATextureNamedWithAFolderPartInAnyLetterCase) {
+    for (const char* name : {"textures\\rf\\grey.tga", "TEXTURES\\Rf\\Grey.TGA"}) {
+        SCOPED_TRACE(name);
+        view_.visible_ = false;
+        view_.picture_.clear();
+        Refresh(name);
+        EXPECT_TRUE(view_.visible_);
+        EXPECT_EQ(view_.status_, "");
+        EXPECT_EQ(view_.picture_, "79x79 (165, 165, 165)");
+        EXPECT_TRUE(test::ListFiles(root_.Path() / "temp").empty());
+    }
+}
+
+TEST_F(DevilPreviewTest, StaleTempBmpIsNotWrittenOverButGoneForTheNextRefresh) {
+    const test::TestBitmap stale{1, 1, {{1, 2, 3}}};
+    test::WriteBytes(root_.Path() / "temp" / "temp.bmp", test::MakeTestBitmap(stale, false));
+
+    Refresh("textures\\rf\\grey.tga");
+    EXPECT_FALSE(view_.visible_);
+    EXPECT_EQ(view_.picture_, "1x1 (1, 2, 3)");
+    EXPECT_FALSE(fs::exists(root_.Path() / "temp" / "temp.bmp"));
+
+    Refresh("textures\\rf\\grey.tga");
+    EXPECT_TRUE(view_.visible_);
+    EXPECT_EQ(view_.status_, "");
+    EXPECT_EQ(view_.picture_, "79x79 (165, 165, 165)");
+}
+
+TEST_F(DevilPreviewTest, MissingTempDirReportsOneErrorNamingThePreviewFile) {
+    tempDir_ = root_.File("gone") + "\\";
+    std::string error;
+    try {
+        Refresh("textures\\rf\\grey.tga");
+    } catch (const Error& e) {
+        error = e.what();
+    }
+    EXPECT_EQ(error, "Cannot open file " + root_.File("gone") + "\\temp.bmp");
+    EXPECT_FALSE(view_.visible_);
+    EXPECT_EQ(view_.status_, " Image convert error");
+    EXPECT_FALSE(fs::exists(root_.Path() / "gone"));
+}
+
+}  // namespace
+}  // namespace velmora

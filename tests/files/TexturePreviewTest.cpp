@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "files/PreviewFakes.h"
+#include "files/TexturePreview.h"
+#include "platform/FileServices.h"
+#include "platform/NativePath.h"
+#include "support/TempDir.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FakePreviewView;
+using test::TempDir;
+
+// Plays DevIL with files of a made-up format: a texture is "TEXTURE:" and its
+// picture, the converted file is "BM" and the picture. As DevIL does, it never
+// writes over an existing file and cannot create one in a missing folder.
+class ScriptedCodec : public ImageCodec {
+public:
+    bool LoadImage(const std::string& path) override {
+        ++loads;
+        lastLoaded = path;
+        std::error_code ignored;
+        if (!fs::is_regular_file(ToNativePath(path), ignored)) return false;
+        const std::string content = test::ReadText(ToNativePath(path));
+        if (content.rfind("TEXTURE:", 0) != 0) return false;
+        current_ = content.substr(8);
+        return true;
+    }
+    bool SaveImage(const std::string& path) override {
+        ++saves;
+        const fs::path native = ToNativePathForCreate(path);
+        std::error_code ignored;
+        if (fs::exists(native, ignored) || !fs::is_directory(native.parent_path(), ignored)) return false;
+        test::WriteText(native, (writesUnreadable ? "XX" : "BM") + current_);
+        return true;
+    }
+
+    int loads = 0;
+    int saves = 0;
+    std::string lastLoaded;
+    bool writesUnreadable = false;
+
+private:
+    std::string current_;
+};
+
+std::string DecodeScriptedBitmap(const std::vector<unsigned char>& bytes) {
+    const std::string content(bytes.begin(), bytes.end());
+    if (content.rfind("BM", 0) != 0) throw Error("Bitmap image is not valid");
+    return content.substr(2);
+}
+
+class TexturePreviewTest : public ::testing::Test {
+protected:
+    TexturePreviewTest() {
+        fs::create_directories(root_.Path() / "Morrowind" / "Data Files" / "Textures");
+        fs::create_directories(root_.Path() / "temp");
+        // What the user saw before this refresh.
+        view_.picture_ = "previous";
+        view_.status_ = " before";
+    }
+
+    // Paths are composed the Windows way, as the program does.
+    std::string GameDataDir() const { return root_.File("Morrowind") + "\\Data Files"; }
+    fs::path TexturesFolder() const { return root_.Path() / "Morrowind" / "Data Files" / "Textures"; }
+    std::string TempFolder() const { return root_.File("temp") + "\\"; }
+    fs::path PreviewFile() const { return root_.Path() / "temp" / "temp.bmp"; }
+
+    void Refresh(const std::string& name, bool useCd = false, const std::string& cdPath = "") {
+        preview_.Refresh(name, {GameDataDir(), useCd, cdPath}, tempDir_);
+    }
+
+    TempDir root_;
+    std::string tempDir_ = TempFolder();
+    ScriptedCodec codec_;
+    FakePreviewView view_{DecodeScriptedBitmap};
+    TexturePreview preview_{codec_, SystemFileServices(), view_};
+};
+
+enum class Texture { kNowhere, kUnreadable, kReadable };
+enum class Leftover { kNone, kReadableBitmap, kUnreadableBitmap };
+
+struct OutcomeCase {
+    const char* name;
+    Texture texture;
+    bool tempDirExists;
+    Leftover leftover;           // a "temp.bmp" lying in TempDir before the refresh
+    bool codecWritesUnreadable;  // the converted file is one the picture cannot read
+    bool visible;
+    const char* status;
+    const char* picture;
+    const char* error;  // nullptr: none; "{preview}" stands for the preview file
+    int loads;
+    int saves;
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PreviewOutcomeTest : public TexturePreviewTest, public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(PreviewOutcomeTest, ShowsWhatTheOutcomeTableSays) {
+    const OutcomeCase& c = GetParam();
+    if (c.texture == Texture::kUnreadable) test::WriteText(TexturesFolder() / "tx_rock.dds", "not a texture");
+    if (c.texture == Texture::kReadable) test::WriteText(TexturesFolder() / "tx_rock.dds", "TEXTURE:rock");
+    if (!c.tempDirExists) tempDir_ = root_.File("no such folder") + "\\";
+    if (c.leftover == Leftover::kReadableBitmap) test::WriteText(PreviewFile(), "BMstale");
+    if (c.leftover == Leftover::kUnreadableBitmap) test::WriteText(PreviewFile(), "garbage");
+    codec_.writesUnreadable = c.codecWritesUnreadable;
+
+    std::string error;
+    try {
+        Refresh("tx_rock.dds");
+    } catch (const Error& e) {
+        error = e.what();
+    }
+
+    EXPECT_EQ(view_.visible_, c.visible);
+    EXPECT_EQ(view_.status_, c.status);
+    EXPECT_EQ(view_.picture_, c.picture);
+    std::string expectedError = c.error == nullptr ? "" : c.error;
+    if (expectedError == "{preview}") expectedError = "Cannot open file " + tempDir_ + "temp.bmp";
+    EXPECT_EQ(error, expectedError);
+    EXPECT_EQ(codec_.loads, c.loads);
+    EXPECT_EQ(codec_.saves, c.saves);
+    // The preview file never outlives a refresh, and nothing else is made.
+    EXPECT_TRUE(test::ListFiles(root_.Path() / "temp").empty());
+    EXPECT_FALSE(fs::exists(root_.Path() / "no such folder"));
+}
+
+const OutcomeCase kOutcomes[] = {
+    {"NotFound", Texture::kNowhere, true, Leftover::kNone, false, false, " Image not found", "previous",
+     nullptr, 0, 0},
+    {"Unreadable", Texture::kUnreadable, true, Leftover::kNone, false, false, " Image load error", "previous",
+     nullptr, 1, 0},
+    {"Converted", Texture::kReadable, true, Leftover::kNone, false, true, "", "rock", nullptr, 1, 1},
+    {"TempDirMissing", Texture::kReadable, false, Leftover::kNone, false, false, " Image convert error",
+     "previous", "{preview}", 1, 1},
+    {"StaleBitmapThatLoads", Texture::kReadable, true, Leftover::kReadableBitmap, false, false, "", "stale",
+     nullptr, 1, 1},
+    {"StaleBitmapThatDoesNotLoad", Texture::kReadable, true, Leftover::kUnreadableBitmap, false, false,
+     " Image convert error", "previous", "Bitmap image is not valid", 1, 1},
+    {"ConvertedButNotLoadable", Texture::kReadable, true, Leftover::kNone, true, true, " before", "previous",
+     "Bitmap image is not valid", 1, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, PreviewOutcomeTest, ::testing::ValuesIn(kOutcomes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TexturePreviewTest, GoodTextureAfterFailedOnesShowsItAndClearsTheStatus) {
+    test::WriteText(TexturesFolder() / "broken.tga", "not a texture");
+    test::WriteText(TexturesFolder() / "good.tga", "TEXTURE:good");
+    Refresh("missing.tga");
+    Refresh("broken.tga");
+    ASSERT_EQ(view_.status_, " Image load error");
+    Refresh("good.tga");
+    EXPECT_TRUE(view_.visible_);
+    EXPECT_EQ(view_.status_, "");
+    EXPECT_EQ(view_.picture_, "good");
+}
+
+TEST_F(TexturePreviewTest, SearchesTheCdFoldersOnlyWhileTheSwitchPassedInIsOn) {
+    fs::create_directories(root_.Path() / "cd" / "Data Files" / "Textures" / "tx");
+    test::WriteText(root_.Path() / "cd" / "Data Files" / "Textures" / "tx" / "cd_only.dds",
+                    "TEXTURE:from cd");
+    const std::string cdPath = root_.File("cd");
+
+    Refresh("tx\\cd_only.dds", false, cdPath);
+    EXPECT_EQ(view_.status_, " Image not found");
+
+    Refresh("tx\\cd_only.dds", true, cdPath);
+    EXPECT_EQ(view_.picture_, "from cd");
+    // The codec gets the path exactly as the search composed it.
+    EXPECT_EQ(codec_.lastLoaded, cdPath + "\\Data Files\\Textures\\tx\\cd_only.dds");
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <memory>
+
+#include "core/MeshImage.h"
+#include "platform/Error.h"
+#include "platform/NativePath.h"
+#include "support/TempDir.h"
+#include "ui/Application.h"
+#include "ui/Text.h"
+#include "ui/UiSupport.h"
+
+namespace velmora {
+namespace {
+
+using test::DataFile;
+using test::TempDir;
+
+const char* const LanternMesh =
+    "rfuzzo-tes3-mods__Immersive-Travel_00-Core_Meshes_l_light_paper_lantern_01_NR.nif";
+const char* const DeckMesh = "rfuzzo-tes3-mods__Flin_meshes_rf_flin_deck_20.nif";
+
+// A mesh of nothing but texture records with the given names.
+void WriteMesh(const std::string& path, const std::vector<std::string>& names) {
+    std::vector<unsigned char> bytes(16, 0);
+    for (const std::string& name : names) {
+        bytes.insert(bytes.end(), std::begin(TextureTag), std::end(TextureTag));
+        for (const std::int32_t value : {0, -1, -1}) {
+            for (int shift = 0; shift < 32; shift += 8) {
+                bytes.push_back(static_cast<unsigned char>(static_cast<std::uint32_t>(value) >> shift));
+            }
+        }
+        bytes.push_back(1);
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<unsigned char>(name.size() >> shift));
+        bytes.insert(bytes.end(), name.begin(), name.end());
+    }
+    test::WriteBytes(path, bytes);
+}
+
+class MainWindowTest : public ::testing::Test {
+  protected:
+    test::FakeServices fake;
+    std::unique_ptr<TApplicationWindows> windows;
+    int previews = 0;
+    QString startFolder = QDir::currentPath();
+
+    void SetUp() override { Start(); }
+    void TearDown() override { QDir::setCurrent(startFolder); }
+
+    void Start() {
+        windows = std::make_unique<TApplicationWindows>(fake.services);
+        Form1().SetPreviewRefresh([this] { ++previews; });
+        Form1().show();
+    }
+    TForm1& Form1() { return windows->Form1; }
+    QTreeWidget* List() { return Form1().ListView1; }
+
+    void Load(const std::string& path) {
+        fake.files.Choose(PathToQString(path));
+        QTest::mouseClick(Form1().Button1, Qt::LeftButton);
+    }
+    void ClickRow(int row) {
+        const QRect place = List()->visualItemRect(List()->topLevelItem(row));
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, place.center());
+    }
+    qint64 IconOf(int row) { return List()->topLevelItem(row)->icon(0).cacheKey(); }
+    qint64 IconFor(TTextureState state) { return Form1().ImageList1().Icon(state).cacheKey(); }
+};
+
+TEST_F(MainWindowTest, StartsEmptyWithDialogsInTheGameMeshesFolder) {
+    EXPECT_EQ(Form1().windowTitle(), "Velmora");
+    EXPECT_EQ(List()->topLevelItemCount(), 0);
+    EXPECT_EQ(Form1().Edit1->text(), "");
+    EXPECT_EQ(Form1().Label3->text(), "OK");
+    EXPECT_EQ(Form1().GameDataDir(), "C:\\Games\\Morrowind\\Data Files");
+    EXPECT_EQ(Form1().OpenDialog1().InitialDir(), "C:\\Games\\Morrowind\\Data Files\\Meshes");
+    EXPECT_EQ(Form1().SaveDialog1().InitialDir(), "C:\\Games\\Morrowind\\Data Files\\Meshes");
+    EXPECT_EQ(fake.imageLibraryInits, 1);
+    EXPECT_TRUE(fake.messages.shown.empty());
+}
+
+TEST_F(MainWindowTest, LoadListsTheTextureRecordsInFileOrderUnchanged) {
+    const std::string path = DataFile(LanternMesh).string();
+    Load(path);
+
+    TMeshImage image;
+    LoadMeshImage(image, path);
+    const std::vector<TTextureRef> refs = FindTextureRecords(image);
+    ASSERT_EQ(refs.size(), 3u);
+    ASSERT_EQ(List()->topLevelItemCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        const TTextureRef& ref = refs[static_cast<std::size_t>(row)];
+        QTreeWidgetItem* item = List()->topLevelItem(row);
+        EXPECT_EQ(item->text(0), NameToQString(ref.Name));
+        EXPECT_EQ(item->text(1), NameToQString(ref.Name));
+        EXPECT_EQ(item->data(0, Qt::UserRole).toInt(), ref.RecordOffset);
+        EXPECT_EQ(IconOf(row), IconFor(tsUnchanged));
+    }
+    EXPECT_EQ(Form1().windowTitle(), "Velmora: " + PathToQString(path));
+    EXPECT_TRUE(List()->selectedItems().isEmpty());
+    EXPECT_EQ(Form1().Edit1->text(), "");
+    EXPECT_EQ(previews, 0);
+
+    // The open dialog started in the game's meshes folder, as a native path, with
+    // the NetImmerse filter; the chosen file's folder is now the current one.
+    ASSERT_EQ(fake.files.requests.size(), 1u);
+    const TFileDialogRequest& request = fake.files.requests[0];
+    EXPECT_FALSE(request.save);
+    EXPECT_EQ(request.initialDir, PathToQString(ToNativePath("C:\\Games\\Morrowind\\Data Files\\Meshes")));
+    EXPECT_EQ(request.fileName, "");
+    EXPECT_EQ(request.nameFilter, "NetImmerse files (*.nif)");
+    EXPECT_EQ(QDir::current(), QFileInfo(PathToQString(path)).dir());
+
+    // Columns: the first as wide as its widest name, the last filling the rest.
+    QHeaderView* header = List()->header();
+    EXPECT_GE(header->sectionSize(0), header->sectionSizeHint(0));
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_GE(header->sectionSize(0),
+                  List()->fontMetrics().horizontalAdvance(List()->topLevelItem(row)->text(0)));
+    }
+    EXPECT_EQ(header->sectionSize(0) + header->sectionSize(1), List()->viewport()->width());
+}
+
+TEST_F(MainWindowTest, SecondLoadOffersTheLastFileAndReplacesAllRows) {
+    Load(DataFile(LanternMesh).string());
+    ClickRow(2);
+    Load(DataFile(DeckMesh).string());
+    ASSERT_EQ(fake.files.requests.size(), 2u);
+    EXPECT_EQ(fake.files.requests[1].fileName, PathToQString(DataFile(LanternMesh).string()));
+    EXPECT_EQ(List()->topLevelItemCount(), 1);
+    EXPECT_EQ(Form1().TextureList().Count(), 1u);
+    EXPECT_EQ(Form1().Edit1->text(), "");
+}
+
+TEST_F(MainWindowTest, CancelledOpenDialogChangesNothing) {
+    const std::string path = DataFile(LanternMesh).string();
+    Load(path);
+    ClickRow(1);
+    const QString name = Form1().Edit1->text();
+    fake.files.Cancel();
+    QTest::mouseClick(Form1().Button1, Qt::LeftButton);
+    EXPECT_EQ(Form1().windowTitle(), "Velmora: " + PathToQString(path));
+    EXPECT_EQ(List()->topLevelItemCount(), 3);
+    EXPECT_EQ(Form1().Edit1->text(), name);
+    EXPECT_EQ(Form1().OpenDialog1().FileName(), path);
+}
+
+TEST_F(MainWindowTest, FailingLoadGivesOneReportAnEmptyListAndTheNewCaption) {
+    Load(DataFile(LanternMesh).string());
+    ClickRow(0);
+    const QString name = Form1().Edit1->text();
+    TempDir folder;
+    const std::string missing = folder.File("missing.nif");
+    Load(missing);
+    ASSERT_EQ(fake.messages.shown.size(), 1u);
+    EXPECT_EQ(fake.messages.shown[0].text, "File not found.");
+    EXPECT_EQ(fake.messages.shown[0].caption, "Velmora");
+    EXPECT_EQ(fake.messages.shown[0].icon, TMessageBoxes::Icon::Error);
+    EXPECT_EQ(List()->topLevelItemCount(), 0);
+    EXPECT_EQ(Form1().windowTitle(), "Velmora: " + PathToQString(missing));
+    EXPECT_EQ(Form1().OpenDialog1().FileName(), missing);
+    EXPECT_EQ(Form1().Edit1->text(), name);
+}
+
+TEST_F(MainWindowTest, FailingGameFolderReadIsReportedAndTheWindowsStillStart) {
+    fake.gameDataDir = []() -> std::string { throw Error("Invalid data type for 'Installed Path'"); };
+    Start();
+    ASSERT_EQ(fake.messages.shown.size(), 1u);
+    // The message ends in "'", which sorts before ".", so no "." is added.
+    EXPECT_EQ(fake.messages.shown[0].text, "Invalid data type for 'Installed Path'");
+    EXPECT_EQ(fake.messages.shown[0].caption, "Velmora");
+    EXPECT_EQ(Form1().GameDataDir(), "");
+    EXPECT_EQ(Form1().OpenDialog1().InitialDir(), "");
+    EXPECT_EQ(Form1().SaveDialog1().InitialDir(), "");
+    EXPECT_EQ(fake.imageLibraryInits, 1);  // only from the first, successful start
+    EXPECT_EQ(windows->Form2.TempDir(), "/tmp/");
+}
+
+TEST_F(MainWindowTest, MouseAndArrowKeysSelectRowsAndRefreshOnce) {
+    Load(DataFile(LanternMesh).string());
+    ClickRow(1);
+    EXPECT_EQ(Form1().Edit1->text(), List()->topLevelItem(1)->text(0));
+    EXPECT_EQ(Form1().TextureList().Selected(), 1);
+    EXPECT_EQ(previews, 1);
+
+    List()->setFocus();
+    QTest::keyClick(List(), Qt::Key_Down);
+    EXPECT_EQ(Form1().Edit1->text(), List()->topLevelItem(2)->text(0));
+    EXPECT_EQ(previews, 2);
+    QTest::keyClick(List(), Qt::Key_Up);
+    QTest::keyClick(List(), Qt::Key_Up);
+    EXPECT_EQ(Form1().Edit1->text(), List()->topLevelItem(0)->text(0));
+    EXPECT_EQ(Form1().TextureList().Selected(), 0);
+    EXPECT_EQ(previews, 4);
+    EXPECT_EQ(List()->selectedItems().size(), 1);
+}
+
+TEST_F(MainWindowTest, TypingRenamesTheSelectedRowWithoutARefresh) {
+    Load(DataFile(LanternMesh).string());
+    ClickRow(0);
+    const QString original = List()->topLevelItem(0)->text(1);
+    ASSERT_EQ(original, "tx_misc_lantern_paper_01.tga");
+    struct Case {
+        const char* what;
+        QString typed;
+        TTextureState state;
+        QString indicator;
+    };
+    const Case cases[] = {
+        {"one shorter", "tx_misc_lantern_paper_01.tg", tsBadLength, "+1"},
+        {"two longer", "tx_misc_lantern_paper_01.tgaxx", tsBadLength, "-2"},
+        {"same length, other letters", "tx_misc_lantern_paper_02.dds", tsRenamed, "OK"},
+        {"case of one letter", "Tx_misc_lantern_paper_01.tga", tsRenamed, "OK"},
+        {"the original again", original, tsUnchanged, "OK"},
+        {"empty", "", tsBadLength, "+28"},
+    };
+    const int refreshes = previews;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Form1().Edit1->setFocus();
+        Form1().Edit1->selectAll();
+        QTest::keyClick(Form1().Edit1, Qt::Key_Backspace);
+        QTest::keyClicks(Form1().Edit1, c.typed);
+        EXPECT_EQ(List()->topLevelItem(0)->text(0), c.typed);
+        EXPECT_EQ(List()->topLevelItem(0)->text(1), original);
+        EXPECT_EQ(IconOf(0), IconFor(c.state));
+        EXPECT_EQ(Form1().TextureList()[0].State, c.state);
+        EXPECT_EQ(Form1().Label3->text(), c.indicator);
+        EXPECT_FALSE(Form1().Label3->text().isEmpty() ||
+                     Form1().Label3->width() < Form1().Label3->fontMetrics().horizontalAdvance(c.indicator));
+    }
+    EXPECT_EQ(previews, refreshes);
+    EXPECT_EQ(List()->selectedItems().size(), 1);
+    // The other rows kept their names.
+    EXPECT_EQ(List()->topLevelItem(1)->text(0), List()->topLevelItem(1)->text(1));
+}
+
+TEST_F(MainWindowTest, TypingWithoutASelectionChangesNoRow) {
+    Load(DataFile(LanternMesh).string());
+    ClickRow(0);
+    QTest::keyClicks(Form1().Edit1, "x");
+    EXPECT_EQ(Form1().Label3->text(), "-1");
+    List()->clearSelection();
+    EXPECT_EQ(Form1().Edit1->text(), "");
+    QTest::keyClicks(Form1().Edit1, "abc");
+    EXPECT_EQ(Form1().Label3->text(), "-1");
+    EXPECT_EQ(Form1().TextureList()[1].Name, Form1().TextureList()[1].OrigName);
+    EXPECT_EQ(List()->topLevelItem(1)->text(0), List()->topLevelItem(1)->text(1));
+}
+
+TEST_F(MainWindowTest, SelectingNeverChangesANameWhateverItsBytes) {
+    TempDir folder;
+    const std::vector<std::string> names = {"tx_\x80\x81\x8D\x8F\x90\x9D.dds", "tx_\x9F\xA0\xE9\xFF.tga",
+                                            "tx_\x81\x81.bmp", "tx_\x81\x81.bmp"};
+    const std::string path = folder.File("odd.nif");
+    WriteMesh(path, names);
+    Load(path);
+    ASSERT_EQ(List()->topLevelItemCount(), 4);
+    List()->setFocus();
+    for (int row = 0; row < 4; ++row) {
+        if (row == 0) {
+            ClickRow(0);
+        } else {
+            QTest::keyClick(List(), Qt::Key_Down);
+        }
+        EXPECT_EQ(Form1().TextureList().Selected(), row);
+    }
+    for (std::size_t row = 0; row < names.size(); ++row) {
+        EXPECT_EQ(Form1().TextureList()[row].Name, names[row]);
+        EXPECT_EQ(Form1().TextureList()[row].State, tsUnchanged);
+        EXPECT_EQ(IconOf(static_cast<int>(row)), IconFor(tsUnchanged));
+    }
+    EXPECT_EQ(NameFromQString(Form1().Edit1->text()), names[3]);
+    EXPECT_EQ(Form1().Label3->text(), "OK");
+}
+
+TEST_F(MainWindowTest, NameBoxRefusesCharactersOutsideTheCodePage) {
+    Load(DataFile(LanternMesh).string());
+    ClickRow(0);
+    Form1().Edit1->selectAll();
+    for (const QChar c : QString::fromUtf16(u"a\u03A9b")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(Form1().Edit1, &press);
+    }
+    EXPECT_EQ(Form1().Edit1->text(), "ab");
+    EXPECT_EQ(Form1().TextureList()[0].Name, "ab");
+}
+
+TEST_F(MainWindowTest, HeaderClickKeepsFileOrderAndRowsAreReadOnly) {
+    Load(DataFile(LanternMesh).string());
+    const QString first = List()->topLevelItem(0)->text(0);
+    QHeaderView* header = List()->header();
+    for (const int section : {0, 1}) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
+    }
+    EXPECT_EQ(List()->topLevelItem(0)->text(0), first);
+    ClickRow(0);
+    QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {},
+                       List()->visualItemRect(List()->topLevelItem(0)).center());
+    QTest::keyClick(List(), Qt::Key_F2);
+    EXPECT_TRUE(List()->findChildren<QLineEdit*>().isEmpty());  // no editor in place
+    EXPECT_EQ(List()->topLevelItem(0)->text(0), first);
+}
+
+TEST_F(MainWindowTest, SelectionStaysHighlightedWhileTheNameBoxHasFocus) {
+    const QPalette palette = List()->palette();
+    for (const auto role : {QPalette::Highlight, QPalette::HighlightedText}) {
+        EXPECT_EQ(palette.color(QPalette::Inactive, role), palette.color(QPalette::Active, role));
+    }
+}
+
+TEST_F(MainWindowTest, SaveAsRunsTheSaveWorkflow) {
+    int saves = 0;
+    Form1().SetSaveWorkflow([&saves] { ++saves; });
+    QTest::mouseClick(Form1().Button2, Qt::LeftButton);
+    EXPECT_EQ(saves, 1);
+}
+
+TEST_F(MainWindowTest, ErrorsOfTheHooksReachTheErrorReport) {
+    Load(DataFile(LanternMesh).string());
+    Form1().SetPreviewRefresh([] { throw IoError(kErrorAccessDenied); });
+    ClickRow(1);
+    ASSERT_EQ(fake.messages.shown.size(), 1u);
+    EXPECT_EQ(fake.messages.shown[0].text, "File access denied.");
+    EXPECT_EQ(Form1().Edit1->text(), List()->topLevelItem(1)->text(0));
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <filesystem>
+#include <memory>
+
+#include "files/devil/DevilCodec.h"
+#include "platform/FileServices.h"
+#include "support/TempDir.h"
+#include "ui/Application.h"
+#include "ui/Text.h"
+#include "ui/UiSupport.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using test::DataFile;
+using test::TempDir;
+
+// Names one texture, "textures\rf\flin_cards.tga".
+const char* const AcornsMesh = "rfuzzo-tes3-mods__Flin_meshes_rf_acorns.ace.nif";
+
+// The main window with the real DevIL, a game folder and a temporary folder made
+// for each test.
+class PreviewWindowTest : public ::testing::Test {
+protected:
+    PreviewWindowTest() { fs::create_directories(root_.Path() / "temp"); }
+
+    // Puts a picture where the mesh's texture name leads: the quadrant test picture
+    // (red, green, blue, black from the top left), 199 pixels square.
+    void PlaceTexture(const fs::path& texturesFolder) {
+        fs::create_directories(texturesFolder / "textures" / "rf");
+        fs::copy_file(DataFile("DentonW-DevIL__Test-Images_TGA_rgb15rle.tga"),
+                      texturesFolder / "textures" / "rf" / "flin_cards.tga");
+    }
+
+    TForm1& Start() {
+        windows_ = std::make_unique<TApplicationWindows>(services_);
+        windows_->Form1.show();
+        return windows_->Form1;
+    }
+
+    void LoadAndSelectTheRow(TForm1& form1) {
+        fake_.files.Choose(PathToQString(DataFile(AcornsMesh).string()));
+        QTest::mouseClick(form1.Button1, Qt::LeftButton);
+        ASSERT_EQ(form1.ListView1->topLevelItemCount(), 1);
+        const QRect place = form1.ListView1->visualItemRect(form1.ListView1->topLevelItem(0));
+        QTest::mouseClick(form1.ListView1->viewport(), Qt::LeftButton, {}, place.center());
+    }
+
+    TempDir root_;
+    std::string systemTemp_ = root_.File("temp") + "/";
+    test::FakeServices fake_;
+    DevilCodec codec_;
+    TAppServices services_{fake_.files,
+                           fake_.messages,
+                           fake_.folders,
+                           fake_.registry,
+                           [this] { return root_.File("Morrowind") + "\\Data Files"; },
+                           [this] { return systemTemp_; },
+                           [this] { codec_.Init(); },
+                           codec_,
+                           SystemFileServices()};
+    std::unique_ptr<TApplicationWindows> windows_;
+};
+
+TEST_F(PreviewWindowTest, SelectingARowShowsItsTextureAtItsOwnSize) {
+    PlaceTexture(root_.Path() / "Morrowind" / "Data Files" / "Textures");
+    TForm1& form1 = Start();
+    LoadAndSelectTheRow(form1);
+
+    EXPECT_TRUE(fake_.messages.shown.empty());
+    EXPECT_EQ(form1.Label1->text(), "");
+    EXPECT_TRUE(form1.Image1->isVisible());
+    EXPECT_EQ(form1.Image1->size(), QSize(199, 199));
+    const QImage picture = form1.Image1->pixmap().toImage();
+    EXPECT_EQ(picture.pixelColor(10, 10).red(), 248);
+    EXPECT_EQ(picture.pixelColor(10, 188).blue(), 248);
+    EXPECT_TRUE(test::ListFiles(root_.Path() / "temp").empty());
+}
+
+TEST_F(PreviewWindowTest, SearchesTheCdTheOptionsWindowShowsEvenUnsaved) {
+    PlaceTexture(root_.Path() / "cd" / "Data Files" / "Textures");
+    TForm1& form1 = Start();
+    windows_->Form2.CheckBox1->setChecked(true);
+    windows_->Form2.Edit1->setText(PathToQString(root_.File("cd")));
+    LoadAndSelectTheRow(form1);
+
+    EXPECT_EQ(form1.Label1->text(), "");
+    EXPECT_EQ(form1.Image1->size(), QSize(199, 199));
+}
+
+TEST_F(PreviewWindowTest, MissingTempDirGivesOneErrorReportNamingThePreviewFile) {
+    PlaceTexture(root_.Path() / "Morrowind" / "Data Files" / "Textures");
+    systemTemp_ = root_.File("gone") + "/";
+    TForm1& form1 = Start();
+    LoadAndSelectTheRow(form1);
+
+    ASSERT_EQ(fake_.messages.shown.size(), 1u);
+    EXPECT_EQ(fake_.messages.shown[0].text,
+              PathToQString("Cannot open file " + root_.File("gone") + "/temp.bmp."));
+    EXPECT_EQ(form1.Label1->text(), " Image convert error");
+    EXPECT_FALSE(form1.Image1->isVisible());
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <memory>
+
+#include "core/MeshImage.h"
+#include "support/TempDir.h"
+#include "ui/Application.h"
+#include "ui/Text.h"
+#include "ui/UiSupport.h"
+
+namespace velmora {
+namespace {
+
+using test::DataFile;
+using test::ReadBytes;
+using test::TempDir;
+
+const char* const DeckMesh = "rfuzzo-tes3-mods__Flin_meshes_rf_flin_deck_20.nif";
+
+// "Save as..." through the real button: the save dialog and the boxes are
+// scripted, the files are real, in a throw-away game folder.
+class SaveWindowTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    test::FakeServices fake;
+    std::unique_ptr<TApplicationWindows> windows;
+    QString startFolder = QDir::currentPath();
+
+    void SetUp() override {
+        const std::string dataDir = dir.File("Morrowind/Data Files");
+        fake.gameDataDir = [dataDir] { return dataDir; };
+        windows = std::make_unique<TApplicationWindows>(fake.services);
+        windows->Form1.show();
+    }
+    void TearDown() override { QDir::setCurrent(startFolder); }
+
+    TForm1& Form1() { return windows->Form1; }
+
+    void Rename(int row, const QString& name) {
+        QTreeWidget* list = Form1().ListView1;
+        list->setCurrentItem(list->topLevelItem(row));
+        Form1().Edit1->selectAll();
+        QTest::keyClicks(Form1().Edit1, name);
+    }
+};
+
+TEST_F(SaveWindowTest, SavedMeshDiffersFromTheLoadedOneInExactlyTheRenamedNameBytes) {
+    const auto source = DataFile(DeckMesh);
+    const auto original = ReadBytes(source);
+    fake.files.Choose(PathToQString(source.string()));
+    QTest::mouseClick(Form1().Button1, Qt::LeftButton);
+    ASSERT_GT(Form1().ListView1->topLevelItemCount(), 0);
+
+    const std::string oldName = Form1().TextureList()[0].OrigName;
+    std::string newName = oldName;
+    // Same extension: the texture is copied, not converted.
+    char& changed = newName[newName.size() - 5];
+    changed = changed == 'x' ? 'y' : 'x';
+    Rename(0, NameToQString(newName));
+    ASSERT_EQ(Form1().TextureList()[0].State, tsRenamed);
+
+    const std::string target = dir.File("saved.nif");
+    fake.files.Choose(PathToQString(target));
+    QTest::mouseClick(Form1().Button2, Qt::LeftButton);
+
+    const auto saved = ReadBytes(target);
+    ASSERT_EQ(saved.size(), original.size());
+    const auto nameStart = static_cast<std::size_t>(Form1().TextureList()[0].RecordOffset + NameOffset);
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        const bool inName = i >= nameStart && i < nameStart + newName.size();
+        ASSERT_EQ(saved[i], inName ? static_cast<unsigned char>(newName[i - nameStart]) : original[i]) << i;
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "saved.LOG"));
+    // The texture is nowhere to be found, so the copy fails and says so once.
+    ASSERT_EQ(fake.messages.shown.size(), 1u);
+    EXPECT_EQ(fake.messages.shown[0].text, "Copy failed, file not copied!");
+    EXPECT_EQ(fake.messages.shown[0].icon, TMessageBoxes::Icon::Error);
+}
+
+TEST_F(SaveWindowTest, BadNameLengthRefusesWithOneBoxAndNoDialog) {
+    fake.files.Choose(PathToQString(DataFile(DeckMesh).string()));
+    QTest::mouseClick(Form1().Button1, Qt::LeftButton);
+    Rename(0, "short");
+    const auto dialogsBefore = fake.files.requests.size();
+    QTest::mouseClick(Form1().Button2, Qt::LeftButton);
+    EXPECT_EQ(fake.files.requests.size(), dialogsBefore);
+    ASSERT_EQ(fake.messages.shown.size(), 1u);
+    EXPECT_EQ(fake.messages.shown[0].text, "Bad name length in textures list!");
+    EXPECT_EQ(fake.messages.shown[0].caption, "Error");
+}
+
+TEST_F(SaveWindowTest, SaveOfAHeldTargetEndsInOneErrorReport) {
+    fake.files.Choose(PathToQString(DataFile(DeckMesh).string()));
+    QTest::mouseClick(Form1().Button1, Qt::LeftButton);
+    // A mesh saved under the script's own name: the script holds the file open,
+    // so the mesh write is refused and reported once.
+    fake.files.Choose(PathToQString(dir.File("deck.LOG")));
+    QTest::mouseClick(Form1().Button2, Qt::LeftButton);
+    ASSERT_EQ(fake.messages.shown.size(), 1u);
+    EXPECT_EQ(fake.messages.shown[0].text, "I/O error 32.");
+    EXPECT_EQ(fake.messages.shown[0].caption, "Velmora");
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ui/Text.h"
+
+namespace velmora {
+namespace {
+
+TEST(NameTextTest, EveryByteSurvivesTheWayThroughAControl) {
+    std::string all;
+    for (int byte = 1; byte < 256; ++byte) all.push_back(static_cast<char>(byte));
+    const QString shown = NameToQString(all);
+    EXPECT_EQ(shown.size(), 255);
+    EXPECT_EQ(NameFromQString(shown), all);
+    EXPECT_TRUE(IsNameText(shown));
+}
+
+TEST(NameTextTest, ShowsWindows1252Characters) {
+    struct Case {
+        std::string bytes;
+        char16_t shown;
+    };
+    const Case cases[] = {{"\x80", u'\u20AC'}, {"\x81", u'\u0081'}, {"\x8D", u'\u008D'}, {"\x8F", u'\u008F'},
+                          {"\x90", u'\u0090'}, {"\x9D", u'\u009D'}, {"\x9F", u'\u0178'}, {"\xE9", u'\u00E9'}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(c.bytes[0])));
+        EXPECT_EQ(NameToQString(c.bytes), QString(QChar(c.shown)));
+        EXPECT_EQ(NameFromQString(QString(QChar(c.shown))), c.bytes);
+    }
+}
+
+TEST(NameTextTest, CharactersOutsideTheCodePageAreNotNameText) {
+    EXPECT_FALSE(IsNameText(QString::fromUtf16(u"tx_\u03A9.dds")));
+    EXPECT_EQ(NameFromQString(QString::fromUtf16(u"tx_\u03A9.dds")), "tx_?.dds");
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "files/ImageCodec.h"
+#include "platform/FileServices.h"
+#include "platform/Registry.h"
+#include "ui/Dialogs.h"
+
+namespace velmora {
+
+// What the windows need of the world around them; the program passes the real
+// services, tests and the screenshot tool pass their own.
+struct TAppServices {
+    TFileChooser& fileChooser;
+    TMessageBoxes& messageBoxes;
+    TFolderBrowser& folderBrowser;
+    // The per-user settings live here.
+    Registry& registry;
+    // The game's data folder from its registry key; may raise Error.
+    std::function<std::string()> readGameDataDir;
+    // The system's temporary folder, empty when it reports none.
+    std::function<std::string()> systemTempPath;
+    // Initialises the image library; runs once at start.
+    std::function<void()> initImageLibrary;
+    // Reads and converts textures for the preview and the save.
+    ImageCodec& codec;
+    FileServices& files;
+};
+
+}  // namespace velmora

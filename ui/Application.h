@@ -1,0 +1,41 @@
+#pragma once
+
+#include "files/TexturePreview.h"
+#include "ui/AppServices.h"
+#include "ui/Form1.h"
+#include "ui/Form2.h"
+#include "ui/Form3.h"
+#include "ui/PreviewPane.h"
+#include "ui/SaveUi.h"
+
+namespace velmora {
+
+// The program's three windows, created in this order at start and kept until it
+// ends: the main window first (it becomes the application's main window), then
+// the options window, which loads the settings, then the readme window.
+class TApplicationWindows {
+  public:
+    explicit TApplicationWindows(TAppServices& services);
+
+    TForm1 Form1;
+    TForm2 Form2;
+    TForm3 Form3;
+
+  private:
+    // The options window's CD controls as they stand at the moment of use, saved
+    // or not, with the game's data folder.
+    TSearchPathInputs SearchPathInputs() const;
+    // The rest of the selection refresh: the selected row's texture in the preview pane.
+    void RefreshPreview();
+
+    TWindowSaveUi saveUi_;
+    TSaveWorkflow save_;
+    TPreviewPane previewPane_;
+    TexturePreview preview_;
+};
+
+// Makes the windows, shows the main window and runs the event loop until it is
+// closed. Nothing is saved on the way out.
+int RunApplication(TAppServices& services);
+
+}  // namespace velmora

@@ -1,0 +1,47 @@
+#pragma once
+
+namespace velmora {
+
+// The built-in user guide: lines of at most 56 characters; a numbered step that
+// runs over more than one line goes on indented by four spaces.
+inline constexpr const char* ReadmeText =
+    "Velmora readme\n"
+    "------------------------\n"
+    "\n"
+    "Velmora loads a mesh (\".nif\") from the TES CS CD or from\n"
+    "the plug-ins of your installed game and tells you which\n"
+    "textures the mesh uses. You can give these textures new\n"
+    "names; Velmora then saves the mesh to a new nif file and\n"
+    "copies the textures to the relevant folders of your\n"
+    "Morrowind installation.\n"
+    "\n"
+    "When you change the extension in a texture name, Velmora\n"
+    "converts the texture to the new format, provided the\n"
+    "DevIL library (\"devil.dll\") is present. Bmp, dds, tga\n"
+    "and many other formats are supported; newer versions of\n"
+    "the library may bring more.\n"
+    "\n"
+    "How to use\n"
+    "\n"
+    "1. Unpack \"Velmora.exe\" into any folder.\n"
+    "2. Put the TES CS CD into your CD drive when you need\n"
+    "    meshes or textures from it.\n"
+    "3. Run \"Velmora.exe\".\n"
+    "4. Press the button \"Load from\" and find the mesh.\n"
+    "5. Look at the textures and rename what you want. The\n"
+    "    game knows the dds, bmp and tga formats; many\n"
+    "    editing programs know only bmp of these.\n"
+    "6. Click \"Save as\" and type the name of the new mesh.\n"
+    "7. The mesh and the textures are copied into the\n"
+    "    relevant folders of your Morrowind installation:\n"
+    "    the mesh where you chose, the textures to the\n"
+    "    \"Textures\" folder.\n"
+    "8. Edit the new texture files in a picture editing\n"
+    "    program.\n"
+    "9. Use the new model in the TES CS.\n"
+    "\n"
+    "Warning: in this version a new texture name must have\n"
+    "the same length as the old name. Velmora tests this\n"
+    "automatically.";
+
+}  // namespace velmora
