@@ -31,7 +31,7 @@ bool Same(const std::vector<RegistryValue>& a, const std::vector<RegistryValue>&
 }
 
 // Keys as each kind of file names them.
-const char* const kEditorKeys[] = {"HKEY_CURRENT_USER\\Software\\Velmora",
+const char* const kEditorKeys[] = {"HKEY_CURRENT_USER\\Software\\Brisvel Software\\Velmora\\1.0",
                                    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Bethesda Softworks\\Morrowind"};
 const char* const kWineKeys[] = {"Software\\Wow6432Node\\Bethesda Softworks\\Morrowind",
                                  "Software\\Bethesda Softworks\\Morrowind"};
