@@ -70,7 +70,7 @@ void PrintRatios(const RatioReporter& reporter, const std::vector<Ratio>& ratios
         }
         const bool throughput = ratio.kind == Ratio::Kind::Throughput;
         const double value = throughput ? baseline / measured : measured / baseline;
-        std::string goal = "no goal";
+        std::string goal = smoke && ratio.goal > 0 ? "not judged" : "no goal";
         if (ratio.goal > 0 && !smoke) {
             const bool met = throughput ? value >= ratio.goal : value <= ratio.goal;
             char text[64];
