@@ -7,8 +7,13 @@
 #include "platform/Error.h"
 #include "platform/File.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+// The vector kernels need SSE2 at build time; AVX2 is chosen at run time where
+// the processor has it.
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#define VELMORA_SCAN_SSE2 1
+#include <immintrin.h>
+#else
+#define VELMORA_SCAN_SSE2 0
 #endif
 
 namespace velmora {
@@ -66,47 +71,130 @@ void TakeRecord(const TMeshImage& image, std::int32_t position, std::vector<TTex
                      position});
 }
 
-}  // namespace
-
-std::vector<TTextureRef> FindTextureRecords(const TMeshImage& image) {
-    std::vector<TTextureRef> found;
-    if (image.MeshLength < TextureTagLength) return found;
-    // The scan may look this far ahead of a tag; the spare area guarantees it.
-    static_assert(TextureTagLength + 16 + NameOffset + MaxTextureNameLength < MeshSpareBytes);
-    if (image.MeshBytes.size() < static_cast<std::size_t>(image.MeshLength) + MeshSpareBytes) return found;
-
-    const std::uint8_t* bytes = image.MeshBytes.data();
-    const std::int32_t last = image.MeshLength - TextureTagLength;  // last position a tag may start at
-    std::int32_t i = 0;
-#if defined(__SSE2__)
-    // Sixteen positions at a time: a tag starts with 0x0F and its 19th byte is 'e',
-    // so only positions where both match are compared in full. Loads reach at most
-    // 34 bytes past `last`, inside the spare area.
-    const __m128i first = _mm_set1_epi8(0x0F);
-    const __m128i lastByte = _mm_set1_epi8('e');
-    for (; i <= last; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + TextureTagLength - 1));
-        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first),
-                                                                            _mm_cmpeq_epi8(b, lastByte))));
-        while (mask != 0) {
-            const auto bit = static_cast<std::int32_t>(__builtin_ctz(mask));
-            mask &= mask - 1;
-            const std::int32_t position = i + bit;
-            if (position > last) break;
-            if (IsTextureTag(image, position)) TakeRecord(image, position, found);
-        }
+// Positions from..last (all in one 64-byte stretch) flagged in mask: each is
+// compared in full and taken when it holds a tag.
+void TakeCandidates(const TMeshImage& image, std::int32_t from, std::uint64_t mask, std::int32_t last,
+                    std::vector<TTextureRef>& found) {
+    while (mask != 0) {
+        const std::int32_t position = from + static_cast<std::int32_t>(__builtin_ctzll(mask));
+        mask &= mask - 1;
+        if (position > last) return;
+        if (IsTextureTag(image, position)) TakeRecord(image, position, found);
     }
-#else
-    while (i <= last) {
+}
+
+// One memchr per 0x0F: the fallback where no vector unit is known.
+void ScanPlain(const TMeshImage& image, std::int32_t last, std::vector<TTextureRef>& found) {
+    const std::uint8_t* bytes = image.MeshBytes.data();
+    for (std::int32_t i = 0; i <= last;) {
         const void* hit = std::memchr(bytes + i, 0x0F, static_cast<std::size_t>(last - i + 1));
         if (hit == nullptr) break;
         const auto position = static_cast<std::int32_t>(static_cast<const std::uint8_t*>(hit) - bytes);
         if (IsTextureTag(image, position)) TakeRecord(image, position, found);
         i = position + 1;
     }
+}
+
+// The vector kernels look at 64 positions per step: a tag starts with 0x0F and
+// its 19th byte is 'e', so only positions where both match are compared in full.
+// Loads reach at most 18 + 63 bytes past `last`, inside the spare area.
+constexpr std::int32_t ScanStep = 64;
+static_assert(TextureTagLength - 1 + ScanStep + NameOffset + MaxTextureNameLength < MeshSpareBytes);
+
+#if VELMORA_SCAN_SSE2
+void ScanSse2(const TMeshImage& image, std::int32_t last, std::vector<TTextureRef>& found) {
+    const std::uint8_t* bytes = image.MeshBytes.data();
+    const __m128i first = _mm_set1_epi8(0x0F);
+    const __m128i lastByte = _mm_set1_epi8('e');
+    auto match = [&](std::int32_t at) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        const __m128i b =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + TextureTagLength - 1));
+        return _mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, lastByte));
+    };
+    for (std::int32_t i = 0; i <= last; i += ScanStep) {
+        const __m128i m0 = match(i), m1 = match(i + 16), m2 = match(i + 32), m3 = match(i + 48);
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(m0, m1), _mm_or_si128(m2, m3))) == 0) continue;
+        const auto bits = [](__m128i m) {
+            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m)));
+        };
+        TakeCandidates(image, i, bits(m0) | bits(m1) << 16 | bits(m2) << 32 | bits(m3) << 48, last, found);
+    }
+}
+
+// Lambdas would not inherit the target, so the steps are spelt out.
+__attribute__((target("avx2"))) void ScanAvx2(const TMeshImage& image, std::int32_t last,
+                                              std::vector<TTextureRef>& found) {
+    const std::uint8_t* bytes = image.MeshBytes.data();
+    const __m256i first = _mm256_set1_epi8(0x0F);
+    const __m256i lastByte = _mm256_set1_epi8('e');
+    constexpr std::int32_t ahead = TextureTagLength - 1;
+    for (std::int32_t i = 0; i <= last; i += ScanStep) {
+        const auto* p = reinterpret_cast<const __m256i*>(bytes + i);
+        const auto* q = reinterpret_cast<const __m256i*>(bytes + i + ahead);
+        const auto* p1 = reinterpret_cast<const __m256i*>(bytes + i + 32);
+        const auto* q1 = reinterpret_cast<const __m256i*>(bytes + i + 32 + ahead);
+        const __m256i m0 = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(p), first),
+                                            _mm256_cmpeq_epi8(_mm256_loadu_si256(q), lastByte));
+        const __m256i m1 = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(p1), first),
+                                            _mm256_cmpeq_epi8(_mm256_loadu_si256(q1), lastByte));
+        const __m256i any = _mm256_or_si256(m0, m1);
+        if (_mm256_testz_si256(any, any)) continue;
+        const auto low = static_cast<std::uint32_t>(_mm256_movemask_epi8(m0));
+        const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(m1));
+        TakeCandidates(image, i, std::uint64_t{low} | std::uint64_t{high} << 32, last, found);
+    }
+}
 #endif
+
+}  // namespace
+
+bool ScanKernelAvailable(ScanKernel kernel) {
+    switch (kernel) {
+        case ScanKernel::Plain:
+            return true;
+#if VELMORA_SCAN_SSE2
+        case ScanKernel::Sse2:
+            return true;
+        case ScanKernel::Avx2: {
+            static const bool avx2 = __builtin_cpu_supports("avx2");
+            return avx2;
+        }
+#else
+        default:
+            return false;
+#endif
+    }
+    return false;
+}
+
+std::vector<TTextureRef> FindTextureRecordsWith(const TMeshImage& image, ScanKernel kernel) {
+    std::vector<TTextureRef> found;
+    if (image.MeshLength < TextureTagLength) return found;
+    if (image.MeshBytes.size() < static_cast<std::size_t>(image.MeshLength) + MeshSpareBytes) return found;
+    const std::int32_t last = image.MeshLength - TextureTagLength;  // last position a tag may start at
+    if (!ScanKernelAvailable(kernel)) kernel = ScanKernel::Plain;
+    switch (kernel) {
+#if VELMORA_SCAN_SSE2
+        case ScanKernel::Avx2:
+            ScanAvx2(image, last, found);
+            break;
+        case ScanKernel::Sse2:
+            ScanSse2(image, last, found);
+            break;
+#endif
+        default:
+            ScanPlain(image, last, found);
+            break;
+    }
     return found;
+}
+
+std::vector<TTextureRef> FindTextureRecords(const TMeshImage& image) {
+    static const ScanKernel best = ScanKernelAvailable(ScanKernel::Avx2)   ? ScanKernel::Avx2
+                                   : ScanKernelAvailable(ScanKernel::Sse2) ? ScanKernel::Sse2
+                                                                           : ScanKernel::Plain;
+    return FindTextureRecordsWith(image, best);
 }
 
 void PatchTextureName(TMeshImage& image, std::int32_t recordOffset, const std::string& name) {

@@ -44,6 +44,13 @@ bool IsTextureTag(const TMeshImage& image, std::int32_t position);
 // Every texture record of the image, in file order.
 std::vector<TTextureRef> FindTextureRecords(const TMeshImage& image);
 
+// The ways the scan can run; FindTextureRecords takes the fastest this processor
+// has. All give the same records; tests, fuzzing and benchmarks compare them.
+enum class ScanKernel { Plain, Sse2, Avx2 };
+bool ScanKernelAvailable(ScanKernel kernel);
+// FindTextureRecords with the given kernel (Plain where it is not available).
+std::vector<TTextureRef> FindTextureRecordsWith(const TMeshImage& image, ScanKernel kernel);
+
 // Copies the name's bytes over the name of the record whose tag starts at
 // recordOffset; nothing else changes.
 void PatchTextureName(TMeshImage& image, std::int32_t recordOffset, const std::string& name);

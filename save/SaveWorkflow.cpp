@@ -72,9 +72,15 @@ void TSaveWorkflow::PlaceRenamedTexture(const TTextureEntry& entry, TExportScrip
     std::string source = FindFileOnPath(entry.OrigName, searchPath, files_, style_);
     if (source.empty()) source = entry.OrigName;
 
-    if (convert && codec_.LoadImage(source) && codec_.SaveImage(dest)) {
-        script.WriteTextureConverted(source, dest);
-        return;
+    if (convert && codec_.LoadImage(source)) {
+        if (codec_.SaveImage(dest)) {
+            script.WriteTextureConverted(source, dest);
+            return;
+        }
+        // A conversion that failed half way (a full disk) may leave part of a file
+        // at Dest, where nothing stood before: a later save would take it for a
+        // texture that is already there, and the copy below could not be made.
+        files_.DeleteFile(dest);
     }
     if (files_.CopyFileNoReplace(source, dest)) {
         script.WriteTextureCopied(source, dest);

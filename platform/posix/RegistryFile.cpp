@@ -374,12 +374,24 @@ void RegistryFile::SetValue(const std::string& key, const RegistryValue& value) 
     std::vector<std::string> formatted = Format(stored);
     if (replaceEnd == 0) {
         // After the section's last line that is not blank.
+        std::size_t blanks = 0;
         replaceFirst = last->end;
-        while (replaceFirst > last->header + 1 && TrimRight(lines_[replaceFirst - 1]).empty()) --replaceFirst;
-        replaceEnd = replaceFirst;
-        // A damaged line that asks to be continued must not swallow the new value.
+        while (replaceFirst > last->header + 1 && TrimRight(lines_[replaceFirst - 1]).empty()) {
+            --replaceFirst;
+            ++blanks;
+        }
+        // Unless that line asks to be continued: each "\" at its end takes in one
+        // more line, so the new value goes behind the blank lines it takes in today,
+        // and comment lines stand in for those it would take at the section's end.
+        // The old value then reads as it did, and the new one is not swallowed.
         const std::string before = TrimRight(lines_[replaceFirst - 1]);
-        if (!before.empty() && before.back() == '\\') formatted.insert(formatted.begin(), "");
+        const std::size_t lastOther = before.find_last_not_of('\\');
+        const std::size_t continuations = before.size() - (lastOther == std::string::npos ? 0 : lastOther + 1);
+        if (continuations > 0) {
+            replaceFirst += blanks;
+            if (continuations > blanks) formatted.insert(formatted.begin(), continuations - blanks, ";");
+        }
+        replaceEnd = replaceFirst;
     }
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(replaceFirst),
                  lines_.begin() + static_cast<std::ptrdiff_t>(replaceEnd));
@@ -437,7 +449,10 @@ std::vector<std::string> RegistryFile::Format(const RegistryValue& value) const 
 std::string RegistryFile::Text() const {
     const char* newline = crlf_ ? "\r\n" : "\n";
     std::string text;
-    for (const std::string& line : lines_) text += line + newline;
+    // Reading takes one CR off each line; a line that still ends in one (a
+    // damaged one) gets it back that way, so it reads again as it did.
+    for (const std::string& line : lines_)
+        text += line + (!line.empty() && line.back() == '\r' ? "\r\n" : newline);
     return text;
 }
 

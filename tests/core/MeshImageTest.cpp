@@ -95,6 +95,33 @@ TEST_F(MeshImageTest, FindsRecordsInFileOrderIncludingAdjacentOnes) {
     EXPECT_EQ(Scan(content), (std::vector<TTextureRef>{{"a.dds", first}, {"second.tga", second}, {"", third}}));
 }
 
+// The vector kernels step over 64 positions at a time and read ahead of the
+// position they test: tags at every offset from a step's start, and right at the
+// end of the data, must be found the same way by every kernel.
+TEST_F(MeshImageTest, EveryScanKernelFindsTheSameRecords) {
+    std::vector<ScanKernel> kernels;
+    for (const ScanKernel kernel : {ScanKernel::Plain, ScanKernel::Sse2, ScanKernel::Avx2}) {
+        if (ScanKernelAvailable(kernel)) kernels.push_back(kernel);
+    }
+    for (std::size_t at = 0; at < 140; ++at) {
+        for (const std::size_t after : {std::size_t{0}, std::size_t{5}, std::size_t{70}}) {
+            TMeshImage image;
+            const Bytes content =
+                Concat({Filler(at, 0x0F), Record("tx_" + std::to_string(at) + ".dds"), Filler(after, 'e')});
+            image.MeshBytes = content;
+            image.MeshBytes.resize(content.size() + MeshSpareBytes, 0);
+            image.MeshLength = static_cast<std::int32_t>(content.size());
+            const std::vector<TTextureRef> expected{
+                {"tx_" + std::to_string(at) + ".dds", static_cast<std::int32_t>(at)}};
+            for (const ScanKernel kernel : kernels) {
+                EXPECT_EQ(FindTextureRecordsWith(image, kernel), expected)
+                    << "kernel " << static_cast<int>(kernel) << ", tag at " << at << ", " << after
+                    << " bytes after";
+            }
+        }
+    }
+}
+
 TEST_F(MeshImageTest, OnlyTheExactTagCounts) {
     Bytes longer = {0x10, 0, 0, 0};
     const std::string letters = "NiSourceTextures";
@@ -144,6 +171,18 @@ TEST_F(MeshImageTest, LengthsOutsideTheUsualRangeNeedAnExternalNameInsideTheData
 TEST_F(MeshImageTest, EmbeddedTextureOfARealMeshGivesNoRecord) {
     LoadMeshImage(image_, DataFile("Greatness7-tes3__libs_nif_tests_assets_all_types.nif").string());
     EXPECT_EQ(FindTextureRecords(image_), (std::vector<TTextureRef>{{"g7\\textests\\light07_0.bmp", 1705}}));
+}
+
+// Later versions keep texture names elsewhere; where the tag stands at all it is
+// an entry of the header's table of record types, followed by the next type's
+// name, and must not become a row.
+TEST_F(MeshImageTest, MeshesOfLaterVersionsGiveNoRecords) {
+    for (const char* name : {"niftools-pyffi__tests_spells_nif_files_test_dump_tex.nif",
+                             "niftools-blender_niftools_addon__todo_old_nifs_fo3_textureslots.nif"}) {
+        LoadMeshImage(image_, DataFile(name).string());
+        EXPECT_EQ(image_.MeshLength, static_cast<std::int32_t>(ReadBytes(DataFile(name)).size())) << name;
+        EXPECT_TRUE(FindTextureRecords(image_).empty()) << name;
+    }
 }
 
 TEST_F(MeshImageTest, PatchAndWriteChangeExactlyTheNameBytesOfARealMesh) {

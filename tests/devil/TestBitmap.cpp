@@ -12,7 +12,8 @@ namespace {
 
 std::uint32_t U32(const std::vector<unsigned char>& b, std::size_t at) {
     if (at + 4 > b.size()) throw std::runtime_error("bitmap too short");
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+    return std::uint32_t{b[at]} | std::uint32_t{b[at + 1]} << 8 | std::uint32_t{b[at + 2]} << 16 |
+           std::uint32_t{b[at + 3]} << 24;
 }
 
 unsigned U16(const std::vector<unsigned char>& b, std::size_t at) {

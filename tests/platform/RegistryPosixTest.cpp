@@ -208,8 +208,53 @@ TEST(RegistryPosixTest, SavingOverADamagedFileKeepsItsLines) {
     ASSERT_TRUE(registry->SetValue("S", kRegSz, Text("new")));
     EXPECT_EQ(test::ReadText(wine.RegistryFile()),
               "Windows Registry Editor Version 5.00\n\ngarbage line\n[HKEY_CURRENT_USER\\Software\\V]\n"
-              "\"S\"=\"text\n\"H\"=hex:01,\\\n\n\"S\"=\"new\"\n");
+              "\"S\"=\"text\n\"H\"=hex:01,\\\n;\n\"S\"=\"new\"\n");
     EXPECT_EQ(ReadOne(RegistryRoot::CurrentUser, "Software\\V", "S"), Found(kRegSz, Text("new")));
+}
+
+// Found by fuzzing: a binary value whose last line asks to be continued, at the
+// end of its key. A new value saved behind it is neither swallowed nor changes
+// how the old one reads.
+TEST(RegistryPosixTest, SavingBehindAValueThatAsksToBeContinuedChangesNeitherValue) {
+    struct Case {
+        const char* what;
+        const char* file;
+        Read old;  // how "H" reads, before and after the save
+    };
+    const Case cases[] = {
+        {"continued onto a blank line", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\V]\n\"H\"=hex:01,\\\n \n",
+         Found(kRegBinary, Bytes{1})},
+        {"asking for more lines than the key has",
+         "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\V]\n\"H\"=hex:01,0\\\\\\\n", Read{}},
+        {"at the end of a file without a last line break",
+         "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\V]\n\"H\"=hex:01\\", Read{}},
+    };
+    for (const Case& c : cases) {
+        FakeWinePrefix wine;
+        wine.WriteRegistryFile(c.file);
+        EXPECT_EQ(ReadOne(RegistryRoot::CurrentUser, "Software\\V", "H"), c.old) << c.what;
+        auto registry = OpenSystemRegistry();
+        ASSERT_TRUE(registry->CreateKey(RegistryRoot::CurrentUser, "Software\\V"));
+        ASSERT_TRUE(registry->SetValue("S", kRegBinary, Bytes{0x78}));
+        EXPECT_EQ(ReadOne(RegistryRoot::CurrentUser, "Software\\V", "S"), Found(kRegBinary, Bytes{0x78}))
+            << c.what;
+        EXPECT_EQ(ReadOne(RegistryRoot::CurrentUser, "Software\\V", "H"), c.old) << c.what;
+    }
+}
+
+// Found by fuzzing: a line that ends in two CRs in a file of LF lines lost one
+// CR with every save, so a damaged key came to life.
+TEST(RegistryPosixTest, SavingKeepsLinesThatEndInACarriageReturn) {
+    FakeWinePrefix wine;
+    wine.WriteRegistryFile(
+        "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\V]\r\r\n\"S\"=\"text\"\n");
+    EXPECT_EQ(ReadOne(RegistryRoot::CurrentUser, "Software\\V", "S"), Read{});
+    for (int save = 0; save < 2; ++save) {
+        auto registry = OpenSystemRegistry();
+        ASSERT_TRUE(registry->CreateKey(RegistryRoot::CurrentUser, "Software\\W"));
+        ASSERT_TRUE(registry->SetValue("N", kRegBinary, Bytes{1}));
+        EXPECT_EQ(ReadOne(RegistryRoot::CurrentUser, "Software\\V", "S"), Read{}) << "after save " << save;
+    }
 }
 
 TEST(RegistryPosixTest, AnExportInUtf16FromWindowsReadsAndSavesInTheCodePage) {

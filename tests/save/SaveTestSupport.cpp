@@ -71,9 +71,10 @@ bool FakeCodec::SaveImage(const std::string& path) {
     try {
         const std::string content = "converted:" + *image_;
         File file = File::CreateForWriting(path);
-        file.Write(content.data(), content.size());
+        // A write the device cut short (a full disk) is a failed conversion.
+        const bool whole = file.Write(content.data(), content.size()) == content.size();
         file.Close();
-        return true;
+        return whole;
     } catch (const IoError&) {
         return false;
     }

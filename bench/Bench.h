@@ -1,0 +1,37 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace velmora::bench {
+
+struct Options {
+    bool smoke = false;     // one iteration of everything: does it still run?
+    std::string corpusDir;  // real meshes; empty when there are none
+};
+
+// One line of the report: a benchmark against its baseline from the same run.
+struct Ratio {
+    enum class Kind {
+        Throughput,  // baseline time / measured time: 1 is as fast as the baseline
+        Time,        // measured time / baseline time: 1 takes as long as the baseline
+    };
+    std::string label;
+    std::string measured;
+    std::string baseline;
+    Kind kind = Kind::Throughput;
+    double goal = 0;  // 0: reported only
+};
+
+// Settings every benchmark shares; one iteration in a smoke run.
+benchmark::internal::Benchmark* Configure(benchmark::internal::Benchmark* bench, const Options& options);
+
+void RegisterScanBenchmarks(const Options& options, std::vector<Ratio>& ratios);
+void RegisterLoadBenchmarks(const Options& options, std::vector<Ratio>& ratios);
+
+// "1 MiB", "64 MiB".
+std::string SizeLabel(std::size_t bytes);
+
+}  // namespace velmora::bench

@@ -1,0 +1,120 @@
+// LoadMeshImage of a file in the page cache against one read of the same file
+// into a buffer that is already allocated, and into a fresh one.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "bench/Bench.h"
+#include "core/MeshImage.h"
+
+namespace velmora::bench {
+namespace {
+
+// The mesh files live in a folder of their own, removed at exit.
+class ScratchFolder {
+  public:
+    ScratchFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code error;
+        std::filesystem::remove_all(path_, error);
+    }
+    const std::filesystem::path& Path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+ScratchFolder& Scratch() {
+    static ScratchFolder folder;
+    return folder;
+}
+
+// Writes size random bytes and reads them once, so the benchmarks find the file
+// in the page cache.
+std::string MakeMeshFile(std::size_t size) {
+    const std::string path = (Scratch().Path() / ("mesh-" + std::to_string(size >> 20) + "MiB.nif")).string();
+    std::vector<std::uint8_t> bytes(size);
+    std::mt19937_64 random(size);
+    for (auto& byte : bytes) byte = static_cast<std::uint8_t>(random());
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr || std::fwrite(bytes.data(), 1, size, file) != size || std::fclose(file) != 0)
+        std::abort();
+    TMeshImage warm;
+    LoadMeshImage(warm, path);
+    return path;
+}
+
+// One open, one read of the whole file, one close.
+void ReadWhole(const std::string& path, std::uint8_t* buffer, std::size_t size, benchmark::State& state) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const ssize_t got = fd < 0 ? -1 : ::read(fd, buffer, size);
+    if (fd >= 0) ::close(fd);
+    if (got != static_cast<ssize_t>(size)) state.SkipWithError("short read");
+}
+
+}  // namespace
+
+void RegisterLoadBenchmarks(const Options& options, std::vector<Ratio>& ratios) {
+    for (const std::size_t size : {std::size_t{1} << 20, std::size_t{64} << 20}) {
+        const std::string path = MakeMeshFile(size);
+        const std::string suffix = "/" + std::to_string(size >> 20) + "MiB";
+        const std::string load = "Load" + suffix;
+        const std::string read = "Read" + suffix;
+        const std::string readFresh = "ReadFresh" + suffix;
+
+        // As the main window does: one image, replaced by every load.
+        Configure(benchmark::RegisterBenchmark(load.c_str(),
+                                               [path, size](benchmark::State& state) {
+                                                   TMeshImage image;
+                                                   for (auto _ : state) LoadMeshImage(image, path);
+                                                   if (image.MeshLength != static_cast<std::int32_t>(size)) {
+                                                       state.SkipWithError("short load");
+                                                   }
+                                                   state.SetBytesProcessed(state.iterations() *
+                                                                           static_cast<std::int64_t>(size));
+                                               }),
+                  options);
+        // The buffer is allocated and touched before timing starts.
+        Configure(benchmark::RegisterBenchmark(read.c_str(),
+                                               [path, size](benchmark::State& state) {
+                                                   std::vector<std::uint8_t> buffer(size + MeshSpareBytes, 0);
+                                                   for (auto _ : state)
+                                                       ReadWhole(path, buffer.data(), size, state);
+                                                   state.SetBytesProcessed(state.iterations() *
+                                                                           static_cast<std::int64_t>(size));
+                                               }),
+                  options);
+        // A fresh, untouched buffer per read: what allocation alone costs here.
+        Configure(benchmark::RegisterBenchmark(
+                      readFresh.c_str(),
+                      [path, size](benchmark::State& state) {
+                          for (auto _ : state) {
+                              std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[size + MeshSpareBytes]);
+                              ReadWhole(path, buffer.get(), size, state);
+                              benchmark::DoNotOptimize(buffer.get());
+                          }
+                          state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
+                      }),
+                  options);
+        ratios.push_back({"mesh load, " + SizeLabel(size) +
+                              ": LoadMeshImage time against one read into an allocated buffer",
+                          load, read, Ratio::Kind::Time, 0});
+        ratios.push_back(
+            {"mesh load, " + SizeLabel(size) + ": LoadMeshImage time against one read into a fresh buffer",
+             load, readFresh, Ratio::Kind::Time, 0});
+    }
+}
+
+}  // namespace velmora::bench
