@@ -49,8 +49,9 @@ protected:
 };
 
 TEST_F(WorkerPreviewTest, DamagedTextureReadsAsLoadErrorAndTheNextGoodOneShows) {
-    // A short time limit keeps the hanging texture quick.
-    WorkerCodec codec(VELMORA_IMAGE_WORKER, {std::uint64_t{1} << 30, 3s});
+    // Well below the 3 s or more that DevIL works on the slow damaged texture even on
+    // an idle core here.
+    WorkerCodec codec(VELMORA_IMAGE_WORKER, {std::uint64_t{1} << 30, 1s});
     TexturePreview preview(codec, SystemFileServices(), view_);
     Refresh(preview, "grey.tga");
     ExpectGoodTextureShown();

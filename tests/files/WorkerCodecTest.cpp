@@ -31,8 +31,9 @@ std::pair<std::int32_t, std::int32_t> BmpSize(const std::vector<unsigned char>& 
 
 class WorkerCodecTest : public ::testing::Test {
 protected:
-    // Short enough to keep the hanging cases quick, long enough for any good texture here.
-    WorkerCodec codec_{VELMORA_IMAGE_WORKER, {std::uint64_t{1} << 30, 3s}};
+    // Well below the 3 s or more that DevIL works on the slow damaged texture even on
+    // an idle core here, and long enough for any good texture of these tests.
+    WorkerCodec codec_{VELMORA_IMAGE_WORKER, {std::uint64_t{1} << 30, 1s}};
     TempDir dir_;
 };
 
