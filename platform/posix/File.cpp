@@ -80,7 +80,8 @@ File File::OpenForReading(const std::string& path) {
     const std::string native = ToNativePath(path);
     int fd;
     do {
-        fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+        // Without O_NONBLOCK a named pipe would make the open wait for a writer.
+        fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) ThrowOpenError(errno, native);
     struct stat status {};
@@ -88,6 +89,9 @@ File File::OpenForReading(const std::string& path) {
         ::close(fd);
         throw IoError(kErrorAccessDenied);
     }
+    // Reads of a regular file block as usual; a pipe or device has no size and
+    // is read as far as it already holds.
+    if (S_ISREG(status.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return File(fd);
 }
 

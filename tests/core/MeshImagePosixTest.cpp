@@ -115,5 +115,15 @@ TEST(MeshImagePosixTest, DeviceChosenAsMeshLoadsAsAnEmptyMeshWithoutBlocking) {
     }
 }
 
+TEST(MeshImagePosixTest, NamedPipeChosenAsMeshLoadsAsAnEmptyMeshWithoutWaitingForAWriter) {
+    test::TempDir dir;
+    const std::string pipe = dir.File("mesh.nif");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    TMeshImage image = ImageOfSize(100);
+    LoadMeshImage(image, pipe);
+    EXPECT_EQ(image.MeshLength, 0);
+    EXPECT_TRUE(FindTextureRecords(image).empty());
+}
+
 }  // namespace
 }  // namespace velmora
