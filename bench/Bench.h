@@ -26,6 +26,8 @@ struct Ratio {
     std::string baseline;
     Kind kind = Kind::Throughput;
     double goal = 0;  // 0: reported only
+    // Wall-clock time instead of this process's CPU time: for work done in another process.
+    bool wallClock = false;
 };
 
 // Settings every benchmark shares; one iteration in a smoke run.

@@ -38,19 +38,20 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
             const std::string name = run.run_name.function_name;
+            const Times times{run.GetAdjustedCPUTime(), run.GetAdjustedRealTime()};
             if (run.run_type == Run::RT_Aggregate) {
-                if (run.aggregate_name == "median") medians_[name] = run.GetAdjustedCPUTime();
+                if (run.aggregate_name == "median") medians_[name] = times;
             } else {
-                single_[name] = run.GetAdjustedCPUTime();
+                single_[name] = times;
             }
         }
     }
 
-    bool Time(const std::string& name, double& time) const {
+    bool Time(const std::string& name, bool wallClock, double& time) const {
         for (const auto* map : {&medians_, &single_}) {
             const auto it = map->find(name);
             if (it != map->end()) {
-                time = it->second;
+                time = wallClock ? it->second.real : it->second.cpu;
                 return true;
             }
         }
@@ -58,8 +59,12 @@ public:
     }
 
 private:
-    std::map<std::string, double> medians_;
-    std::map<std::string, double> single_;
+    struct Times {
+        double cpu;
+        double real;
+    };
+    std::map<std::string, Times> medians_;
+    std::map<std::string, Times> single_;
 };
 
 void PrintRatios(const RatioReporter& reporter, const std::vector<Ratio>& ratios, bool smoke) {
@@ -68,8 +73,8 @@ void PrintRatios(const RatioReporter& reporter, const std::vector<Ratio>& ratios
                     : "\nRatios (side by side in this run):\n");
     for (const Ratio& ratio : ratios) {
         double measured = 0, baseline = 0;
-        if (!reporter.Time(ratio.measured, measured) || !reporter.Time(ratio.baseline, baseline) ||
-            measured <= 0 || baseline <= 0) {
+        if (!reporter.Time(ratio.measured, ratio.wallClock, measured) ||
+            !reporter.Time(ratio.baseline, ratio.wallClock, baseline) || measured <= 0 || baseline <= 0) {
             std::printf("%s: not measured (filtered out or failed)\n", ratio.label.c_str());
             continue;
         }

@@ -1,6 +1,7 @@
 // A preview refresh of a 1024 by 1024 DXT1 texture (read it, write it as a BMP
 // file, delete that file), with the image library in this process and through
-// the image worker, which stays up between refreshes. Ends with the ratio. Usage:
+// the image worker, which stays up between refreshes. Ends with the ratio, in
+// wall-clock time: the worker's CPU time is not this process's. Usage:
 //   velmora_bench_worker [--smoke] [Google Benchmark flags]
 #include <cstdio>
 #include <cstdlib>
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     const std::vector<Ratio> ratios = {
         {"image worker, DXT1 1024x1024: refresh through the worker against the library in this process",
-         "WorkerRefresh", "InProcessRefresh", Ratio::Kind::Time, 1.3}};
+         "WorkerRefresh", "InProcessRefresh", Ratio::Kind::Time, 1.3, true}};
     RunAndPrintRatios(ratios, options.smoke);
     benchmark::Shutdown();
     return 0;
