@@ -3,13 +3,9 @@
 // exposed instead of running on.
 #include <QApplication>
 
+#include "app/SystemServices.h"
 #include "bench/startup/FirstShown.h"
-#include "files/GameFolders.h"
-#include "files/WorkerCodec.h"
-#include "platform/FileServices.h"
-#include "platform/Registry.h"
 #include "ui/Application.h"
-#include "ui/Dialogs.h"
 #include "ui/ErrorGuard.h"
 
 int main(int argc, char** argv) {
@@ -17,21 +13,8 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
     QApplication::setApplicationName(velmora::ApplicationTitle);
-
-    const auto registry = velmora::OpenSystemRegistry();
-    velmora::TQtFileChooser fileChooser;
-    velmora::TQtMessageBoxes messageBoxes;
-    velmora::TQtFolderBrowser folderBrowser;
-    velmora::WorkerCodec codec(velmora::DefaultImageWorkerProgram());
-    velmora::TAppServices services{fileChooser,
-                                   messageBoxes,
-                                   folderBrowser,
-                                   *registry,
-                                   [&registry] { return velmora::ReadGameDataDir(*registry); },
-                                   [] { return velmora::SystemTempPath(); },
-                                   [] {},
-                                   codec,
-                                   velmora::SystemFileServices()};
-    velmora::TApplicationWindows windows(services);
-    return velmora::bench::ShowUntilExposed(windows.Form1);
+    return velmora::WithSystemServices([](velmora::TAppServices& services) {
+        velmora::TApplicationWindows windows(services);
+        return velmora::bench::ShowUntilExposed(windows.Form1);
+    });
 }
