@@ -25,6 +25,8 @@ public:
     void LoadPicture(const std::string& path) override { picture_ = LoadBitmapFile(path); }
 
     const QImage& Picture() const { return picture_; }
+    // Empty after a refresh that showed the picture.
+    const std::string& Status() const { return status_; }
 
 private:
     QImage picture_;
@@ -62,21 +64,21 @@ void RegisterPreviewBenchmarks(const Options& options, std::vector<Ratio>& ratio
         if (!MakeTexture(path, texture.size, texture.kind)) std::abort();
 
         const std::string refresh = std::string("PreviewRefresh/") + texture.label;
-        Configure(benchmark::RegisterBenchmark(refresh.c_str(),
-                                               [path, folder](benchmark::State& state) {
-                                                   BitmapView view;
-                                                   TexturePreview preview(Codec(), SystemFileServices(),
-                                                                          view);
-                                                   const TSearchPathInputs search{folder, false, ""};
-                                                   for (auto _ : state) {
-                                                       preview.Refresh(path, search, folder);
-                                                       if (view.Picture().isNull()) {
-                                                           state.SkipWithError("no picture");
-                                                           break;
-                                                       }
-                                                   }
-                                               }),
-                  options)
+        Configure(
+            benchmark::RegisterBenchmark(refresh.c_str(),
+                                         [path, folder](benchmark::State& state) {
+                                             BitmapView view;
+                                             TexturePreview preview(Codec(), SystemFileServices(), view);
+                                             const TSearchPathInputs search{folder, false, ""};
+                                             for (auto _ : state) {
+                                                 preview.Refresh(path, search, folder);
+                                                 if (view.Picture().isNull() || !view.Status().empty()) {
+                                                     state.SkipWithError("no picture");
+                                                     break;
+                                                 }
+                                             }
+                                         }),
+            options)
             ->Unit(benchmark::kMillisecond);
 
         const std::string read = std::string("CodecRead/") + texture.label;
