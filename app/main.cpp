@@ -1,12 +1,8 @@
 // Velmora's entry point: the real services for the windows, then the event loop.
 #include <QApplication>
 
-#include "files/GameFolders.h"
-#include "files/WorkerCodec.h"
-#include "platform/FileServices.h"
-#include "platform/Registry.h"
+#include "app/SystemServices.h"
 #include "ui/Application.h"
-#include "ui/Dialogs.h"
 #include "ui/ErrorGuard.h"
 
 int main(int argc, char** argv) {
@@ -15,22 +11,5 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
     QApplication::setApplicationName(velmora::ApplicationTitle);
-
-    const auto registry = velmora::OpenSystemRegistry();
-    velmora::TQtFileChooser fileChooser;
-    velmora::TQtMessageBoxes messageBoxes;
-    velmora::TQtFolderBrowser folderBrowser;
-    // The image library runs in a worker process of its own, so that a damaged
-    // texture cannot take the program and its unsaved renames down with it.
-    velmora::WorkerCodec codec(velmora::DefaultImageWorkerProgram());
-    velmora::TAppServices services{fileChooser,
-                                   messageBoxes,
-                                   folderBrowser,
-                                   *registry,
-                                   [&registry] { return velmora::ReadGameDataDir(*registry); },
-                                   [] { return velmora::SystemTempPath(); },
-                                   [] {},  // the worker initialises the image library itself
-                                   codec,
-                                   velmora::SystemFileServices()};
-    return velmora::RunApplication(services);
+    return velmora::WithSystemServices(velmora::RunApplication);
 }

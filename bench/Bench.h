@@ -1,7 +1,10 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,8 @@ struct Ratio {
     std::string baseline;
     Kind kind = Kind::Throughput;
     double goal = 0;  // 0: reported only
+    // Wall-clock time instead of this process's CPU time: for work done in another process.
+    bool wallClock = false;
 };
 
 // Settings every benchmark shares; one iteration in a smoke run.
@@ -30,6 +35,31 @@ benchmark::internal::Benchmark* Configure(benchmark::internal::Benchmark* bench,
 
 void RegisterScanBenchmarks(const Options& options, std::vector<Ratio>& ratios);
 void RegisterLoadBenchmarks(const Options& options, std::vector<Ratio>& ratios);
+void RegisterPreviewBenchmarks(const Options& options, std::vector<Ratio>& ratios);
+
+// The files the benchmarks make live in one folder of their own, removed at exit.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code error;
+        std::filesystem::remove_all(path_, error);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+ScratchFolder& Scratch();
+
+// Runs the benchmarks that the command line selects and ends with one line per ratio.
+void RunAndPrintRatios(const std::vector<Ratio>& ratios, bool smoke);
 
 // "1 MiB", "64 MiB".
 std::string SizeLabel(std::size_t bytes);

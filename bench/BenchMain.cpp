@@ -1,89 +1,10 @@
 // Runs every benchmark and ends with one line per ratio. Usage:
 //   velmora_bench [--smoke] [--corpus=DIR] [Google Benchmark flags]
 
-#include <cstdio>
 #include <cstring>
-#include <map>
-#include <string>
 #include <vector>
 
 #include "bench/Bench.h"
-
-namespace velmora::bench {
-
-benchmark::internal::Benchmark* Configure(benchmark::internal::Benchmark* bench, const Options& options) {
-    // CPU time: the machine is shared, and time spent waiting for a core is not ours.
-    bench->Unit(benchmark::kMicrosecond);
-    if (options.smoke) bench->Iterations(1);
-    return bench;
-}
-
-std::string SizeLabel(std::size_t bytes) {
-    return std::to_string(bytes >> 20) + " MiB";
-}
-
-namespace {
-
-// Keeps the time per iteration of every benchmark (the median where there are
-// repetitions) while the console shows the runs as usual.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            const std::string name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate) {
-                if (run.aggregate_name == "median") medians_[name] = run.GetAdjustedCPUTime();
-            } else {
-                single_[name] = run.GetAdjustedCPUTime();
-            }
-        }
-    }
-
-    bool Time(const std::string& name, double& time) const {
-        for (const auto* map : {&medians_, &single_}) {
-            const auto it = map->find(name);
-            if (it != map->end()) {
-                time = it->second;
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    std::map<std::string, double> medians_;
-    std::map<std::string, double> single_;
-};
-
-void PrintRatios(const RatioReporter& reporter, const std::vector<Ratio>& ratios, bool smoke) {
-    std::printf(smoke
-                    ? "\nRatios of a smoke run (one cold iteration each: no measurement, goals not judged):\n"
-                    : "\nRatios (side by side in this run):\n");
-    for (const Ratio& ratio : ratios) {
-        double measured = 0, baseline = 0;
-        if (!reporter.Time(ratio.measured, measured) || !reporter.Time(ratio.baseline, baseline) ||
-            measured <= 0 || baseline <= 0) {
-            std::printf("%s: not measured (filtered out or failed)\n", ratio.label.c_str());
-            continue;
-        }
-        const bool throughput = ratio.kind == Ratio::Kind::Throughput;
-        const double value = throughput ? baseline / measured : measured / baseline;
-        std::string goal = smoke && ratio.goal > 0 ? "not judged" : "no goal";
-        if (ratio.goal > 0 && !smoke) {
-            const bool met = throughput ? value >= ratio.goal : value <= ratio.goal;
-            char text[64];
-            std::snprintf(text, sizeof text, "goal %s %.2f: %s", throughput ? ">=" : "<=", ratio.goal,
-                          met ? "met" : "MISSED");
-            goal = text;
-        }
-        std::printf("%s: %.2f (%s)\n", ratio.label.c_str(), value, goal.c_str());
-    }
-}
-
-}  // namespace
-}  // namespace velmora::bench
 
 int main(int argc, char** argv) {
     using namespace velmora::bench;
@@ -105,9 +26,10 @@ int main(int argc, char** argv) {
     std::vector<Ratio> ratios;
     RegisterScanBenchmarks(options, ratios);
     RegisterLoadBenchmarks(options, ratios);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatios(reporter, ratios, options.smoke);
+#ifdef VELMORA_BENCH_PREVIEW
+    RegisterPreviewBenchmarks(options, ratios);
+#endif
+    RunAndPrintRatios(ratios, options.smoke);
     benchmark::Shutdown();
     return 0;
 }

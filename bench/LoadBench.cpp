@@ -16,30 +16,8 @@
 #include "core/MeshImage.h"
 
 namespace velmora::bench {
+
 namespace {
-
-// The mesh files live in a folder of their own, removed at exit.
-class ScratchFolder {
-  public:
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        path_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code error;
-        std::filesystem::remove_all(path_, error);
-    }
-    const std::filesystem::path& Path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
-
-ScratchFolder& Scratch() {
-    static ScratchFolder folder;
-    return folder;
-}
 
 // Writes size random bytes and reads them once, so the benchmarks find the file
 // in the page cache.

@@ -1,78 +1,43 @@
 // A preview refresh of a 1024 by 1024 DXT1 texture (read it, write it as a BMP
 // file, delete that file), with the image library in this process and through
-// the image worker, which stays up between refreshes. On a busy machine compare
-// medians of interleaved repetitions: --benchmark_repetitions=15
-// --benchmark_enable_random_interleaving=true --benchmark_min_time=0.5
-#include <IL/il.h>
-#include <IL/ilu.h>
-#include <benchmark/benchmark.h>
-
+// the image worker, which stays up between refreshes. Ends with the ratio, in
+// wall-clock time: the worker's CPU time is not this process's. Usage:
+//   velmora_bench_worker [--smoke] [Google Benchmark flags]
 #include <cstdio>
-#include <filesystem>
-#include <random>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "bench/Bench.h"
+#include "bench/textures/MakeTexture.h"
 #include "files/WorkerCodec.h"
+#include "files/devil/DevilCodec.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// A folder with the texture, made once: smooth colour with noise, so that the
-// DXT1 blocks are not all alike, with its mipmaps as game textures have them.
-const fs::path& Folder() {
-    static const fs::path folder = [] {
-        fs::path path =
-            fs::temp_directory_path() / ("velmora-bench-" + std::to_string(std::random_device()()));
-        fs::create_directories(path);
-        constexpr ILuint kSize = 1024;
-        std::vector<ILubyte> pixels(std::size_t{kSize} * kSize * 4);
-        std::mt19937 noise(7);
-        for (ILuint y = 0; y < kSize; ++y) {
-            for (ILuint x = 0; x < kSize; ++x) {
-                ILubyte* p = &pixels[(std::size_t{y} * kSize + x) * 4];
-                p[0] = static_cast<ILubyte>(x / 4 + noise() % 16);
-                p[1] = static_cast<ILubyte>(y / 4 + noise() % 16);
-                p[2] = static_cast<ILubyte>((x + y) / 8 + noise() % 16);
-                p[3] = 255;
-            }
-        }
-        ilInit();
-        iluInit();
-        ILuint image = 0;
-        ilGenImages(1, &image);
-        ilBindImage(image);
-        ilTexImage(kSize, kSize, 1, 4, IL_RGBA, IL_UNSIGNED_BYTE, pixels.data());
-        iluBuildMipmaps();
-        ilSetInteger(IL_DXTC_FORMAT, IL_DXT1);
-        ilSave(IL_DDS, (path / "texture.dds").string().c_str());
-        ilDeleteImages(1, &image);
-        ilBindImage(0);
-        return path;
-    }();
-    return folder;
-}
+using namespace velmora::bench;
 
 std::string Texture() {
-    return (Folder() / "texture.dds").string();
+    return (Scratch().Path() / "texture.dds").string();
 }
 std::string Preview() {
-    return (Folder() / "temp.bmp").string();
+    return (Scratch().Path() / "temp.bmp").string();
 }
 
 void InProcessRefresh(benchmark::State& state) {
     const std::string texture = Texture();
     const std::string preview = Preview();
+    velmora::DevilCodec codec;
+    codec.Init();
     for (auto _ : state) {
-        if (ilLoadImage(texture.c_str()) != IL_TRUE || ilSaveImage(preview.c_str()) != IL_TRUE) {
+        if (!codec.LoadImage(texture) || !codec.SaveImage(preview)) {
             state.SkipWithError("the library could not convert the texture");
             break;
         }
         std::remove(preview.c_str());
     }
 }
-BENCHMARK(InProcessRefresh)->Unit(benchmark::kMillisecond);
 
 void WorkerRefresh(benchmark::State& state) {
     const std::string texture = Texture();
@@ -88,15 +53,32 @@ void WorkerRefresh(benchmark::State& state) {
     }
     state.counters["workers"] = codec.WorkersStarted();
 }
-BENCHMARK(WorkerRefresh)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    Folder();
-    benchmark::RunSpecifiedBenchmarks();
+    Options options;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--smoke") == 0) {
+            options.smoke = true;
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    int restCount = static_cast<int>(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 1;
+    if (!MakeTexture(Texture(), 1024, TextureKind::Dxt1)) return 1;
+
+    Configure(benchmark::RegisterBenchmark("InProcessRefresh", InProcessRefresh), options)
+        ->Unit(benchmark::kMillisecond);
+    Configure(benchmark::RegisterBenchmark("WorkerRefresh", WorkerRefresh), options)
+        ->Unit(benchmark::kMillisecond);
+    const std::vector<Ratio> ratios = {
+        {"image worker, DXT1 1024x1024: refresh through the worker against the library in this process",
+         "WorkerRefresh", "InProcessRefresh", Ratio::Kind::Time, 1.3, true}};
+    RunAndPrintRatios(ratios, options.smoke);
     benchmark::Shutdown();
-    fs::remove_all(Folder());
     return 0;
 }

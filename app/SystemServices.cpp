@@ -1,0 +1,31 @@
+#include "app/SystemServices.h"
+
+#include "files/GameFolders.h"
+#include "files/WorkerCodec.h"
+#include "platform/FileServices.h"
+#include "platform/Registry.h"
+#include "ui/Dialogs.h"
+
+namespace velmora {
+
+int WithSystemServices(const std::function<int(TAppServices&)>& run) {
+    const auto registry = OpenSystemRegistry();
+    TQtFileChooser fileChooser;
+    TQtMessageBoxes messageBoxes;
+    TQtFolderBrowser folderBrowser;
+    // The image library runs in a worker process of its own, so that a damaged
+    // texture cannot take the program and its unsaved renames down with it.
+    WorkerCodec codec(DefaultImageWorkerProgram());
+    TAppServices services{fileChooser,
+                          messageBoxes,
+                          folderBrowser,
+                          *registry,
+                          [&registry] { return ReadGameDataDir(*registry); },
+                          [] { return SystemTempPath(); },
+                          [] {},  // the worker initialises the image library itself
+                          codec,
+                          SystemFileServices()};
+    return run(services);
+}
+
+}  // namespace velmora

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <functional>
+
+#include "ui/AppServices.h"
+
+namespace velmora {
+
+// Makes the program's real services (settings from the system registry, Qt dialogs,
+// the image worker, the system's files) and hands them to run; answers what run
+// answers. A QApplication must exist.
+int WithSystemServices(const std::function<int(TAppServices&)>& run);
+
+}  // namespace velmora

@@ -1,0 +1,103 @@
+// The whole selection refresh of a texture (found along the search path, read by
+// the image library in this process, written as the preview bitmap, that bitmap
+// read back as the preview pane reads it, the file deleted) against the image
+// library's read of the same texture alone.
+
+#include <QImage>
+#include <cstdlib>
+#include <string>
+
+#include "bench/Bench.h"
+#include "bench/textures/MakeTexture.h"
+#include "files/TexturePreview.h"
+#include "files/devil/DevilCodec.h"
+#include "platform/FileServices.h"
+#include "ui/PreviewPane.h"
+
+namespace velmora::bench {
+namespace {
+
+// The preview pane's reading of the bitmap, without the widgets around it.
+class BitmapView : public PreviewView {
+public:
+    void SetPictureVisible(bool) override {}
+    void SetStatusText(const std::string& text) override { status_ = text; }
+    void LoadPicture(const std::string& path) override { picture_ = LoadBitmapFile(path); }
+
+    const QImage& Picture() const { return picture_; }
+    // Empty after a refresh that showed the picture.
+    const std::string& Status() const { return status_; }
+
+private:
+    QImage picture_;
+    std::string status_;
+};
+
+struct Texture {
+    const char* label;
+    const char* file;
+    unsigned size;
+    TextureKind kind;
+    double goal;  // 0: reported only
+};
+
+constexpr Texture kTextures[] = {
+    {"DXT1 1024x1024", "dxt1-1024.dds", 1024, TextureKind::Dxt1, 2},
+    {"DXT1 2048x2048", "dxt1-2048.dds", 2048, TextureKind::Dxt1, 2},
+    {"DXT5 1024x1024", "dxt5-1024.dds", 1024, TextureKind::Dxt5, 2},
+    {"DXT5 2048x2048", "dxt5-2048.dds", 2048, TextureKind::Dxt5, 2},
+    {"TGA 1024x1024", "tga-1024.tga", 1024, TextureKind::Tga, 0},
+};
+
+DevilCodec& Codec() {
+    static DevilCodec codec;
+    codec.Init();
+    return codec;
+}
+
+}  // namespace
+
+void RegisterPreviewBenchmarks(const Options& options, std::vector<Ratio>& ratios) {
+    const std::string folder = Scratch().Path().string() + "/";
+    for (const Texture& texture : kTextures) {
+        const std::string path = folder + texture.file;
+        if (!MakeTexture(path, texture.size, texture.kind)) std::abort();
+
+        const std::string refresh = std::string("PreviewRefresh/") + texture.label;
+        Configure(
+            benchmark::RegisterBenchmark(refresh.c_str(),
+                                         [path, folder](benchmark::State& state) {
+                                             BitmapView view;
+                                             TexturePreview preview(Codec(), SystemFileServices(), view);
+                                             const TSearchPathInputs search{folder, false, ""};
+                                             for (auto _ : state) {
+                                                 preview.Refresh(path, search, folder);
+                                                 if (view.Picture().isNull() || !view.Status().empty()) {
+                                                     state.SkipWithError("no picture");
+                                                     break;
+                                                 }
+                                             }
+                                         }),
+            options)
+            ->Unit(benchmark::kMillisecond);
+
+        const std::string read = std::string("CodecRead/") + texture.label;
+        Configure(benchmark::RegisterBenchmark(read.c_str(),
+                                               [path](benchmark::State& state) {
+                                                   for (auto _ : state) {
+                                                       if (!Codec().LoadImage(path)) {
+                                                           state.SkipWithError("the texture cannot be read");
+                                                           break;
+                                                       }
+                                                   }
+                                               }),
+                  options)
+            ->Unit(benchmark::kMillisecond);
+
+        ratios.push_back({std::string("preview refresh, ") + texture.label +
+                              ": whole selection refresh time against the image library's read alone",
+                          refresh, read, Ratio::Kind::Time, texture.goal});
+    }
+}
+
+}  // namespace velmora::bench

@@ -1,0 +1,20 @@
+// The program's start-up as app/main.cpp does it (the same services, the settings
+// from the registry, the same windows), ending when the main window is first
+// exposed instead of running on.
+#include <QApplication>
+
+#include "app/SystemServices.h"
+#include "bench/startup/FirstShown.h"
+#include "ui/Application.h"
+#include "ui/ErrorGuard.h"
+
+int main(int argc, char** argv) {
+    (void)argc;
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
+    QApplication::setApplicationName(velmora::ApplicationTitle);
+    return velmora::WithSystemServices([](velmora::TAppServices& services) {
+        velmora::TApplicationWindows windows(services);
+        return velmora::bench::ShowUntilExposed(windows.Form1);
+    });
+}
