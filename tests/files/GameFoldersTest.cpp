@@ -7,6 +7,7 @@
 
 #include "files/GameFolders.h"
 #include "platform/Error.h"
+#include "support/MemoryRegistry.h"
 #include "support/TempDir.h"
 
 namespace velmora {
@@ -20,52 +21,11 @@ Bytes Text(const std::string& text, bool nul = true) {
     return bytes;
 }
 
-// A registry holding at most the game's key, which tells how it was used.
-class FakeRegistry final : public Registry {
-  public:
-    struct Value {
-        std::uint32_t type;
-        Bytes data;
-    };
-    bool hasKey = false;
-    std::map<std::string, Value> values;
-    std::vector<std::string> opened;
-    bool open = false;
-
-    bool OpenKeyReadOnly(RegistryRoot root, const std::string& path) override {
-        opened.push_back((root == RegistryRoot::LocalMachine ? "HKLM" : "HKCU") + path);
-        open = hasKey && root == RegistryRoot::LocalMachine && path == GameKey;
-        return open;
-    }
-    bool CreateKey(RegistryRoot, const std::string&) override { return false; }
-    bool QueryValue(const std::string& name, std::uint32_t& type, std::uint32_t& size) override {
-        const Value* value = Find(name);
-        if (value == nullptr) return false;
-        type = value->type;
-        size = static_cast<std::uint32_t>(value->data.size());
-        return true;
-    }
-    bool ReadValue(const std::string& name, Bytes& data) override {
-        const Value* value = Find(name);
-        if (value == nullptr) return false;
-        data = value->data;
-        return true;
-    }
-    bool SetValue(const std::string&, std::uint32_t, const Bytes&) override { return false; }
-    void CloseKey() override { open = false; }
-
-  private:
-    const Value* Find(const std::string& name) const {
-        const auto found = values.find(name);
-        return open && found != values.end() ? &found->second : nullptr;
-    }
-};
-
 TEST(GameFoldersTest, ReadGameDataDirFollowsTheRegistryReadRules) {
     const struct {
         const char* what;
         bool hasKey;
-        std::optional<FakeRegistry::Value> value;
+        std::optional<test::MemoryRegistry::Value> value;
         std::string dataDir;  // empty: raises
     } cases[] = {
         {"no game key", false, std::nullopt, "\\Data Files"},
@@ -92,9 +52,11 @@ TEST(GameFoldersTest, ReadGameDataDirFollowsTheRegistryReadRules) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        FakeRegistry registry;
-        registry.hasKey = c.hasKey;
-        if (c.value) registry.values[GameInstalledPathValue] = *c.value;
+        test::MemoryRegistry registry;
+        if (c.hasKey) {
+            auto& key = registry.AddKey(RegistryRoot::LocalMachine, GameKey);
+            if (c.value) key[GameInstalledPathValue] = *c.value;
+        }
         if (c.dataDir.empty()) {
             try {
                 ReadGameDataDir(registry);
@@ -105,8 +67,10 @@ TEST(GameFoldersTest, ReadGameDataDirFollowsTheRegistryReadRules) {
         } else {
             EXPECT_EQ(ReadGameDataDir(registry), c.dataDir);
         }
-        EXPECT_EQ(registry.opened, std::vector<std::string>{"HKLM\\SOFTWARE\\Bethesda Softworks\\Morrowind"});
-        EXPECT_FALSE(registry.open) << "key left open";
+        const std::vector<std::pair<RegistryRoot, std::string>> asked = {
+            {RegistryRoot::LocalMachine, "\\SOFTWARE\\Bethesda Softworks\\Morrowind"}};
+        EXPECT_EQ(registry.opened, asked);
+        EXPECT_EQ(registry.openKeys, 0) << "key left open";
     }
 }
 
@@ -149,7 +113,7 @@ TEST(GameFoldersTest, SearchPathAddsTheCdPathTwiceWhileTheSwitchIsOn) {
 
 // Answers from a list of existing files and remembers every question.
 class FakeFiles final : public FileServices {
-  public:
+public:
     std::set<std::string> files;
     std::set<std::string> unreachable;  // asking raises
     std::vector<std::string> asked;

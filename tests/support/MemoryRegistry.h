@@ -26,6 +26,7 @@ class MemoryRegistry : public Registry {
     std::optional<int> writesBeforeFailure;  // unset: writes never fail
     bool createFails = false;
     int openKeys = 0;  // keys opened and not closed
+    std::vector<std::pair<RegistryRoot, std::string>> opened;  // every key asked for, as asked
 
     Key& AddKey(RegistryRoot root, const std::string& path) { return keys[{root, Strip(path)}]; }
     void SetDword(Key& key, const std::string& name, std::uint32_t number) {
@@ -45,6 +46,7 @@ class MemoryRegistry : public Registry {
 
     bool OpenKeyReadOnly(RegistryRoot root, const std::string& path) override {
         CloseKey();
+        opened.emplace_back(root, path);
         const auto it = keys.find({root, Strip(path)});
         if (it == keys.end()) return false;
         current_ = &it->second;
@@ -54,6 +56,7 @@ class MemoryRegistry : public Registry {
     }
     bool CreateKey(RegistryRoot root, const std::string& path) override {
         CloseKey();
+        opened.emplace_back(root, path);
         if (createFails) return false;
         current_ = &keys[{root, Strip(path)}];
         writable_ = true;
