@@ -39,7 +39,7 @@ void RegisterPreviewBenchmarks(const Options& options, std::vector<Ratio>& ratio
 
 // The files the benchmarks make live in one folder of their own, removed at exit.
 class ScratchFolder {
-public:
+  public:
     ScratchFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) std::abort();
@@ -53,7 +53,7 @@ public:
     ScratchFolder& operator=(const ScratchFolder&) = delete;
     const std::filesystem::path& Path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 ScratchFolder& Scratch();

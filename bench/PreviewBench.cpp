@@ -19,7 +19,7 @@ namespace {
 
 // The preview pane's reading of the bitmap, without the widgets around it.
 class BitmapView : public PreviewView {
-public:
+  public:
     void SetPictureVisible(bool) override {}
     void SetStatusText(const std::string& text) override { status_ = text; }
     void LoadPicture(const std::string& path) override { picture_ = LoadBitmapFile(path); }
@@ -28,7 +28,7 @@ public:
     // Empty after a refresh that showed the picture.
     const std::string& Status() const { return status_; }
 
-private:
+  private:
     QImage picture_;
     std::string status_;
 };

@@ -32,7 +32,7 @@ namespace {
 // Keeps the time per iteration of every benchmark (the median where there are
 // repetitions) while the console shows the runs as usual.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
@@ -58,7 +58,7 @@ public:
         return false;
     }
 
-private:
+  private:
     struct Times {
         double cpu;
         double real;

@@ -10,7 +10,7 @@ namespace velmora::cli {
 // Where a command writes: results to `out`, messages to `err`, one line each,
 // prefixed with the program's name, and the progress line kept out of their way.
 class Console {
-public:
+  public:
     Console(std::FILE* out, std::FILE* err, bool showProgress)
         : out_(out), err_(err), showProgress_(showProgress) {}
 
@@ -29,7 +29,7 @@ public:
     // Whether everything written to `out` reached it; reported when not.
     bool FinishOutput();
 
-private:
+  private:
     std::FILE* out_;
     std::FILE* err_;
     bool showProgress_;

@@ -12,7 +12,7 @@ namespace velmora::cli {
 // quiet, is rewritten at most ten times a second, and is wiped before anything
 // else is written to the same stream and at the end.
 class Progress {
-public:
+  public:
     Progress(std::FILE* stream, bool enabled, std::string label, std::size_t total);
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
@@ -22,7 +22,7 @@ public:
     // Removes the line, so that a message can be written; the next Update shows it again.
     void Clear();
 
-private:
+  private:
     using Clock = std::chrono::steady_clock;
 
     std::FILE* stream_;

@@ -28,7 +28,7 @@ namespace {
 
 // The options window without a window: the saved settings, as the windows load them.
 class StoredOptions final : public TOptionsControls {
-public:
+  public:
     bool CdSwitch() const override { return cdSwitch_; }
     void SetCdSwitch(bool on) override { cdSwitch_ = on; }
     std::string CdPath() const override { return cdPath_; }
@@ -40,7 +40,7 @@ public:
     void SetCdGroupEnabled(bool) override {}
     void SetTempGroupEnabled(bool) override {}
 
-private:
+  private:
     bool cdSwitch_ = false;
     std::string cdPath_;
     bool tempSwitch_ = true;
@@ -50,7 +50,7 @@ private:
 // The save dialog answers with the target; each message box is one line on
 // standard error, and an error box marks the save as failed.
 class BatchSaveUi final : public SaveUi {
-public:
+  public:
     BatchSaveUi(Console& console, std::string target) : console_(console), target_(std::move(target)) {}
 
     std::optional<std::string> ExecuteSaveDialog() override { return target_; }
@@ -60,7 +60,7 @@ public:
     }
     bool Failed() const { return failed_; }
 
-private:
+  private:
     Console& console_;
     std::string target_;
     bool failed_ = false;

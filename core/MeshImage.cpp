@@ -34,8 +34,9 @@ void LoadMeshImage(TMeshImage& image, const std::string& path) {
     const auto limit = static_cast<std::int32_t>(size);
     for (;;) {
         const std::int32_t wanted = std::min(MeshBlockSize, limit - image.MeshLength);
-        const std::size_t got =
-            wanted > 0 ? file.Read(image.MeshBytes.data() + image.MeshLength, static_cast<std::size_t>(wanted)) : 0;
+        const std::size_t got = wanted > 0 ? file.Read(image.MeshBytes.data() + image.MeshLength,
+                                                       static_cast<std::size_t>(wanted))
+                                           : 0;
         image.MeshLength += static_cast<std::int32_t>(got);
         if (got < static_cast<std::size_t>(MeshBlockSize)) break;
     }
@@ -49,9 +50,9 @@ bool IsTextureTag(const TMeshImage& image, std::int32_t position) {
 namespace {
 
 std::int32_t ReadInt32(const std::uint8_t* bytes) {
-    const std::uint32_t value = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-                                static_cast<std::uint32_t>(bytes[2]) << 16 |
-                                static_cast<std::uint32_t>(bytes[3]) << 24;
+    const std::uint32_t value =
+        static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+        static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
     return static_cast<std::int32_t>(value);
 }
 
@@ -67,8 +68,9 @@ void TakeRecord(const TMeshImage& image, std::int32_t position, std::vector<TTex
         if (length < 0 || end > image.MeshLength || record[ExternalFlagOffset] != 1) return;
     }
     // Names of up to 48 bytes may run into the spare area, which reads as zeros.
-    found.push_back({std::string(reinterpret_cast<const char*>(record + NameOffset), static_cast<std::size_t>(length)),
-                     position});
+    found.push_back(
+        {std::string(reinterpret_cast<const char*>(record + NameOffset), static_cast<std::size_t>(length)),
+         position});
 }
 
 // Positions from..last (all in one 64-byte stretch) flagged in mask: each is

@@ -21,7 +21,7 @@ struct TTextureEntry {
 // The texture list of the loaded mesh, in file order, with at most one selected
 // entry and the length indicator of the entry last renamed.
 class TTextureList {
-public:
+  public:
     static constexpr int NoSelection = -1;
 
     const std::vector<TTextureEntry>& Entries() const { return entries_; }
@@ -37,7 +37,7 @@ public:
 
     void Clear();
 
-private:
+  private:
     friend void BuildTextureEntries(TTextureList& list, const std::vector<TTextureRef>& refs);
     friend void RenameTexture(TTextureList& list, const std::string& text);
 

@@ -7,7 +7,7 @@ namespace velmora {
 // The image library as the program uses it: one current image, read from a file
 // and written to a file in the format that the file's extension names.
 class ImageCodec {
-public:
+  public:
     virtual ~ImageCodec() = default;
     // Reads the file into the current image; false when it cannot be read.
     virtual bool LoadImage(const std::string& path) = 0;

@@ -18,7 +18,7 @@ inline constexpr const char* kImageConvertErrorText = " Image convert error";
 
 // What the preview shows: a picture and a one-line status text above it.
 class PreviewView {
-public:
+  public:
     virtual ~PreviewView() = default;
     // Hiding the picture keeps it; showing it again shows the same picture.
     virtual void SetPictureVisible(bool visible) = 0;
@@ -35,7 +35,7 @@ public:
 // it into a BMP file in the temporary folder, loads that into the picture and
 // deletes the file again. Why no picture can be shown goes to the status text.
 class TexturePreview {
-public:
+  public:
     TexturePreview(ImageCodec& codec, FileServices& files, PreviewView& view,
                    const PathStyle& style = NativePathStyle());
 
@@ -44,7 +44,7 @@ public:
     // preview file has been deleted; the status text then stays as it was.
     void Refresh(const std::string& textureName, const TSearchPathInputs& search, const std::string& tempDir);
 
-private:
+  private:
     void ShowStatusOnly(const char* text);
     void RemovePreviewFile(const std::string& previewFile);
 

@@ -24,7 +24,7 @@ struct ImageWorkerLimits {
 // library would, and the next one starts a fresh worker. Files are written by the
 // program itself, never over an existing name.
 class WorkerCodec final : public ImageCodec {
-public:
+  public:
     explicit WorkerCodec(std::string workerProgram, ImageWorkerLimits limits = ImageWorkerLimits());
     ~WorkerCodec() override;
 
@@ -34,7 +34,7 @@ public:
     // How many workers were started so far.
     int WorkersStarted() const noexcept { return workersStarted_; }
 
-private:
+  private:
     using Clock = ChildProcess::Clock;
 
     bool EnsureWorker(Clock::time_point deadline);

@@ -23,7 +23,7 @@ namespace {
 
 // Records every question; a candidate exists when its number is in `existing`.
 class ScriptedFiles : public velmora::FileServices {
-public:
+  public:
     explicit ScriptedFiles(std::set<std::size_t> existing) : existing_(std::move(existing)) {}
     bool FileExists(const std::string& path) override {
         asked.push_back(path);
@@ -35,7 +35,7 @@ public:
 
     std::vector<std::string> asked;
 
-private:
+  private:
     std::set<std::size_t> existing_;
 };
 

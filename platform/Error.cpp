@@ -17,7 +17,9 @@ std::string IoErrorText(std::uint32_t code) {
     }
 }
 
-void ThrowLastIoError() { throw IoError(LastIoErrorCode()); }
+void ThrowLastIoError() {
+    throw IoError(LastIoErrorCode());
+}
 
 std::string ErrorReportText(const std::string& message) {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > static_cast<unsigned char>('.')) {

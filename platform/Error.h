@@ -31,17 +31,17 @@ std::string IoErrorText(std::uint32_t code);
 
 // Any error that ends a command and reaches the application error report.
 class Error : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // An input/output failure of the platform, carrying the Windows error code.
 class IoError : public Error {
-public:
+  public:
     explicit IoError(std::uint32_t code) : Error(IoErrorText(code)), code_(code) {}
     std::uint32_t Code() const noexcept { return code_; }
 
-private:
+  private:
     std::uint32_t code_;
 };
 

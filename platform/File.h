@@ -10,7 +10,7 @@ namespace velmora {
 // they pass through the platform's path translation first. Every failure raises
 // IoError with the Windows code.
 class File {
-public:
+  public:
     File() = default;
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
@@ -47,7 +47,7 @@ public:
     // Takes over an open handle of the platform.
     explicit File(std::intptr_t handle) noexcept : handle_(handle) {}
 
-private:
+  private:
     void CloseQuietly() noexcept;
 
     std::intptr_t handle_ = -1;
@@ -58,7 +58,7 @@ private:
 // Commit, after everything was written and flushed. Without Commit (an error on
 // the way) the temporary file is removed and the target stays as it was.
 class ReplacingFileWriter {
-public:
+  public:
     // Refuses a target that exists and may not be written (read-only, or held
     // open for writing by another program) and a folder that does not exist.
     explicit ReplacingFileWriter(const std::string& target);
@@ -70,10 +70,10 @@ public:
     void WriteAll(const void* buffer, std::size_t count);
     void Commit();
 
-private:
-    std::string target_;       // native path of the target
-    std::string temporary_;    // native path of the temporary file
-    File file_;                // the old target, held while it is replaced
+  private:
+    std::string target_;     // native path of the target
+    std::string temporary_;  // native path of the temporary file
+    File file_;              // the old target, held while it is replaced
     File temporaryFile_;
     bool committed_ = false;
 };

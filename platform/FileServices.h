@@ -8,7 +8,7 @@ namespace velmora {
 // the logic above can be tested with scripted answers and failures. Paths are
 // Windows paths (see NativePath.h for how POSIX reads them).
 class FileServices {
-public:
+  public:
     virtual ~FileServices() = default;
 
     // True only for an existing regular file; a folder does not count.

@@ -2,22 +2,30 @@
 
 namespace velmora {
 
-PathStyle WindowsPathStyle() { return {false, nullptr}; }
-PathStyle PosixPathStyle() { return {true, nullptr}; }
+PathStyle WindowsPathStyle() {
+    return {false, nullptr};
+}
+PathStyle PosixPathStyle() {
+    return {true, nullptr};
+}
 
-bool IsLeadByteCodePage932(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+bool IsLeadByteCodePage932(unsigned char byte) {
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
 
 namespace {
 
-bool IsSeparator(char c, const PathStyle& style) { return c == '\\' || (style.slashIsSeparator && c == '/'); }
+bool IsSeparator(char c, const PathStyle& style) {
+    return c == '\\' || (style.slashIsSeparator && c == '/');
+}
 
 // Walks the text character by character and calls visit(start) for each.
 template <typename Visit>
 void ForEachCharacter(const std::string& text, const PathStyle& style, Visit visit) {
     for (std::size_t i = 0; i < text.size();) {
         visit(i);
-        const bool lead = style.isLeadByte != nullptr && style.isLeadByte(static_cast<unsigned char>(text[i])) &&
-                          i + 1 < text.size();
+        const bool lead = style.isLeadByte != nullptr &&
+                          style.isLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size();
         i += lead ? 2 : 1;
     }
 }
@@ -64,8 +72,8 @@ namespace {
 std::size_t ExtensionStart(const std::string& name, const PathStyle& style) {
     std::size_t found = std::string::npos;
     ForEachCharacter(name, style, [&](std::size_t i) {
-        const bool single = style.isLeadByte == nullptr || !style.isLeadByte(static_cast<unsigned char>(name[i])) ||
-                            i + 1 >= name.size();
+        const bool single = style.isLeadByte == nullptr ||
+                            !style.isLeadByte(static_cast<unsigned char>(name[i])) || i + 1 >= name.size();
         if (!single) return;
         if (name[i] == '.') {
             found = i;

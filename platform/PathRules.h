@@ -9,13 +9,13 @@ namespace velmora {
 // double-byte character (whose second byte is never taken for "\", "/", ":", "."
 // or ";").
 struct PathStyle {
-    bool slashIsSeparator = false;                    // POSIX: "/" counts wherever "\" is tested
+    bool slashIsSeparator = false;                     // POSIX: "/" counts wherever "\" is tested
     bool (*isLeadByte)(unsigned char byte) = nullptr;  // nullptr: a single-byte code page
 };
 
-PathStyle WindowsPathStyle();             // "\" only, single-byte code page
-PathStyle PosixPathStyle();               // "\" and "/", single-byte code page
-PathStyle NativePathStyle();              // what this build uses (on Windows, the system's code page)
+PathStyle WindowsPathStyle();                    // "\" only, single-byte code page
+PathStyle PosixPathStyle();                      // "\" and "/", single-byte code page
+PathStyle NativePathStyle();                     // what this build uses (on Windows, the system's code page)
 bool IsLeadByteCodePage932(unsigned char byte);  // Shift-JIS lead bytes, for tests of double-byte paths
 
 // Index of the character that holds byte `index`: the lead byte of a double-byte

@@ -14,7 +14,7 @@ namespace velmora {
 // exchange has a deadline; a helper that dies, closes its end or misses the
 // deadline makes the exchange answer false, and the caller ends it with Kill.
 class ChildProcess {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
 
     ChildProcess();
@@ -50,7 +50,7 @@ public:
     // reserves more address space than any limit allows, and Wine.
     static bool CanLimitMemory() noexcept;
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -18,7 +18,7 @@ inline constexpr std::uint32_t kRegDword = 4;
 // functions are used by the program. Nothing here raises: each call answers
 // whether it succeeded.
 class Registry {
-public:
+  public:
     virtual ~Registry() = default;
 
     // Opens the key for reading (KEY_READ); on success it becomes the current key.
@@ -32,7 +32,8 @@ public:
     virtual bool ReadValue(const std::string& name, std::vector<std::uint8_t>& data) = 0;
     // Sets a value of the current key (which must have been created or opened
     // with all rights).
-    virtual bool SetValue(const std::string& name, std::uint32_t type, const std::vector<std::uint8_t>& data) = 0;
+    virtual bool SetValue(const std::string& name, std::uint32_t type,
+                          const std::vector<std::uint8_t>& data) = 0;
     // Closes the current key; harmless when none is open.
     virtual void CloseKey() = 0;
 };

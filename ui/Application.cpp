@@ -9,8 +9,9 @@ TApplicationWindows::TApplicationWindows(TAppServices& services)
       Form2(services, &Form1),
       Form3(&Form1),
       saveUi_(Form1, services.messageBoxes),
-      save_(Form1.MeshImage(), Form1.TextureList(), [this] { return SearchPathInputs(); }, services.codec,
-            services.files, saveUi_),
+      save_(
+          Form1.MeshImage(), Form1.TextureList(), [this] { return SearchPathInputs(); }, services.codec,
+          services.files, saveUi_),
       previewPane_(Form1.Label1, Form1.Image1),
       preview_(services.codec, services.files, previewPane_) {
     Form1.SetOptionsWindow(&Form2);

@@ -18,7 +18,7 @@ QImage LoadBitmapFile(const std::string& path);
 
 // The main window's status line and picture, as the preview drives them.
 class TPreviewPane : public PreviewView {
-public:
+  public:
     TPreviewPane(QLabel* statusLine, QLabel* picture) : statusLine_(statusLine), picture_(picture) {}
 
     void SetPictureVisible(bool visible) override;
@@ -26,7 +26,7 @@ public:
     // The picture takes the bitmap's size; the scrolling pane follows it.
     void LoadPicture(const std::string& path) override;
 
-private:
+  private:
     QLabel* statusLine_;
     QLabel* picture_;
 };

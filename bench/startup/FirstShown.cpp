@@ -9,7 +9,7 @@ namespace velmora::bench {
 namespace {
 
 class ExposeWatcher : public QObject {
-public:
+  public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Expose && !exposed_) {
             exposed_ = true;
@@ -18,7 +18,7 @@ public:
         return QObject::eventFilter(watched, event);
     }
 
-private:
+  private:
     bool exposed_ = false;
 };
 

@@ -127,7 +127,7 @@ void ClearTgaOrigin(std::vector<unsigned char>& bytes) {
 // A folder of this worker's own, for the formats that the library writes only to
 // a file of its choosing. Removed when the worker ends normally.
 class ScratchFolder {
-public:
+  public:
     ScratchFolder() {
         std::error_code error;
         const auto base = std::filesystem::temp_directory_path(error);
@@ -150,7 +150,7 @@ public:
     }
     const std::filesystem::path& Path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -11,7 +11,7 @@ namespace velmora {
 // which LoadImage fills and SaveImage writes; the program sets nothing in it. The
 // program runs it in the image worker (velmora-imageworker), never in its own process.
 class DevilCodec : public ImageCodec {
-public:
+  public:
     // Initialises DevIL; only the first call in a process does anything. Until it
     // has run, LoadImage and SaveImage answer false.
     void Init();

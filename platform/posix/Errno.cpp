@@ -54,6 +54,8 @@ std::uint32_t WindowsCodeFromErrno(int error) {
     }
 }
 
-std::uint32_t LastIoErrorCode() { return WindowsCodeFromErrno(errno); }
+std::uint32_t LastIoErrorCode() {
+    return WindowsCodeFromErrno(errno);
+}
 
 }  // namespace velmora

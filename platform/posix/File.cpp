@@ -15,9 +15,13 @@ namespace velmora {
 
 namespace {
 
-int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
+int Fd(std::intptr_t handle) {
+    return static_cast<int>(handle);
+}
 
-[[noreturn]] void ThrowErrno(int error) { throw IoError(WindowsCodeFromErrno(error)); }
+[[noreturn]] void ThrowErrno(int error) {
+    throw IoError(WindowsCodeFromErrno(error));
+}
 
 // Windows reports a missing folder on the way as "Path not found" and a missing
 // last part as "File not found"; errno says ENOENT for both.
@@ -47,7 +51,9 @@ bool LockForWriting(int fd) {
 }
 
 // Windows' read-only attribute holds for every user, root included.
-bool IsReadOnly(const struct stat& status) { return (status.st_mode & 0222) == 0; }
+bool IsReadOnly(const struct stat& status) {
+    return (status.st_mode & 0222) == 0;
+}
 
 int OpenWritable(const std::string& native, int flags) {
     int fd;
@@ -111,7 +117,9 @@ File File::CreateNew(const std::string& path) {
     return File(OpenWritable(ToNativePathForCreate(path), O_CREAT | O_EXCL));
 }
 
-bool File::IsOpen() const noexcept { return handle_ >= 0; }
+bool File::IsOpen() const noexcept {
+    return handle_ >= 0;
+}
 
 std::int64_t File::Size() const {
     struct stat status {};

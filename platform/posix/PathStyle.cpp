@@ -3,6 +3,8 @@
 namespace velmora {
 
 // Linux paths and names are single-byte text in the game's code page.
-PathStyle NativePathStyle() { return PosixPathStyle(); }
+PathStyle NativePathStyle() {
+    return PosixPathStyle();
+}
 
 }  // namespace velmora

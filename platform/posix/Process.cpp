@@ -101,7 +101,7 @@ bool WaitFor(int fd, short events, ChildProcess::Clock::time_point deadline) {
 // program. The signal is held back for this thread while writing and a SIGPIPE
 // that the write caused is taken out of the queue before it is let through.
 class SigpipeHeld {
-public:
+  public:
     SigpipeHeld() {
         sigemptyset(&pipeOnly_);
         sigaddset(&pipeOnly_, SIGPIPE);
@@ -127,7 +127,7 @@ public:
         ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
     }
 
-private:
+  private:
     sigset_t pipeOnly_{};
     sigset_t previous_{};
     bool pendingBefore_ = false;

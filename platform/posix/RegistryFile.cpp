@@ -386,7 +386,8 @@ void RegistryFile::SetValue(const std::string& key, const RegistryValue& value) 
         // The old value then reads as it did, and the new one is not swallowed.
         const std::string before = TrimRight(lines_[replaceFirst - 1]);
         const std::size_t lastOther = before.find_last_not_of('\\');
-        const std::size_t continuations = before.size() - (lastOther == std::string::npos ? 0 : lastOther + 1);
+        const std::size_t continuations =
+            before.size() - (lastOther == std::string::npos ? 0 : lastOther + 1);
         if (continuations > 0) {
             replaceFirst += blanks;
             if (continuations > blanks) formatted.insert(formatted.begin(), continuations - blanks, ";");

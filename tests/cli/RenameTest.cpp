@@ -31,7 +31,7 @@ const std::string kPair = kOld + "=" + kNew;
 // the texture the Flin meshes name in its textures folder, and the Flin meshes in
 // a mod folder "mods" of the working folder.
 class CliRename : public ::testing::Test {
-protected:
+  protected:
     CliRename() : wine_("cd") {
         wine_.WriteGameKey("C:\\Games\\Morrowind");
         fs::create_directories(TexturesDir() / "textures" / "rf");

@@ -1,10 +1,9 @@
-#include "core/MeshImage.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 
+#include "core/MeshImage.h"
 #include "platform/Error.h"
 #include "support/TempDir.h"
 
@@ -21,7 +20,9 @@ using test::TempDir;
 using test::WriteBytes;
 using Bytes = std::vector<unsigned char>;
 
-Bytes Tag() { return Bytes(std::begin(TextureTag), std::end(TextureTag)); }
+Bytes Tag() {
+    return Bytes(std::begin(TextureTag), std::end(TextureTag));
+}
 
 void AppendInt32(Bytes& bytes, std::int32_t value) {
     const auto raw = static_cast<std::uint32_t>(value);
@@ -47,10 +48,12 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
     return all;
 }
 
-Bytes Filler(std::size_t count, unsigned char value = 0xAB) { return Bytes(count, value); }
+Bytes Filler(std::size_t count, unsigned char value = 0xAB) {
+    return Bytes(count, value);
+}
 
 class MeshImageTest : public ::testing::Test {
-protected:
+  protected:
     // Loads the bytes from a file and scans them.
     std::vector<TTextureRef> Scan(const Bytes& content) {
         WriteBytes(dir_.Path() / "mesh.nif", content);
@@ -71,8 +74,8 @@ TEST_F(MeshImageTest, LoadHoldsContentFollowedByZeroSpareArea) {
         ASSERT_EQ(image_.MeshLength, static_cast<std::int32_t>(size)) << size;
         ASSERT_EQ(image_.MeshBytes.size(), size + MeshSpareBytes) << size;
         EXPECT_TRUE(std::equal(content.begin(), content.end(), image_.MeshBytes.begin())) << size;
-        EXPECT_TRUE(std::all_of(image_.MeshBytes.begin() + static_cast<std::ptrdiff_t>(size), image_.MeshBytes.end(),
-                                [](std::uint8_t b) { return b == 0; }))
+        EXPECT_TRUE(std::all_of(image_.MeshBytes.begin() + static_cast<std::ptrdiff_t>(size),
+                                image_.MeshBytes.end(), [](std::uint8_t b) { return b == 0; }))
             << size;
     }
 }
@@ -88,11 +91,13 @@ TEST_F(MeshImageTest, BareTagIsOneRecordWithEmptyName) {
 }
 
 TEST_F(MeshImageTest, FindsRecordsInFileOrderIncludingAdjacentOnes) {
-    const Bytes content = Concat({Filler(5), Record("a.dds"), Record("second.tga"), Filler(3), Record("", 1, 0)});
+    const Bytes content =
+        Concat({Filler(5), Record("a.dds"), Record("second.tga"), Filler(3), Record("", 1, 0)});
     const auto first = static_cast<std::int32_t>(5);
     const auto second = first + static_cast<std::int32_t>(Record("a.dds").size());
     const auto third = second + static_cast<std::int32_t>(Record("second.tga").size()) + 3;
-    EXPECT_EQ(Scan(content), (std::vector<TTextureRef>{{"a.dds", first}, {"second.tga", second}, {"", third}}));
+    EXPECT_EQ(Scan(content),
+              (std::vector<TTextureRef>{{"a.dds", first}, {"second.tga", second}, {"", third}}));
 }
 
 // The vector kernels step over 64 positions at a time and read ahead of the
@@ -239,7 +244,8 @@ TEST_F(MeshImageTest, SaveOverTheLoadedFileReplacesItAndLeavesNoTemporaryFile) {
 TEST_F(MeshImageTest, ReadOnlyMeshLoadsButRefusesToBeReplaced) {
     const auto path = dir_.Path() / "mesh.nif";
     WriteBytes(path, Record("abc.dds"));
-    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    std::filesystem::permissions(path,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
     LoadMeshImage(image_, path.string());
     ASSERT_EQ(FindTextureRecords(image_).size(), 1u);
     PatchTextureName(image_, 0, "xyz.dds");

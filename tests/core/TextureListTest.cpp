@@ -1,6 +1,6 @@
-#include "core/TextureList.h"
-
 #include <gtest/gtest.h>
+
+#include "core/TextureList.h"
 
 namespace velmora {
 namespace {

@@ -13,7 +13,7 @@ namespace {
 using test::DataFile;
 
 class DevilEncodeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { codec_.Init(); }
     DevilCodec codec_;
 };

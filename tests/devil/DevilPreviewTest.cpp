@@ -20,7 +20,7 @@ using test::TempDir;
 
 // The preview with the real DevIL on a game folder made for each test.
 class DevilPreviewTest : public ::testing::Test {
-protected:
+  protected:
     DevilPreviewTest() {
         codec_.Init();
         fs::create_directories(textures_ / "textures" / "rf");

@@ -20,7 +20,7 @@ using test::TempDir;
 // The preview through the image worker, on a game folder that holds damaged
 // textures beside a good one.
 class WorkerPreviewTest : public ::testing::Test {
-protected:
+  protected:
     WorkerPreviewTest() {
         fs::create_directories(textures_);
         fs::create_directories(root_.Path() / "temp");

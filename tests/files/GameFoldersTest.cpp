@@ -113,7 +113,7 @@ TEST(GameFoldersTest, SearchPathAddsTheCdPathTwiceWhileTheSwitchIsOn) {
 
 // Answers from a list of existing files and remembers every question.
 class FakeFiles final : public FileServices {
-public:
+  public:
     std::set<std::string> files;
     std::set<std::string> unreachable;  // asking raises
     std::vector<std::string> asked;

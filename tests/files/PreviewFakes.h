@@ -16,7 +16,7 @@ namespace velmora::test {
 // decoded content of the file it was loaded from; `decode` plays the bitmap
 // reader and raises the control's error for content it cannot read.
 class FakePreviewView : public PreviewView {
-public:
+  public:
     using Decoder = std::function<std::string(const std::vector<unsigned char>& bytes)>;
 
     explicit FakePreviewView(Decoder decode) : decode_(std::move(decode)) {}
@@ -34,7 +34,7 @@ public:
     std::string status_;
     std::string picture_;
 
-private:
+  private:
     Decoder decode_;
 };
 

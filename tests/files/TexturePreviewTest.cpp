@@ -20,7 +20,7 @@ using test::TempDir;
 // picture, the converted file is "BM" and the picture. As DevIL does, it never
 // writes over an existing file and cannot create one in a missing folder.
 class ScriptedCodec : public ImageCodec {
-public:
+  public:
     bool LoadImage(const std::string& path) override {
         ++loads;
         lastLoaded = path;
@@ -45,7 +45,7 @@ public:
     std::string lastLoaded;
     bool writesUnreadable = false;
 
-private:
+  private:
     std::string current_;
 };
 
@@ -56,7 +56,7 @@ std::string DecodeScriptedBitmap(const std::vector<unsigned char>& bytes) {
 }
 
 class TexturePreviewTest : public ::testing::Test {
-protected:
+  protected:
     TexturePreviewTest() {
         fs::create_directories(root_.Path() / "Morrowind" / "Data Files" / "Textures");
         fs::create_directories(root_.Path() / "temp");

@@ -30,7 +30,7 @@ std::pair<std::int32_t, std::int32_t> BmpSize(const std::vector<unsigned char>& 
 }
 
 class WorkerCodecTest : public ::testing::Test {
-protected:
+  protected:
     // Well below the 3 s or more that DevIL works on the slow damaged texture even on
     // an idle core here, and long enough for any good texture of these tests.
     WorkerCodec codec_{VELMORA_IMAGE_WORKER, {std::uint64_t{1} << 30, 1s}};

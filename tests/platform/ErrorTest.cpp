@@ -1,6 +1,6 @@
-#include "platform/Error.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/Error.h"
 
 namespace velmora {
 namespace {
@@ -21,7 +21,8 @@ TEST(ErrorTest, ReportAddsAFullStopOnlyAfterCharactersSortingAfterIt) {
     EXPECT_EQ(ErrorReportText("I/O error 32"), "I/O error 32.");
     EXPECT_EQ(ErrorReportText("Done."), "Done.");
     EXPECT_EQ(ErrorReportText("Really!"), "Really!");
-    EXPECT_EQ(ErrorReportText("Invalid data type for 'Installed Path'"), "Invalid data type for 'Installed Path'");
+    EXPECT_EQ(ErrorReportText("Invalid data type for 'Installed Path'"),
+              "Invalid data type for 'Installed Path'");
     EXPECT_EQ(ErrorReportText("a-"), "a-");
     EXPECT_EQ(ErrorReportText("path/"), "path/.");
     EXPECT_EQ(ErrorReportText("name\xE9"), "name\xE9.");

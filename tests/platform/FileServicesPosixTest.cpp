@@ -204,7 +204,8 @@ TEST(ReadOnlyCopyTest, CopyOfAReadOnlySourceIsReadOnlyToo) {
 
     test::WriteText(dir.Path() / "plain.tga", "x");
     ASSERT_TRUE(SystemFileServices().CopyFileNoReplace(dir.File("plain.tga"), dir.File("plain-copy.tga")));
-    EXPECT_NE(std::filesystem::status(dir.Path() / "plain-copy.tga").permissions() & std::filesystem::perms::owner_write,
+    EXPECT_NE(std::filesystem::status(dir.Path() / "plain-copy.tga").permissions() &
+                  std::filesystem::perms::owner_write,
               std::filesystem::perms::none);
 }
 

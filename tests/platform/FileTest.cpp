@@ -1,8 +1,7 @@
-#include "platform/File.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/Error.h"
+#include "platform/File.h"
 #include "support/IoErrorCode.h"
 #include "support/TempDir.h"
 

@@ -18,7 +18,7 @@ ChildProcess::Clock::time_point Soon() {
 }
 
 class ProcessTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(worker_.Start(VELMORA_FAKE_WORKER, {}, kLimit)); }
 
     bool Command(char command) { return worker_.Send(&command, 1, Soon()); }

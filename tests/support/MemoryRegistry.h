@@ -25,7 +25,7 @@ class MemoryRegistry : public Registry {
     std::map<std::pair<RegistryRoot, std::string>, Key> keys;
     std::optional<int> writesBeforeFailure;  // unset: writes never fail
     bool createFails = false;
-    int openKeys = 0;  // keys opened and not closed
+    int openKeys = 0;                                          // keys opened and not closed
     std::vector<std::pair<RegistryRoot, std::string>> opened;  // every key asked for, as asked
 
     Key& AddKey(RegistryRoot root, const std::string& path) { return keys[{root, Strip(path)}]; }

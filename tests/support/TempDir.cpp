@@ -29,7 +29,9 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ignored);
 }
 
-std::string TempDir::File(const std::string& name) const { return (path_ / name).string(); }
+std::string TempDir::File(const std::string& name) const {
+    return (path_ / name).string();
+}
 
 std::vector<unsigned char> ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -52,7 +54,9 @@ std::string ReadText(const fs::path& path) {
     return {bytes.begin(), bytes.end()};
 }
 
-fs::path DataFile(const std::string& name) { return fs::path(VELMORA_TEST_DATA_DIR) / name; }
+fs::path DataFile(const std::string& name) {
+    return fs::path(VELMORA_TEST_DATA_DIR) / name;
+}
 
 std::vector<std::string> ListFiles(const fs::path& folder) {
     std::vector<std::string> files;

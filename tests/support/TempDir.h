@@ -8,7 +8,7 @@ namespace velmora::test {
 
 // A fresh folder for one test, removed with everything in it afterwards.
 class TempDir {
-public:
+  public:
     TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -18,7 +18,7 @@ public:
     // The path of a name inside the folder, as text.
     std::string File(const std::string& name) const;
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

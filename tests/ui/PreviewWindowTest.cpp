@@ -29,7 +29,7 @@ const char* const AcornsMesh = "rfuzzo-tes3-mods__Flin_meshes_rf_acorns.ace.nif"
 // The main window with the real DevIL, a game folder and a temporary folder made
 // for each test.
 class PreviewWindowTest : public ::testing::Test {
-protected:
+  protected:
     PreviewWindowTest() { fs::create_directories(root_.Path() / "temp"); }
 
     // Puts a picture where the mesh's texture name leads: the quadrant test picture

@@ -25,7 +25,7 @@ const char* const DeckMesh = "rfuzzo-tes3-mods__Flin_meshes_rf_flin_deck_20.nif"
 // "Save as..." through the real button: the save dialog and the boxes are
 // scripted, the files are real, in a throw-away game folder.
 class SaveWindowTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     test::FakeServices fake;
     std::unique_ptr<TApplicationWindows> windows;
