@@ -166,7 +166,8 @@ std::optional<TBsaEntry> BsaIndex::Find(std::string_view name) const {
 bool BsaArchive::Refresh(std::string& problem) {
     problem.clear();
     const PathStamp stamp = StampOf(path_);
-    if (stamp == stamp_ && (index_ || !stamp.exists)) return index_.has_value();
+    if (checked_ && stamp == stamp_) return index_.has_value();
+    checked_ = true;
     stamp_ = stamp;
     index_.reset();
     if (!stamp.exists || stamp.isFolder) return false;

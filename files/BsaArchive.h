@@ -78,6 +78,7 @@ class BsaArchive {
 
   private:
     std::string path_;
+    bool checked_ = false;
     PathStamp stamp_;
     std::optional<BsaIndex> index_;
 };
