@@ -163,6 +163,13 @@ std::optional<TBsaEntry> BsaIndex::Find(std::string_view name) const {
     return TBsaEntry{std::string(names_.c_str() + entry.nameStart), entry.offset, entry.size};
 }
 
+std::vector<TBsaEntry> BsaIndex::Entries() const {
+    std::vector<TBsaEntry> entries;
+    for (const Entry& entry : entries_)
+        entries.push_back({std::string(names_.c_str() + entry.nameStart), entry.offset, entry.size});
+    return entries;
+}
+
 bool BsaArchive::Refresh(std::string& problem) {
     problem.clear();
     const PathStamp stamp = StampOf(path_);

@@ -37,6 +37,8 @@ class BsaIndex {
     // not matter. When an archive holds a name twice, the later entry counts.
     std::optional<TBsaEntry> Find(std::string_view name) const;
     std::size_t Count() const { return entries_.size(); }
+    // Every entry, in the archive's order.
+    std::vector<TBsaEntry> Entries() const;
 
   private:
     struct Entry {
