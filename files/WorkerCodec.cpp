@@ -43,12 +43,18 @@ bool WorkerCodec::EnsureWorker(Clock::time_point deadline) {
     return true;
 }
 
-bool WorkerCodec::Ask(unsigned char command, const std::string& payload, Clock::time_point deadline) {
+bool WorkerCodec::Ask(unsigned char command, const std::string& payload, Clock::time_point deadline,
+                      const std::vector<unsigned char>* body) {
     if (payload.size() > protocol::kMaxPayload || !EnsureWorker(deadline)) return false;
     const auto length = static_cast<std::uint32_t>(payload.size());
+    const auto sendBody = [&] {
+        const std::uint64_t size = body->size();
+        return worker_.Send(&size, sizeof size, deadline) && worker_.Send(body->data(), body->size(), deadline);
+    };
     unsigned char status = protocol::kFailure;
     if (worker_.Send(&command, 1, deadline) && worker_.Send(&length, sizeof length, deadline) &&
-        worker_.Send(payload.data(), payload.size(), deadline) && worker_.Receive(&status, 1, deadline) &&
+        worker_.Send(payload.data(), payload.size(), deadline) && (body == nullptr || sendBody()) &&
+        worker_.Receive(&status, 1, deadline) &&
         (status == protocol::kSuccess || status == protocol::kFailure)) {
         return status == protocol::kSuccess;
     }
@@ -94,6 +100,12 @@ bool WorkerCodec::LoadImage(const std::string& path) {
         return false;
     }
     return Ask(protocol::kLoad, native, deadline);
+}
+
+bool WorkerCodec::LoadImageBytes(const std::string& name, const std::vector<unsigned char>& bytes) {
+    const auto deadline = Clock::now() + limits_.perOperation;
+    if (bytes.empty() || bytes.size() > protocol::kMaxEncodedSize) return false;
+    return Ask(protocol::kLoadBytes, name, deadline, &bytes);
 }
 
 bool WorkerCodec::SaveImage(const std::string& path) {

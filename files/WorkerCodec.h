@@ -29,6 +29,7 @@ class WorkerCodec final : public ImageCodec {
     ~WorkerCodec() override;
 
     bool LoadImage(const std::string& path) override;
+    bool LoadImageBytes(const std::string& name, const std::vector<unsigned char>& bytes) override;
     bool SaveImage(const std::string& path) override;
 
     // How many workers were started so far.
@@ -40,7 +41,9 @@ class WorkerCodec final : public ImageCodec {
     bool EnsureWorker(Clock::time_point deadline);
     // Sends a request and reads the status byte of its answer; false for a failure
     // of the library and for a worker that misbehaved, which is then ended.
-    bool Ask(unsigned char command, const std::string& payload, Clock::time_point deadline);
+    // A request may carry bytes after its payload (a texture sent in memory).
+    bool Ask(unsigned char command, const std::string& payload, Clock::time_point deadline,
+             const std::vector<unsigned char>* body = nullptr);
     bool ReceiveEncoded(std::vector<unsigned char>& bytes, Clock::time_point deadline);
 
     std::string program_;

@@ -18,6 +18,9 @@ class DevilCodec : public ImageCodec {
 
     // Reads the file into the current image; DevIL picks the reader by the extension.
     bool LoadImage(const std::string& path) override;
+    // Reads the bytes of a texture file; the name's extension picks the reader, and
+    // where it names none DevIL tells the format by the content.
+    bool LoadImageBytes(const std::string& name, const std::vector<unsigned char>& bytes) override;
     // Writes the current image in the format that the path's extension names. An
     // existing file is never written over: DevIL then answers false and the file
     // stays as it was.
