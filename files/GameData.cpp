@@ -101,6 +101,16 @@ TGameDataSources InstalledGameSources(const std::string& installPath) {
     return config.empty() ? TGameDataSources{} : OpenMwSources(config);
 }
 
+TGameDataSources ReadInstalledGameSources(Registry& registry) {
+    std::string installPath;
+    try {
+        installPath = ReadGameInstallPath(registry);
+    } catch (const Error&) {
+        // Start-up has reported the broken value already.
+    }
+    return InstalledGameSources(installPath);
+}
+
 std::string MasterDataFolder(const TGameDataSources& sources) {
     for (auto folder = sources.dataFolders.rbegin(); folder != sources.dataFolders.rend(); ++folder)
         if (IsFile(Join(*folder, "Morrowind.esm"))) return *folder;

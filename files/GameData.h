@@ -10,6 +10,7 @@
 #include "files/GameFolders.h"
 #include "platform/FileServices.h"
 #include "platform/PathRules.h"
+#include "platform/Registry.h"
 
 namespace velmora {
 
@@ -45,6 +46,9 @@ TGameDataSources OpenMwSources(const std::string& configFile);
 // The sources of the installed game: Morrowind's when the game's registry key
 // names an install folder, otherwise OpenMW's from the user's openmw.cfg.
 TGameDataSources InstalledGameSources(const std::string& installPath);
+// The same, with the install folder read from the game's registry key; a key that
+// cannot be read counts as none. Never raises.
+TGameDataSources ReadInstalledGameSources(Registry& registry);
 // The data folder that holds Morrowind.esm, the last one where several do; empty
 // when none does.
 std::string MasterDataFolder(const TGameDataSources& sources);

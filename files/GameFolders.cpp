@@ -44,11 +44,15 @@ bool IsFile(FileServices& files, const std::string& path) {
 
 }  // namespace
 
-std::string ReadGameDataDir(Registry& registry) {
+std::string ReadGameInstallPath(Registry& registry) {
     KeyCloser closer(registry);
     // Whether the key opens is not asked: without it no value is found.
     registry.OpenKeyReadOnly(RegistryRoot::LocalMachine, GameKey);
-    return ReadString(registry, GameInstalledPathValue) + "\\Data Files";
+    return ReadString(registry, GameInstalledPathValue);
+}
+
+std::string ReadGameDataDir(Registry& registry) {
+    return ReadGameInstallPath(registry) + "\\Data Files";
 }
 
 std::string GameMeshesDir(const std::string& gameDataDir) {
