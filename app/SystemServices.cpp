@@ -1,5 +1,6 @@
 #include "app/SystemServices.h"
 
+#include "files/GameData.h"
 #include "files/GameFolders.h"
 #include "files/WorkerCodec.h"
 #include "platform/FileServices.h"
@@ -24,7 +25,8 @@ int WithSystemServices(const std::function<int(TAppServices&)>& run) {
                           [] { return SystemTempPath(); },
                           [] {},  // the worker initialises the image library itself
                           codec,
-                          SystemFileServices()};
+                          SystemFileServices(),
+                          [&registry] { return ReadInstalledGameSources(*registry); }};
     return run(services);
 }
 

@@ -10,6 +10,7 @@ constexpr const char* kOverview =
     "\n"
     "Commands:\n"
     "  list      show every texture name of the meshes\n"
+    "  check     show the texture names the game finds nowhere\n"
     "  rename    give texture names new names of the same length and save the meshes\n"
     "  help      show the help of a command\n"
     "\n"
@@ -22,12 +23,16 @@ constexpr const char* kOverview =
     "or its input was refused and nothing was written.\n";
 
 constexpr const char* kListHelp =
-    "Usage: velmora-cli list [--json] PATH...\n"
+    "Usage: velmora-cli list [--json] [--resolve] PATH...\n"
     "Shows one row per texture record of each mesh: the mesh's path, the offset of\n"
     "the record in the file and the texture name it holds, in file order.\n"
     "\n"
     "  --json      write a JSON array of {\"mesh\", \"offset\", \"name\"} objects instead\n"
     "              of tab-separated text with a header line\n"
+    "  --resolve   add where the game finds each texture: a fourth column \"found\"\n"
+    "              holding the file's path, ARCHIVE|ENTRY for a file inside a BSA\n"
+    "              archive, or nothing; in JSON a key \"found\" with {\"file\": PATH},\n"
+    "              {\"archive\": PATH, \"entry\": NAME} or null\n"
     "  -h, --help  show this help\n"
     "\n"
     "Names are text in the game's code page (Windows-1252) and are shown as UTF-8.\n"
@@ -35,7 +40,26 @@ constexpr const char* kListHelp =
     "pictures (U+2400 to U+241F), so each record stays one line; JSON holds them\n"
     "exactly.\n"
     "A mesh that cannot be read is reported on standard error and the others are\n"
-    "listed; the exit status is then 1.\n";
+    "listed; the exit status is then 1.\n"
+    "\n"
+    "A texture is looked for as the game looks for it: in its data folders (loose\n"
+    "files first) and archives (Morrowind.bsa and those Morrowind.ini names; without\n"
+    "the game's registry key, the folders and archives of OpenMW's openmw.cfg),\n"
+    "with \"textures\\\" put in front of the name, \".dds\" tried before the name's own\n"
+    "extension, and then the bare file name directly in Textures. A damaged\n"
+    "archive is named on standard error and left out.\n";
+
+constexpr const char* kCheckHelp =
+    "Usage: velmora-cli check [--json] PATH...\n"
+    "Shows, in the form of 'list', only the texture records whose texture the game\n"
+    "finds nowhere (see 'velmora-cli list --help' for where it looks): a check\n"
+    "before an add-on is released.\n"
+    "\n"
+    "  --json      write a JSON array instead of tab-separated text\n"
+    "  -h, --help  show this help\n"
+    "\n"
+    "The exit status is 1 when any texture is missing or a mesh cannot be read,\n"
+    "0 otherwise.\n";
 
 constexpr const char* kRenameHelp =
     "Usage: velmora-cli rename (--set OLD=NEW)... | --map FILE  --to TARGET [--dry-run] PATH...\n"
@@ -93,6 +117,8 @@ bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::
 
 ParsedCommand ParseList(const std::vector<std::string>& args) {
     ListCommand list;
+    list.check = args[0] == "check";
+    const std::string& name = args[0];
     bool optionsEnded = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -101,14 +127,17 @@ ParsedCommand ParseList(const std::vector<std::string>& args) {
         } else if (arg == "--") {
             optionsEnded = true;
         } else if (IsHelpFlag(arg)) {
-            return HelpCommand{"list"};
+            return HelpCommand{name};
         } else if (arg == "--json") {
             list.json = true;
+        } else if (arg == "--resolve" && !list.check) {
+            list.resolve = true;
         } else {
-            return UsageError{"unknown option '" + arg + "'", "list"};
+            return UsageError{"unknown option '" + arg + "'", name};
         }
     }
-    if (list.paths.empty()) return UsageError{"no mesh or folder given", "list"};
+    if (list.paths.empty()) return UsageError{"no mesh or folder given", name};
+    list.resolve = list.resolve || list.check;
     return list;
 }
 
@@ -163,12 +192,12 @@ ParsedCommand ParseArguments(const std::vector<std::string>& args) {
     if (command == "help") {
         if (args.size() > 2) return UsageError{"help takes at most one command", ""};
         const std::string topic = args.size() == 2 ? args[1] : std::string();
-        if (!topic.empty() && topic != "list" && topic != "rename" && topic != "help") {
+        if (!topic.empty() && topic != "list" && topic != "check" && topic != "rename" && topic != "help") {
             return UsageError{"unknown command '" + topic + "'", ""};
         }
         return HelpCommand{topic};
     }
-    if (command == "list") return ParseList(args);
+    if (command == "list" || command == "check") return ParseList(args);
     if (command == "rename") return ParseRename(args);
     return UsageError{"unknown command '" + command + "'", ""};
 }
@@ -186,6 +215,7 @@ bool SplitPair(const std::string& text, std::string& oldName, std::string& newNa
 
 std::string HelpText(const std::string& topic) {
     if (topic == "list") return kListHelp;
+    if (topic == "check") return kCheckHelp;
     if (topic == "rename") return kRenameHelp;
     return kOverview;
 }

@@ -1,23 +1,38 @@
 #include "cli/ListCommand.h"
 
+#include <memory>
+
+#include "cli/GameLookup.h"
 #include "cli/MeshInput.h"
 #include "cli/Text.h"
 #include "core/MeshImage.h"
+#include "platform/Registry.h"
 
 namespace velmora::cli {
 
 namespace {
 
-void AppendRow(std::string& rows, bool json, bool& first, const std::string& mesh, const TTextureRef& ref) {
+// found: where the game finds the texture, when the command asks.
+void AppendRow(std::string& rows, bool json, bool& first, const std::string& mesh, const TTextureRef& ref,
+               const TTextureLocation* found) {
     const std::string name = GameTextToUtf8(ref.Name);
     if (json) {
         rows += first ? "\n  " : ",\n  ";
         rows += "{\"mesh\": " + JsonString(mesh) + ", \"offset\": " + std::to_string(ref.RecordOffset) +
-                ", \"name\": " + JsonString(name) + "}";
+                ", \"name\": " + JsonString(name);
+        if (found != nullptr) rows += ", \"found\": " + FoundJson(*found);
+        rows += "}";
     } else {
-        rows += TsvField(mesh) + '\t' + std::to_string(ref.RecordOffset) + '\t' + TsvField(name) + '\n';
+        rows += TsvField(mesh) + '\t' + std::to_string(ref.RecordOffset) + '\t' + TsvField(name);
+        if (found != nullptr) rows += '\t' + FoundField(*found);
+        rows += '\n';
     }
     first = false;
+}
+
+// The game's data as its registry key and its own settings files name it.
+std::unique_ptr<TextureResolver> MakeResolver(Console& console) {
+    return std::make_unique<TextureResolver>(ReadInstalledGameSources(*OpenSystemRegistry()), console);
 }
 
 }  // namespace
@@ -25,9 +40,13 @@ void AppendRow(std::string& rows, bool json, bool& first, const std::string& mes
 int RunList(const ListCommand& command, Console& console) {
     bool allRead = true;
     const std::vector<MeshPath> meshes = CollectMeshesReporting(command.paths, console, allRead);
+    const std::unique_ptr<TextureResolver> resolver = command.resolve ? MakeResolver(console) : nullptr;
+    bool anyMissing = false;
 
-    console.Write(command.json ? "[" : "mesh\toffset\tname\n");
-    Progress progress(console.Err(), console.ShowProgress(), "list", meshes.size());
+    console.Write(command.json                        ? "["
+                  : command.resolve && !command.check ? "mesh\toffset\tname\tfound\n"
+                                                      : "mesh\toffset\tname\n");
+    Progress progress(console.Err(), console.ShowProgress(), command.check ? "check" : "list", meshes.size());
     console.SetProgress(&progress);
     TMeshImage image;
     std::string rows;
@@ -39,15 +58,20 @@ int RunList(const ListCommand& command, Console& console) {
             continue;
         }
         rows.clear();
-        for (const TTextureRef& ref : FindTextureRecords(image))
-            AppendRow(rows, command.json, first, meshes[i].path, ref);
+        for (const TTextureRef& ref : FindTextureRecords(image)) {
+            const TTextureLocation* found = resolver ? &resolver->Find(ref.Name) : nullptr;
+            const bool missing = found != nullptr && found->kind == TTextureLocation::Kind::Nowhere;
+            anyMissing = anyMissing || missing;
+            if (command.check && !missing) continue;
+            AppendRow(rows, command.json, first, meshes[i].path, ref, command.check ? nullptr : found);
+        }
         console.Write(rows);
     }
     progress.Clear();
     console.SetProgress(nullptr);
     if (command.json) console.Write(first ? "]\n" : "\n]\n");
     if (!console.FinishOutput()) return kExitSomeFailed;
-    return allRead ? kExitOk : kExitSomeFailed;
+    return allRead && !(command.check && anyMissing) ? kExitOk : kExitSomeFailed;
 }
 
 }  // namespace velmora::cli

@@ -112,8 +112,9 @@ std::optional<BsaIndex> BsaIndex::Parse(const unsigned char* bytes, std::size_t 
         }
         entry.offset = dataStart + offset;
         const std::uint32_t nameStart = Le32(nameOffsets + std::uint64_t{i} * 4);
-        const void* end =
-            nameStart < namesSize ? std::memchr(index.keys_.data() + nameStart, '\0', namesSize - nameStart) : nullptr;
+        const void* end = nameStart < namesSize
+                              ? std::memchr(index.keys_.data() + nameStart, '\0', namesSize - nameStart)
+                              : nullptr;
         if (end == nullptr) {
             problem = "a name lies outside its name table or has no end";
             return std::nullopt;
@@ -204,7 +205,8 @@ std::vector<unsigned char> BsaArchive::Read(const TBsaEntry& entry) const {
     File file = File::OpenForReading(path_);
     std::vector<unsigned char> bytes(entry.size);
     file.Seek(static_cast<std::int64_t>(entry.offset));
-    if (file.Read(bytes.data(), bytes.size()) != bytes.size()) throw Error("The archive " + path_ + " has changed");
+    if (file.Read(bytes.data(), bytes.size()) != bytes.size())
+        throw Error("The archive " + path_ + " has changed");
     return bytes;
 }
 

@@ -13,8 +13,8 @@ namespace velmora {
 
 // One file held in a Morrowind (TES3) BSA archive.
 struct TBsaEntry {
-    std::string name;           // as the archive stores it
-    std::uint64_t offset = 0;   // from the start of the archive file
+    std::string name;          // as the archive stores it
+    std::uint64_t offset = 0;  // from the start of the archive file
     std::uint32_t size = 0;
 };
 
@@ -30,8 +30,8 @@ class BsaIndex {
                                                   std::uint64_t fileSize, std::string& problem);
 
     // Reads the index from the archive's first bytes (at least TableSize of them).
-    static std::optional<BsaIndex> Parse(const unsigned char* bytes, std::size_t count, std::uint64_t fileSize,
-                                         std::string& problem);
+    static std::optional<BsaIndex> Parse(const unsigned char* bytes, std::size_t count,
+                                         std::uint64_t fileSize, std::string& problem);
 
     // The entry of that name: letter case, "/" and "\" and leading separators do
     // not matter. When an archive holds a name twice, the later entry counts.

@@ -145,7 +145,8 @@ class GameDataView::LooseFolder {
     }
 
   private:
-    void Walk(const std::string& path, const std::string& keyPrefix, const std::string& realPrefix, int depth) {
+    void Walk(const std::string& path, const std::string& keyPrefix, const std::string& realPrefix,
+              int depth) {
         folders_.emplace_back(path, StampOf(path));
         for (const FolderEntry& entry : ListFolder(path)) {
             const std::string key = keyPrefix + BsaKey(entry.name);
@@ -168,8 +169,10 @@ class GameDataView::LooseFolder {
 };
 
 GameDataView::GameDataView(TGameDataSources sources) : sources_(std::move(sources)) {
-    for (const std::string& folder : sources_.dataFolders) folders_.push_back(std::make_unique<LooseFolder>(folder));
-    for (const std::string& archive : sources_.archives) archives_.push_back(std::make_unique<BsaArchive>(archive));
+    for (const std::string& folder : sources_.dataFolders)
+        folders_.push_back(std::make_unique<LooseFolder>(folder));
+    for (const std::string& archive : sources_.archives)
+        archives_.push_back(std::make_unique<BsaArchive>(archive));
 }
 
 GameDataView::~GameDataView() = default;
@@ -210,7 +213,8 @@ std::vector<unsigned char> GameDataView::ReadEntry(const TTextureLocation& locat
 
 TTextureLocation LocateTexture(const std::string& name, const TSearchPathInputs& search, FileServices& files,
                                const GameDataView* view, const PathStyle& style) {
-    const std::string folders = BuildTextureSearchPath(search.GameDataDir, search.CdSwitch, search.CdPath, style);
+    const std::string folders =
+        BuildTextureSearchPath(search.GameDataDir, search.CdSwitch, search.CdPath, style);
     std::string found = FindFileOnPath(name, folders, files, style);
     if (!found.empty()) return {TTextureLocation::Kind::File, std::move(found), {}};
     return view != nullptr ? view->Find(name) : TTextureLocation{};

@@ -55,7 +55,8 @@ std::vector<std::string> ParseIniArchives(std::string_view text) {
         if (line.empty() || line.front() == ';') return;
         if (line.front() == '[') {
             const std::size_t close = line.find(']');
-            inArchives = close != std::string_view::npos && EqualsIgnoringCase(Trim(line.substr(1, close - 1)), "Archives");
+            inArchives = close != std::string_view::npos &&
+                         EqualsIgnoringCase(Trim(line.substr(1, close - 1)), "Archives");
             return;
         }
         const std::size_t equals = line.find('=');
@@ -85,9 +86,12 @@ TOpenMwConfig ParseOpenMwConfig(std::string_view text) {
         const std::string_view key = Trim(line.substr(0, equals));
         std::string value = OpenMwValue(line.substr(equals + 1));
         if (value.empty()) return;
-        if (key == "data") config.dataFolders.push_back(std::move(value));
-        else if (key == "data-local") local.push_back(std::move(value));
-        else if (key == "fallback-archive") config.archives.push_back(std::move(value));
+        if (key == "data")
+            config.dataFolders.push_back(std::move(value));
+        else if (key == "data-local")
+            local.push_back(std::move(value));
+        else if (key == "fallback-archive")
+            config.archives.push_back(std::move(value));
     });
     // The user's local data folder overrides every data= folder.
     config.dataFolders.insert(config.dataFolders.end(), local.begin(), local.end());

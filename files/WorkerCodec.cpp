@@ -49,7 +49,8 @@ bool WorkerCodec::Ask(unsigned char command, const std::string& payload, Clock::
     const auto length = static_cast<std::uint32_t>(payload.size());
     const auto sendBody = [&] {
         const std::uint64_t size = body->size();
-        return worker_.Send(&size, sizeof size, deadline) && worker_.Send(body->data(), body->size(), deadline);
+        return worker_.Send(&size, sizeof size, deadline) &&
+               worker_.Send(body->data(), body->size(), deadline);
     };
     unsigned char status = protocol::kFailure;
     if (worker_.Send(&command, 1, deadline) && worker_.Send(&length, sizeof length, deadline) &&

@@ -1,6 +1,10 @@
 #include "ui/Application.h"
 
 #include <QApplication>
+#include <QTreeWidget>
+
+#include "ui/ErrorGuard.h"
+#include "ui/Text.h"
 
 namespace velmora {
 
@@ -13,7 +17,10 @@ TApplicationWindows::TApplicationWindows(TAppServices& services)
           Form1.MeshImage(), Form1.TextureList(), [this] { return SearchPathInputs(); }, services.codec,
           services.files, saveUi_),
       previewPane_(Form1.Label1, Form1.Image1),
-      preview_(services.codec, services.files, previewPane_) {
+      preview_(services.codec, services.files, previewPane_),
+      services_(services),
+      gameData_(services.readGameDataSources ? services.readGameDataSources() : TGameDataSources{}) {
+    preview_.SetGameData(&gameData_);
     Form1.SetOptionsWindow(&Form2);
     Form1.SetReadmeWindow(&Form3);
     Form1.SetSaveWorkflow([this] { save_.Button2Click(Form1.OpenDialog1().FileName()); });
@@ -26,7 +33,21 @@ TSearchPathInputs TApplicationWindows::SearchPathInputs() const {
 
 void TApplicationWindows::RefreshPreview() {
     const TTextureEntry* entry = Form1.TextureList().SelectedEntry();
-    if (entry != nullptr) preview_.Refresh(entry->OrigName, SearchPathInputs(), Form2.TempDir());
+    if (entry == nullptr) return;
+    // A damaged archive is named once, when it is first seen so; its textures are left out.
+    for (const std::string& message : gameData_.Refresh()) {
+        services_.messageBoxes.Show(&Form1, PathToQString(message), ApplicationTitle,
+                                    TMessageBoxes::Icon::Warning);
+    }
+    const TTextureLocation found =
+        LocateTexture(entry->OrigName, SearchPathInputs(), services_.files, &gameData_);
+    const QString where = found.kind == TTextureLocation::Kind::Nowhere ? QStringLiteral("not found")
+                                                                        : PathToQString(LocationText(found));
+    if (QTreeWidgetItem* row = Form1.ListView1->topLevelItem(Form1.TextureList().Selected())) {
+        for (int column = 0; column < Form1.ListView1->columnCount(); ++column)
+            row->setToolTip(column, where);
+    }
+    preview_.Refresh(entry->OrigName, SearchPathInputs(), Form2.TempDir());
 }
 
 int RunApplication(TAppServices& services) {

@@ -25,13 +25,16 @@ class TApplicationWindows {
     // The options window's CD controls as they stand at the moment of use, saved
     // or not, with the game's data folder.
     TSearchPathInputs SearchPathInputs() const;
-    // The rest of the selection refresh: the selected row's texture in the preview pane.
+    // The rest of the selection refresh: the selected row's texture in the preview
+    // pane, and where the game finds it in the row's tooltip.
     void RefreshPreview();
 
     TWindowSaveUi saveUi_;
     TSaveWorkflow save_;
     TPreviewPane previewPane_;
     TexturePreview preview_;
+    TAppServices& services_;
+    GameDataView gameData_;
 };
 
 // Makes the windows, shows the main window and runs the event loop until it is

@@ -78,15 +78,12 @@ int main(int argc, char** argv) {
     TPrintedMessages messages;
     TNoFolders folders;
     DevilCodec codec;
-    TAppServices services{chooser,
-                          messages,
-                          folders,
-                          registry,
+    TAppServices services{chooser, messages, folders, registry,
                           [] { return std::string("C:\\Games\\Morrowind\\Data Files"); },
-                          [] { return QDir::tempPath().toStdString() + "/"; },
-                          [&codec] { codec.Init(); },
-                          codec,
-                          SystemFileServices()};
+                          [] { return QDir::tempPath().toStdString() + "/"; }, [&codec] { codec.Init(); },
+                          codec, SystemFileServices(),
+                          // The user's openmw.cfg (this tool's registry holds no game key).
+                          [&registry] { return ReadInstalledGameSources(registry); }};
     TApplicationWindows windows(services);
     TForm1& form1 = windows.Form1;
     form1.show();

@@ -1,7 +1,7 @@
 #include "platform/Folders.h"
 
-#include <windows.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include "platform/NativePath.h"
 
@@ -17,7 +17,8 @@ std::int64_t Combine(DWORD high, DWORD low) {
 
 PathStamp StampOf(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (path.empty() || !::GetFileAttributesExA(ToNativePath(path).c_str(), GetFileExInfoStandard, &data)) return {};
+    if (path.empty() || !::GetFileAttributesExA(ToNativePath(path).c_str(), GetFileExInfoStandard, &data))
+        return {};
     PathStamp stamp;
     stamp.exists = true;
     stamp.isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -46,7 +47,8 @@ std::vector<FolderEntry> ListFolder(const std::string& path) {
 
 std::string OpenMwConfigFile() {
     char documents[MAX_PATH] = {};
-    if (::SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents) != S_OK) return {};
+    if (::SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents) != S_OK)
+        return {};
     return std::string(documents) + "\\My Games\\OpenMW\\openmw.cfg";
 }
 

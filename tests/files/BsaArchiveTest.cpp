@@ -21,7 +21,8 @@ std::optional<BsaIndex> Parse(const Bytes& bytes, std::string& problem) {
 }
 
 void Put32(Bytes& bytes, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
 }
 
 TEST(BsaArchiveTest, FindsEntriesWhateverTheCaseAndSeparatorsAndReadsThemByOffset) {
@@ -87,13 +88,16 @@ TEST(BsaArchiveTest, DamagedArchivesAreRefusedWithTheReason) {
         {"empty file", [](Bytes& b) { b.clear(); }, "shorter than an archive header"},
         {"other version", [](Bytes& b) { b[1] = 2; }, "not a Morrowind archive"},
         {"absurd count", [](Bytes& b) { Put32(b, 8, 0xffffffffu); }, "its file count does not fit its table"},
-        {"table past the end", [](Bytes& b) { Put32(b, 4, 0x7fffffffu); }, "its table runs past the end of the file"},
+        {"table past the end", [](Bytes& b) { Put32(b, 4, 0x7fffffffu); },
+         "its table runs past the end of the file"},
         {"truncated data", [](Bytes& b) { b.pop_back(); }, "an entry lies past the end of the file"},
-        {"size past the end", [](Bytes& b) { Put32(b, 20, 0xffffffffu); }, "an entry lies past the end of the file"},
-        {"offset past the end", [](Bytes& b) { Put32(b, 24, 0xfffffff0u); }, "an entry lies past the end of the file"},
-        {"name offset outside", [](Bytes& b) { Put32(b, 32, 1000); }, "a name lies outside its name table or has no end"},
-        {"unterminated name",
-         [](Bytes& b) { b[36 + 14 + 1 + 14] = 'x'; },
+        {"size past the end", [](Bytes& b) { Put32(b, 20, 0xffffffffu); },
+         "an entry lies past the end of the file"},
+        {"offset past the end", [](Bytes& b) { Put32(b, 24, 0xfffffff0u); },
+         "an entry lies past the end of the file"},
+        {"name offset outside", [](Bytes& b) { Put32(b, 32, 1000); },
+         "a name lies outside its name table or has no end"},
+        {"unterminated name", [](Bytes& b) { b[36 + 14 + 1 + 14] = 'x'; },
          "a name lies outside its name table or has no end"},
     };
     for (const auto& c : cases) {

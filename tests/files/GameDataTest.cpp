@@ -27,7 +27,8 @@ TEST(GameDataTest, CandidatesFollowTheGamesNameRules) {
         {"\\textures/TX_A.tga", {"textures\\tx_a.dds", "textures\\tx_a.tga"}},
         {"tx_a.dds", {"textures\\tx_a.dds"}},
         {"Sub/Dir\\tx_b.bmp",
-         {"textures\\sub\\dir\\tx_b.dds", "textures\\sub\\dir\\tx_b.bmp", "textures\\tx_b.dds", "textures\\tx_b.bmp"}},
+         {"textures\\sub\\dir\\tx_b.dds", "textures\\sub\\dir\\tx_b.bmp", "textures\\tx_b.dds",
+          "textures\\tx_b.bmp"}},
         {"textures\\textures\\x.tga",
          {"textures\\textures\\x.dds", "textures\\textures\\x.tga", "textures\\x.dds", "textures\\x.tga"}},
         {"noextension", {"textures\\noextension"}},
@@ -54,11 +55,12 @@ class MadeUpInstall : public ::testing::Test {
         test::WriteText(data / "Textures" / "tx_both.tga", "loose tga");
         test::WriteText(data / "Textures" / "tx_override.dds", "loose override");
         test::WriteText(data / "Textures" / "Sub" / "tx_deep.tga", "loose deep");
-        test::WriteBytes(data / "Morrowind.bsa", test::MakeBsa({{"textures\\tx_both.dds", "mw both"},
-                                                               {"textures\\tx_over.dds", "mw over"},
-                                                               {"textures\\tx_mw.dds", "mw only"},
-                                                               {"textures\\tx_flat.dds", "mw flat"},
-                                                               {"textures\\tx_override.dds", "mw override"}}));
+        test::WriteBytes(data / "Morrowind.bsa",
+                         test::MakeBsa({{"textures\\tx_both.dds", "mw both"},
+                                        {"textures\\tx_over.dds", "mw over"},
+                                        {"textures\\tx_mw.dds", "mw only"},
+                                        {"textures\\tx_flat.dds", "mw flat"},
+                                        {"textures\\tx_override.dds", "mw override"}}));
         test::WriteBytes(data / "Tribunal.bsa", test::MakeBsa({{"textures\\tx_over.dds", "tb over"}}));
         test::WriteText(dir.Path() / "Morrowind.ini", "[Archives]\r\nArchive 0=Tribunal.bsa\r\n");
     }
@@ -102,20 +104,23 @@ TEST_F(MadeUpInstall, FindsWhatTheGameWouldLoad) {
 }
 
 TEST_F(MadeUpInstall, SeesNewLooseFilesAndLeavesOutADamagedArchiveWithOneMessage) {
-    test::WriteText(dir.Path() / "Morrowind.ini", "[Archives]\nArchive 0=Tribunal.bsa\nArchive 1=Broken.bsa\n");
+    test::WriteText(dir.Path() / "Morrowind.ini",
+                    "[Archives]\nArchive 0=Tribunal.bsa\nArchive 1=Broken.bsa\n");
     test::WriteText(data / "Broken.bsa", std::string("\x00\x01\x00\x00", 4) + std::string(20, '\xff'));
     GameDataView view(MorrowindSources(dir.Path().string()));
     const Names messages = view.Refresh();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "The archive " + Data("Broken.bsa") +
-                               " is damaged (its file count does not fit its table); its textures are left out.");
+    EXPECT_EQ(messages[0],
+              "The archive " + Data("Broken.bsa") +
+                  " is damaged (its file count does not fit its table); its textures are left out.");
     EXPECT_EQ(view.Refresh(), Names{}) << "said once while the archive stays as it is";
     EXPECT_EQ(view.Find("tx_over.tga").path, Data("Tribunal.bsa"));
 
     test::WriteText(data / "Textures" / "Sub" / "tx_over.dds", "new loose");
     EXPECT_EQ(view.Find("sub\\tx_over.tga").kind, Kind::Archive) << "until the next refresh";
     view.Refresh();
-    EXPECT_EQ(view.Find("sub\\tx_over.tga"), (TTextureLocation{Kind::File, Data("Textures\\Sub\\tx_over.dds"), {}}));
+    EXPECT_EQ(view.Find("sub\\tx_over.tga"),
+              (TTextureLocation{Kind::File, Data("Textures\\Sub\\tx_over.dds"), {}}));
 }
 
 TEST(GameDataOpenMwTest, DataFoldersAndFallbackArchivesFromOpenMwCfg) {
@@ -125,14 +130,16 @@ TEST(GameDataOpenMwTest, DataFoldersAndFallbackArchivesFromOpenMwCfg) {
     std::filesystem::create_directories(base / "textures");
     std::filesystem::create_directories(mod / "Textures");
     test::WriteText(base / "Morrowind.esm", "");
-    test::WriteBytes(base / "Morrowind.bsa", test::MakeBsa({{"textures\\tx_a.dds", "a"}, {"textures\\tx_b.dds", "b"}}));
+    test::WriteBytes(base / "Morrowind.bsa",
+                     test::MakeBsa({{"textures\\tx_a.dds", "a"}, {"textures\\tx_b.dds", "b"}}));
     test::WriteBytes(mod / "Morrowind.bsa", test::MakeBsa({}));
     test::WriteBytes(base / "Tribunal.bsa", test::MakeBsa({{"textures\\tx_b.dds", "tb"}}));
     test::WriteText(base / "textures" / "tx_c.tga", "base");
     test::WriteText(mod / "Textures" / "tx_c.tga", "mod");
-    test::WriteText(dir.Path() / "openmw.cfg", "data=\"" + base.string() + "\"\ndata=\"" + dir.File("Mod && &\"One&\"") +
-                                                   "\"\nfallback-archive=Morrowind.bsa\nfallback-archive=Tribunal.bsa\n"
-                                                   "fallback-archive=Missing.bsa\n");
+    test::WriteText(dir.Path() / "openmw.cfg",
+                    "data=\"" + base.string() + "\"\ndata=\"" + dir.File("Mod && &\"One&\"") +
+                        "\"\nfallback-archive=Morrowind.bsa\nfallback-archive=Tribunal.bsa\n"
+                        "fallback-archive=Missing.bsa\n");
 
     const TGameDataSources sources = OpenMwSources(dir.File("openmw.cfg"));
     EXPECT_EQ(sources.dataFolders, (Names{base.string(), mod.string()}));

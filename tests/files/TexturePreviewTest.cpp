@@ -5,9 +5,9 @@
 
 #include "files/PreviewFakes.h"
 #include "files/TexturePreview.h"
-#include "support/BsaFixture.h"
 #include "platform/FileServices.h"
 #include "platform/NativePath.h"
+#include "support/BsaFixture.h"
 #include "support/TempDir.h"
 
 namespace velmora {
@@ -195,7 +195,7 @@ TEST_F(TexturePreviewTest, WhereTheSearchFindsNothingShowsWhatTheGameLoadsFromIt
     fs::create_directories(data / "Textures");
     test::WriteText(data / "Textures" / "tx_loose.dds", "TEXTURE:loose");
     test::WriteBytes(data / "Morrowind.bsa", test::MakeBsa({{"textures\\tx_archived.dds", "TEXTURE:archived"},
-                                                           {"textures\\tx_broken.dds", "garbage"}}));
+                                                            {"textures\\tx_broken.dds", "garbage"}}));
     GameDataView gameData(MorrowindSources(root_.File("Game")));
     gameData.Refresh();
     preview_.SetGameData(&gameData);
