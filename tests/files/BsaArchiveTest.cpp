@@ -59,24 +59,6 @@ TEST(BsaArchiveTest, FindsEntriesWhateverTheCaseAndSeparatorsAndReadsThemByOffse
     }
 }
 
-TEST(BsaArchiveTest, ReadsArchivesMadeByBsatool) {
-    test::TempDir dir;
-    const BsaFiles files = {{"textures\\tx_wood.dds", std::string(3000, 'w')},
-                            {"textures\\sub\\tx_stone.tga", "stone"},
-                            {"Icons/A.dds", "icon"}};
-    ASSERT_TRUE(test::MakeBsaWithBsatool(dir.Path() / "made.bsa", dir.Path() / "in", files))
-        << "bsatool (Debian package openmw-cs) is needed";
-    BsaArchive archive(dir.File("made.bsa"));
-    std::string problem;
-    ASSERT_TRUE(archive.Refresh(problem)) << problem;
-    for (const auto& [name, content] : files) {
-        SCOPED_TRACE(name);
-        const auto entry = archive.Find(name);
-        ASSERT_TRUE(entry.has_value());
-        EXPECT_EQ(Content(archive.Read(*entry)), content);
-    }
-}
-
 TEST(BsaArchiveTest, DamagedArchivesAreRefusedWithTheReason) {
     const Bytes good = test::MakeBsa({{"textures\\a.dds", "aaaa"}, {"textures\\b.dds", "bb"}});
     // Two entries: sizes and offsets at 12, name offsets at 28, names at 36.

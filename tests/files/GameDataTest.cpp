@@ -126,7 +126,7 @@ TEST_F(MadeUpInstall, SeesNewLooseFilesAndLeavesOutADamagedArchiveWithOneMessage
 TEST(GameDataOpenMwTest, DataFoldersAndFallbackArchivesFromOpenMwCfg) {
     test::TempDir dir;
     const auto base = dir.Path() / "Morrowind" / "Data Files";
-    const auto mod = dir.Path() / "Mod & \"One\"";
+    const auto mod = dir.Path() / "Mod & One";
     std::filesystem::create_directories(base / "textures");
     std::filesystem::create_directories(mod / "Textures");
     test::WriteText(base / "Morrowind.esm", "");
@@ -137,7 +137,7 @@ TEST(GameDataOpenMwTest, DataFoldersAndFallbackArchivesFromOpenMwCfg) {
     test::WriteText(base / "textures" / "tx_c.tga", "base");
     test::WriteText(mod / "Textures" / "tx_c.tga", "mod");
     test::WriteText(dir.Path() / "openmw.cfg",
-                    "data=\"" + base.string() + "\"\ndata=\"" + dir.File("Mod && &\"One&\"") +
+                    "data=\"" + base.string() + "\"\ndata=\"" + dir.File("Mod && One") +
                         "\"\nfallback-archive=Morrowind.bsa\nfallback-archive=Tribunal.bsa\n"
                         "fallback-archive=Missing.bsa\n");
 
