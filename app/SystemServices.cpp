@@ -21,7 +21,7 @@ int WithSystemServices(const std::function<int(TAppServices&)>& run) {
                           messageBoxes,
                           folderBrowser,
                           *registry,
-                          [&registry] { return ReadGameDataDir(*registry); },
+                          [&registry] { return ReadGameDataDirOrOpenMw(*registry); },
                           [] { return SystemTempPath(); },
                           [] {},  // the worker initialises the image library itself
                           codec,

@@ -111,6 +111,15 @@ TGameDataSources ReadInstalledGameSources(Registry& registry) {
     return InstalledGameSources(installPath);
 }
 
+std::string ReadGameDataDirOrOpenMw(Registry& registry) {
+    const std::string installPath = ReadGameInstallPath(registry);
+    if (installPath.empty() && GameMayLackRegistryKey()) {
+        std::string master = MasterDataFolder(OpenMwSources(OpenMwConfigFile()));
+        if (!master.empty()) return master;
+    }
+    return installPath + "\\Data Files";
+}
+
 std::string MasterDataFolder(const TGameDataSources& sources) {
     for (auto folder = sources.dataFolders.rbegin(); folder != sources.dataFolders.rend(); ++folder)
         if (IsFile(Join(*folder, "Morrowind.esm"))) return *folder;

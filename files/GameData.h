@@ -49,6 +49,10 @@ TGameDataSources InstalledGameSources(const std::string& installPath);
 // The same, with the install folder read from the game's registry key; a key that
 // cannot be read counts as none. Never raises.
 TGameDataSources ReadInstalledGameSources(Registry& registry);
+// The game's data folder: as ReadGameDataDir reads it, except where the game has
+// no registry key and may lack one (OpenMW on Linux): then the data folder of
+// openmw.cfg that holds Morrowind.esm, if any. Raises as ReadGameDataDir does.
+std::string ReadGameDataDirOrOpenMw(Registry& registry);
 // The data folder that holds Morrowind.esm, the last one where several do; empty
 // when none does.
 std::string MasterDataFolder(const TGameDataSources& sources);

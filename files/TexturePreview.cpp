@@ -39,11 +39,11 @@ void TexturePreview::Refresh(const std::string& textureName, const TSearchPathIn
 
 bool TexturePreview::LoadFromGameData(const std::string& textureName) {
     const TTextureLocation found = gameData_ != nullptr ? gameData_->Find(textureName) : TTextureLocation{};
-    bool loaded = false;
     if (found.kind == TTextureLocation::Kind::Nowhere) {
         ShowStatusOnly(kImageNotFoundText);
         return false;
     }
+    bool loaded = false;
     if (found.kind == TTextureLocation::Kind::File) {
         loaded = codec_.LoadImage(found.path);
     } else {

@@ -28,6 +28,11 @@ struct FolderEntry {
 // particular order; empty when the folder cannot be read.
 std::vector<FolderEntry> ListFolder(const std::string& path);
 
+// Whether a game without its registry key may still be installed, as OpenMW is on
+// Linux: its data folder then comes from openmw.cfg. False on Windows, where the
+// game's key alone names its folder.
+bool GameMayLackRegistryKey();
+
 // Where OpenMW keeps the user's openmw.cfg: on Windows in Documents\My Games\OpenMW,
 // elsewhere in the user's configuration folder. Empty when there is no such place.
 std::string OpenMwConfigFile();

@@ -42,6 +42,10 @@ std::vector<FolderEntry> ListFolder(const std::string& path) {
     return entries;
 }
 
+bool GameMayLackRegistryKey() {
+    return true;
+}
+
 std::string OpenMwConfigFile() {
     return ConfigHomeDir() + "/openmw/openmw.cfg";
 }

@@ -45,6 +45,10 @@ std::vector<FolderEntry> ListFolder(const std::string& path) {
     return entries;
 }
 
+bool GameMayLackRegistryKey() {
+    return false;
+}
+
 std::string OpenMwConfigFile() {
     char documents[MAX_PATH] = {};
     if (::SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents) != S_OK)
