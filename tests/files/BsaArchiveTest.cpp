@@ -102,12 +102,15 @@ TEST(BsaArchiveTest, IndexIsReadAgainOnlyWhenTheFileChanges) {
     test::TempDir dir;
     const auto path = dir.Path() / "a.bsa";
     test::WriteBytes(path, test::MakeBsa({{"textures\\a.dds", "one"}}));
+    // A time in whole seconds, which every file system and its clients keep exactly.
+    const auto time = std::chrono::floor<std::chrono::seconds>(std::filesystem::last_write_time(path)) -
+                      std::chrono::hours(1);
+    std::filesystem::last_write_time(path, time);
     BsaArchive archive(dir.File("a.bsa"));
     std::string problem;
     ASSERT_TRUE(archive.Refresh(problem));
 
     // Same size and time: the index stands, even over bytes it would refuse.
-    const auto time = std::filesystem::last_write_time(path);
     Bytes garbage = test::ReadBytes(path);
     std::fill(garbage.begin(), garbage.begin() + 12, 0);
     test::WriteBytes(path, garbage);
