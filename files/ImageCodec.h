@@ -11,17 +11,18 @@ class ImageCodec {
   public:
     virtual ~ImageCodec() = default;
     // Reads the file into the current image; false when it cannot be read.
-    virtual bool LoadImage(const std::string& path) = 0;
+    [[nodiscard]] virtual bool LoadImage(const std::string& path) = 0;
     // Reads a texture held in memory (an archive entry) into the current image;
     // its name tells the format by the extension, as a file's would. A codec that
     // reads only files answers false.
-    virtual bool LoadImageBytes(const std::string& name, const std::vector<unsigned char>& bytes) {
+    [[nodiscard]] virtual bool LoadImageBytes(const std::string& name,
+                                              const std::vector<unsigned char>& bytes) {
         (void)name;
         (void)bytes;
         return false;
     }
     // Writes the current image to a new file at path; false when it cannot.
-    virtual bool SaveImage(const std::string& path) = 0;
+    [[nodiscard]] virtual bool SaveImage(const std::string& path) = 0;
 };
 
 }  // namespace velmora

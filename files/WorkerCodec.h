@@ -28,9 +28,10 @@ class WorkerCodec final : public ImageCodec {
     explicit WorkerCodec(std::string workerProgram, ImageWorkerLimits limits = ImageWorkerLimits());
     ~WorkerCodec() override;
 
-    bool LoadImage(const std::string& path) override;
-    bool LoadImageBytes(const std::string& name, const std::vector<unsigned char>& bytes) override;
-    bool SaveImage(const std::string& path) override;
+    [[nodiscard]] bool LoadImage(const std::string& path) override;
+    [[nodiscard]] bool LoadImageBytes(const std::string& name,
+                                      const std::vector<unsigned char>& bytes) override;
+    [[nodiscard]] bool SaveImage(const std::string& path) override;
 
     // How many workers were started so far.
     int WorkersStarted() const noexcept { return workersStarted_; }
@@ -38,13 +39,13 @@ class WorkerCodec final : public ImageCodec {
   private:
     using Clock = ChildProcess::Clock;
 
-    bool EnsureWorker(Clock::time_point deadline);
+    [[nodiscard]] bool EnsureWorker(Clock::time_point deadline);
     // Sends a request and reads the status byte of its answer; false for a failure
     // of the library and for a worker that misbehaved, which is then ended.
     // A request may carry bytes after its payload (a texture sent in memory).
-    bool Ask(unsigned char command, const std::string& payload, Clock::time_point deadline,
-             const std::vector<unsigned char>* body = nullptr);
-    bool ReceiveEncoded(std::vector<unsigned char>& bytes, Clock::time_point deadline);
+    [[nodiscard]] bool Ask(unsigned char command, const std::string& payload, Clock::time_point deadline,
+                           const std::vector<unsigned char>* body = nullptr);
+    [[nodiscard]] bool ReceiveEncoded(std::vector<unsigned char>& bytes, Clock::time_point deadline);
 
     std::string program_;
     ImageWorkerLimits limits_;

@@ -15,15 +15,19 @@ TApplicationWindows::TApplicationWindows(TAppServices& services)
       saveUi_(Form1, services.messageBoxes),
       save_(
           Form1.MeshImage(), Form1.TextureList(), [this] { return SearchPathInputs(); }, services.codec,
-          services.files, saveUi_),
+          services.files),
       previewPane_(Form1.Label1, Form1.Image1),
       preview_(services.codec, services.files, previewPane_),
       services_(services),
       gameData_(services.readGameDataSources ? services.readGameDataSources() : TGameDataSources{}) {
     preview_.SetGameData(&gameData_);
+    save_.SetGameData(&gameData_);
     Form1.SetOptionsWindow(&Form2);
     Form1.SetReadmeWindow(&Form3);
-    Form1.SetSaveWorkflow([this] { save_.Button2Click(Form1.OpenDialog1().FileName()); });
+    Form1.SetSaveWorkflow([this] {
+        RefreshGameData();
+        (void)save_.SaveAs(saveUi_, Form1.OpenDialog1().FileName());
+    });
     Form1.SetPreviewRefresh([this] { RefreshPreview(); });
 }
 
@@ -31,14 +35,18 @@ TSearchPathInputs TApplicationWindows::SearchPathInputs() const {
     return {Form1.GameDataDir(), Form2.CdSwitch(), Form2.CdPath()};
 }
 
-void TApplicationWindows::RefreshPreview() {
-    const TTextureEntry* entry = Form1.TextureList().SelectedEntry();
-    if (entry == nullptr) return;
+void TApplicationWindows::RefreshGameData() {
     // A damaged archive is named once, when it is first seen so; its textures are left out.
     for (const std::string& message : gameData_.Refresh()) {
         services_.messageBoxes.Show(&Form1, PathToQString(message), ApplicationTitle,
                                     TMessageBoxes::Icon::Warning);
     }
+}
+
+void TApplicationWindows::RefreshPreview() {
+    const TTextureEntry* entry = Form1.TextureList().SelectedEntry();
+    if (entry == nullptr) return;
+    RefreshGameData();
     const TTextureLocation found =
         LocateTexture(entry->OrigName, SearchPathInputs(), services_.files, &gameData_);
     const QString where = found.kind == TTextureLocation::Kind::Nowhere ? QStringLiteral("not found")

@@ -28,9 +28,11 @@ class TApplicationWindows {
     // The rest of the selection refresh: the selected row's texture in the preview
     // pane, and where the game finds it in the row's tooltip.
     void RefreshPreview();
+    // Reads again what changed of the game's data folders and archives.
+    void RefreshGameData();
 
     TWindowSaveUi saveUi_;
-    TSaveWorkflow save_;
+    SaveWorkflow save_;
     TPreviewPane previewPane_;
     TexturePreview preview_;
     TAppServices& services_;
