@@ -129,5 +129,28 @@ TEST(CliResolve, NamesWhatOpenMwLoadsThroughOpenMwCfg) {
     EXPECT_EQ(list.out, ExpectedRows(plain.out, data));
 }
 
+TEST(CliResolve, RenameTakesTheOriginalWhereTheGameFindsIt) {
+    test::FakeWinePrefix wine;
+    wine.WriteGameKey("C:\\Games\\Morrowind");
+    const fs::path install = wine.Drive('c') / "Games" / "Morrowind";
+    MakeInstall(install, wine.Root() / "scratch");
+    const fs::path work = wine.Root() / "work";
+    fs::create_directories(work);
+    test::WriteBytes(work / "m.nif", test::MeshWithTextures({"tx_mw.tga"}));
+
+    const CliResult rename =
+        RunCli({"rename", "--set", "tx_mw.tga=tx_mX.tga", "--to", "out.nif", "m.nif"}, {}, work.string());
+    EXPECT_EQ(rename.status, 0) << rename.err;
+    // The archived ".dds" stand-in, byte for byte under the new name with ".dds".
+    EXPECT_EQ(test::ReadText(install / "Data Files" / "Textures" / "tx_mX.dds"), "mw");
+    const std::string script = test::ReadText(work / "out.LOG");
+    EXPECT_NE(
+        script.find(
+            "REM texture copied \"C:\\Games\\Morrowind\\Data Files\\Morrowind.bsa\\textures\\tx_mw.dds\" -) "
+            "\"C:\\Games\\Morrowind\\Data Files\\Textures\\tx_mX.dds\""),
+        std::string::npos)
+        << script;
+}
+
 }  // namespace
 }  // namespace velmora
