@@ -73,6 +73,7 @@ void TakeRecord(const TMeshImage& image, std::int32_t position, std::vector<TTex
          position});
 }
 
+#if VELMORA_SCAN_SSE2
 // Positions from..last (all in one 64-byte stretch) flagged in mask: each is
 // compared in full and taken when it holds a tag.
 void TakeCandidates(const TMeshImage& image, std::int32_t from, std::uint64_t mask, std::int32_t last,
@@ -84,6 +85,7 @@ void TakeCandidates(const TMeshImage& image, std::int32_t from, std::uint64_t ma
         if (IsTextureTag(image, position)) TakeRecord(image, position, found);
     }
 }
+#endif
 
 // One memchr per 0x0F: the fallback where no vector unit is known.
 void ScanPlain(const TMeshImage& image, std::int32_t last, std::vector<TTextureRef>& found) {
