@@ -56,11 +56,7 @@ bool CheckTargetsDistinct(const std::vector<MeshPath>& meshes, const std::vector
     std::map<std::string, std::size_t> seen;
     bool ok = true;
     for (std::size_t i = 0; i < targets.size(); ++i) {
-        std::string key = AsciiUpper(targets[i]);
-        for (char& c : key) {
-            if (c == '\\') c = '/';
-        }
-        const auto [it, inserted] = seen.emplace(key, i);
+        const auto [it, inserted] = seen.emplace(PathKey(targets[i], NativePathStyle()), i);
         if (!inserted) {
             console.Message(targets[i],
                             "would be saved from both " + meshes[it->second].path + " and " + meshes[i].path);

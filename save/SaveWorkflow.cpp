@@ -49,8 +49,7 @@ std::vector<TexturePlacement> SavePlanner::Plan(const TTextureList& list, const 
     std::vector<TexturePlacement> placements;
     for (const TTextureEntry& entry : RenamedEntries(list)) {
         TexturePlacement placement = PlanPlacement(entry, where, files_, style_);
-        // Letter case does not tell files apart on Windows.
-        const std::string key = AsciiUpper(placement.dest);
+        const std::string key = PathKey(placement.dest, style_);
         if (filled_.count(key) > 0) {
             placement.source = {};
             placement.extensionChanged = false;

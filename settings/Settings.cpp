@@ -21,17 +21,13 @@ std::optional<std::uint32_t> ReadNumber(Registry& registry, const char* name) {
     return value;
 }
 
-// A text: a missing or empty value reads as empty text; only data of another type
-// than a string fails. Environment references stay as they are.
+// A text: a missing or empty value reads as empty text; only unreadable data or
+// data of another type than a string fails.
 std::optional<std::string> ReadText(Registry& registry, const char* name) {
-    std::uint32_t type = 0;
-    std::uint32_t size = 0;
-    if (!registry.QueryValue(name, type, size) || size == 0) return std::string();
-    std::vector<std::uint8_t> data;
-    if (!registry.ReadValue(name, data)) return std::nullopt;
-    if (type != kRegSz && type != kRegExpandSz) return std::nullopt;
-    std::string text(data.begin(), data.end());
-    return text.substr(0, text.find('\0'));
+    StringValue value = ReadStringValue(registry, name);
+    if (value.status != StringValueStatus::Read && value.status != StringValueStatus::Missing)
+        return std::nullopt;
+    return std::move(value.text);
 }
 
 bool WriteNumber(Registry& registry, const char* name, bool on) {
@@ -48,6 +44,7 @@ bool WriteText(Registry& registry, const char* name, const std::string& text) {
 
 StoredSettings ReadStoredSettings(Registry& registry) {
     StoredSettings settings;
+    KeyCloser closer(registry);
     // The open is not tested: without a current key the first read fails.
     (void)registry.OpenKeyReadOnly(RegistryRoot::CurrentUser, SettingsKey);
     [&] {
@@ -68,18 +65,17 @@ StoredSettings ReadStoredSettings(Registry& registry) {
         settings.tempPath = *tempPath;
         ++settings.valuesRead;
     }();
-    registry.CloseKey();
     return settings;
 }
 
 void WriteStoredSettings(Registry& registry, const StoredSettings& settings) {
+    KeyCloser closer(registry);
     // The create is not tested: without a current key the first write fails.
     (void)registry.CreateKey(RegistryRoot::CurrentUser, SettingsKey);
     (void)(WriteNumber(registry, UseCdromValue, settings.useCdrom) &&
            WriteText(registry, CdromPathValue, settings.cdromPath) &&
            WriteNumber(registry, UseWindowsTempValue, settings.useWindowsTemp) &&
            WriteText(registry, TempPathValue, settings.tempPath));
-    registry.CloseKey();
 }
 
 std::string DeriveTempDir(bool useSystemTemp, const std::string& typedPath, const std::string& systemTempPath,
