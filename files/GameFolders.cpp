@@ -22,10 +22,10 @@ bool IsFile(FileServices& files, const std::string& path) {
 std::string ReadGameDataDir(Registry& registry) {
     KeyCloser closer(registry);
     // Whether the key opens is not asked: without it no value is found.
-    (void)registry.OpenKeyReadOnly(RegistryRoot::LocalMachine, GameKey);
-    const StringValue installed = ReadStringValue(registry, GameInstalledPathValue);
+    (void)registry.OpenKeyReadOnly(RegistryRoot::LocalMachine, kGameKey);
+    const StringValue installed = ReadStringValue(registry, kGameInstalledPathValue);
     if (installed.status == StringValueStatus::WrongType) {
-        throw Error("Invalid data type for '" + std::string(GameInstalledPathValue) + "'");
+        throw Error("Invalid data type for '" + std::string(kGameInstalledPathValue) + "'");
     }
     return installed.text + "\\Data Files";
 }

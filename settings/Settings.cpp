@@ -48,19 +48,19 @@ StoredSettings ReadStoredSettings(Registry& registry) {
     // The open is not tested: without a current key the first read fails.
     (void)registry.OpenKeyReadOnly(RegistryRoot::CurrentUser, SettingsKey);
     [&] {
-        const auto useCdrom = ReadNumber(registry, UseCdromValue);
+        const auto useCdrom = ReadNumber(registry, kUseCdromValue);
         if (!useCdrom) return;
         settings.useCdrom = *useCdrom != 0;
         ++settings.valuesRead;
-        const auto cdromPath = ReadText(registry, CdromPathValue);
+        const auto cdromPath = ReadText(registry, kCdromPathValue);
         if (!cdromPath) return;
         settings.cdromPath = *cdromPath;
         ++settings.valuesRead;
-        const auto useTemp = ReadNumber(registry, UseWindowsTempValue);
+        const auto useTemp = ReadNumber(registry, kUseWindowsTempValue);
         if (!useTemp) return;
         settings.useWindowsTemp = *useTemp != 0;
         ++settings.valuesRead;
-        const auto tempPath = ReadText(registry, TempPathValue);
+        const auto tempPath = ReadText(registry, kTempPathValue);
         if (!tempPath) return;
         settings.tempPath = *tempPath;
         ++settings.valuesRead;
@@ -72,10 +72,10 @@ void WriteStoredSettings(Registry& registry, const StoredSettings& settings) {
     KeyCloser closer(registry);
     // The create is not tested: without a current key the first write fails.
     (void)registry.CreateKey(RegistryRoot::CurrentUser, SettingsKey);
-    (void)(WriteNumber(registry, UseCdromValue, settings.useCdrom) &&
-           WriteText(registry, CdromPathValue, settings.cdromPath) &&
-           WriteNumber(registry, UseWindowsTempValue, settings.useWindowsTemp) &&
-           WriteText(registry, TempPathValue, settings.tempPath));
+    (void)(WriteNumber(registry, kUseCdromValue, settings.useCdrom) &&
+           WriteText(registry, kCdromPathValue, settings.cdromPath) &&
+           WriteNumber(registry, kUseWindowsTempValue, settings.useWindowsTemp) &&
+           WriteText(registry, kTempPathValue, settings.tempPath));
 }
 
 std::string DeriveTempDir(bool useSystemTemp, const std::string& typedPath, const std::string& systemTempPath,
@@ -83,17 +83,17 @@ std::string DeriveTempDir(bool useSystemTemp, const std::string& typedPath, cons
     return WithTrailingSeparator(useSystemTemp ? systemTempPath : typedPath, style);
 }
 
-TOptionsLogic::TOptionsLogic(TOptionsControls& controls, Registry& registry,
-                             std::function<std::string()> systemTempPath, PathStyle style)
+OptionsLogic::OptionsLogic(OptionsControls& controls, Registry& registry,
+                           std::function<std::string()> systemTempPath, PathStyle style)
     : controls_(controls), registry_(registry), systemTempPath_(std::move(systemTempPath)), style_(style) {}
 
-void TOptionsLogic::FormCreate() {
+void OptionsLogic::FormCreate() {
     LoadSettings();
     CheckBox1Click();
     CheckBox2Click();
 }
 
-void TOptionsLogic::LoadSettings() {
+void OptionsLogic::LoadSettings() {
     const StoredSettings stored = ReadStoredSettings(registry_);
     // Controls take the values read, in order. A switch that changes runs its
     // click handler at once, as a user's click would.
@@ -113,16 +113,16 @@ void TOptionsLogic::LoadSettings() {
     controls_.SetTempPath(stored.tempPath);
 }
 
-void TOptionsLogic::SaveSettings() {
+void OptionsLogic::SaveSettings() {
     WriteStoredSettings(registry_, {controls_.CdSwitch(), controls_.CdPath(), controls_.TempSwitch(),
                                     controls_.TempPath(), 4});
 }
 
-void TOptionsLogic::CheckBox1Click() {
+void OptionsLogic::CheckBox1Click() {
     controls_.SetCdGroupEnabled(controls_.CdSwitch());
 }
 
-void TOptionsLogic::CheckBox2Click() {
+void OptionsLogic::CheckBox2Click() {
     // The typed folder counts only while the system's folder is not used.
     const bool typedPathInUse = !controls_.TempSwitch();
     controls_.SetTempGroupEnabled(typedPathInUse);
