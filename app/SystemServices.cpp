@@ -9,24 +9,24 @@
 
 namespace velmora {
 
-int WithSystemServices(const std::function<int(TAppServices&)>& run) {
+int WithSystemServices(const std::function<int(AppServices&)>& run) {
     const auto registry = OpenSystemRegistry();
-    TQtFileChooser fileChooser;
-    TQtMessageBoxes messageBoxes;
-    TQtFolderBrowser folderBrowser;
+    QtFileChooser fileChooser;
+    QtMessageBoxes messageBoxes;
+    QtFolderBrowser folderBrowser;
     // The image library runs in a worker process of its own, so that a damaged
     // texture cannot take the program and its unsaved renames down with it.
     WorkerCodec codec(DefaultImageWorkerProgram());
-    TAppServices services{fileChooser,
-                          messageBoxes,
-                          folderBrowser,
-                          *registry,
-                          [&registry] { return ReadGameDataDirOrOpenMw(*registry); },
-                          [] { return SystemTempPath(); },
-                          [] {},  // the worker initialises the image library itself
-                          codec,
-                          SystemFileServices(),
-                          [&registry] { return ReadInstalledGameSources(*registry); }};
+    AppServices services{fileChooser,
+                         messageBoxes,
+                         folderBrowser,
+                         *registry,
+                         [&registry] { return ReadGameDataDirOrOpenMw(*registry); },
+                         [] { return SystemTempPath(); },
+                         [] {},  // the worker initialises the image library itself
+                         codec,
+                         SystemFileServices(),
+                         [&registry] { return ReadInstalledGameSources(*registry); }};
     return run(services);
 }
 

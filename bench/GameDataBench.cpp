@@ -161,8 +161,8 @@ void RegisterGameDataBenchmarks(const Options& options, std::vector<Ratio>& rati
                                                    names.push_back(name);
                                                }
                                                for (auto _ : state) {
-                                                   const TTextureLocation found = view.Find(names[i++ & 63]);
-                                                   if (found.kind != TTextureLocation::Kind::Archive) {
+                                                   const TextureLocation found = view.Find(names[i++ & 63]);
+                                                   if (found.kind != TextureLocation::Kind::Archive) {
                                                        state.SkipWithError("not found");
                                                        break;
                                                    }

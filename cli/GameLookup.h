@@ -14,18 +14,18 @@ namespace velmora::cli {
 class TextureResolver {
   public:
     // Reads the archives' indexes; each damaged archive is reported on the console.
-    TextureResolver(TGameDataSources sources, Console& console);
+    TextureResolver(GameDataSources sources, Console& console);
 
-    const TTextureLocation& Find(const std::string& name);
+    const TextureLocation& Find(const std::string& name);
 
   private:
     GameDataView gameData_;
-    std::unordered_map<std::string, TTextureLocation> found_;
+    std::unordered_map<std::string, TextureLocation> found_;
 };
 
 // The "found" column of the tab-separated form: the file's path, "ARCHIVE|ENTRY",
 // or empty text; and the value of the JSON key "found".
-std::string FoundField(const TTextureLocation& location);
-std::string FoundJson(const TTextureLocation& location);
+std::string FoundField(const TextureLocation& location);
+std::string FoundJson(const TextureLocation& location);
 
 }  // namespace velmora::cli

@@ -14,7 +14,7 @@ namespace {
 
 // found: where the game finds the texture, when the command asks.
 void AppendRow(std::string& rows, bool json, bool& first, const std::string& mesh, const TTextureRef& ref,
-               const TTextureLocation* found) {
+               const TextureLocation* found) {
     const std::string name = GameTextToUtf8(ref.Name);
     if (json) {
         rows += first ? "\n  " : ",\n  ";
@@ -59,8 +59,8 @@ int RunList(const ListCommand& command, Console& console) {
         }
         rows.clear();
         for (const TTextureRef& ref : FindTextureRecords(image)) {
-            const TTextureLocation* found = resolver ? &resolver->Find(ref.Name) : nullptr;
-            const bool missing = found != nullptr && found->kind == TTextureLocation::Kind::Nowhere;
+            const TextureLocation* found = resolver ? &resolver->Find(ref.Name) : nullptr;
+            const bool missing = found != nullptr && found->kind == TextureLocation::Kind::Nowhere;
             anyMissing = anyMissing || missing;
             if (command.check && !missing) continue;
             AppendRow(rows, command.json, first, meshes[i].path, ref, command.check ? nullptr : found);

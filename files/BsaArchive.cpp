@@ -155,17 +155,17 @@ std::size_t BsaIndex::Slot(std::string_view key) const {
     return slot;
 }
 
-std::optional<TBsaEntry> BsaIndex::Find(std::string_view name) const {
+std::optional<BsaEntry> BsaIndex::Find(std::string_view name) const {
     if (slots_.empty()) return std::nullopt;
     const std::string key = BsaKey(name);
     const std::uint32_t number = slots_[Slot(key)];
     if (number == 0) return std::nullopt;
     const Entry& entry = entries_[number - 1];
-    return TBsaEntry{std::string(names_.c_str() + entry.nameStart), entry.offset, entry.size};
+    return BsaEntry{std::string(names_.c_str() + entry.nameStart), entry.offset, entry.size};
 }
 
-std::vector<TBsaEntry> BsaIndex::Entries() const {
-    std::vector<TBsaEntry> entries;
+std::vector<BsaEntry> BsaIndex::Entries() const {
+    std::vector<BsaEntry> entries;
     for (const Entry& entry : entries_)
         entries.push_back({std::string(names_.c_str() + entry.nameStart), entry.offset, entry.size});
     return entries;
@@ -197,11 +197,11 @@ bool BsaArchive::Refresh(std::string& problem) {
     return index_.has_value();
 }
 
-std::optional<TBsaEntry> BsaArchive::Find(std::string_view name) const {
+std::optional<BsaEntry> BsaArchive::Find(std::string_view name) const {
     return index_ ? index_->Find(name) : std::nullopt;
 }
 
-std::vector<unsigned char> BsaArchive::Read(const TBsaEntry& entry) const {
+std::vector<unsigned char> BsaArchive::Read(const BsaEntry& entry) const {
     File file = File::OpenForReading(path_);
     std::vector<unsigned char> bytes(entry.size);
     file.Seek(static_cast<std::int64_t>(entry.offset));

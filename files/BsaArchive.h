@@ -12,7 +12,7 @@
 namespace velmora {
 
 // One file held in a Morrowind (TES3) BSA archive.
-struct TBsaEntry {
+struct BsaEntry {
     std::string name;          // as the archive stores it
     std::uint64_t offset = 0;  // from the start of the archive file
     std::uint32_t size = 0;
@@ -35,10 +35,10 @@ class BsaIndex {
 
     // The entry of that name: letter case, "/" and "\" and leading separators do
     // not matter. When an archive holds a name twice, the later entry counts.
-    std::optional<TBsaEntry> Find(std::string_view name) const;
+    std::optional<BsaEntry> Find(std::string_view name) const;
     std::size_t Count() const { return entries_.size(); }
     // Every entry, in the archive's order.
-    std::vector<TBsaEntry> Entries() const;
+    std::vector<BsaEntry> Entries() const;
 
   private:
     struct Entry {
@@ -73,10 +73,10 @@ class BsaArchive {
     bool Usable() const { return index_.has_value(); }
     const std::string& Path() const { return path_; }
 
-    std::optional<TBsaEntry> Find(std::string_view name) const;
+    std::optional<BsaEntry> Find(std::string_view name) const;
     // The entry's bytes; raises IoError when the file cannot be read, or Error
     // when it is shorter than its index said.
-    std::vector<unsigned char> Read(const TBsaEntry& entry) const;
+    std::vector<unsigned char> Read(const BsaEntry& entry) const;
 
   private:
     std::string path_;

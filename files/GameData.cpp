@@ -70,8 +70,8 @@ std::vector<std::string> TextureCandidates(std::string_view name) {
     return candidates;
 }
 
-TGameDataSources MorrowindSources(const std::string& installPath) {
-    TGameDataSources sources;
+GameDataSources MorrowindSources(const std::string& installPath) {
+    GameDataSources sources;
     const std::string dataFolder = installPath + "\\Data Files";
     sources.dataFolders.push_back(dataFolder);
     sources.archives.push_back(Join(dataFolder, "Morrowind.bsa"));
@@ -80,9 +80,9 @@ TGameDataSources MorrowindSources(const std::string& installPath) {
     return sources;
 }
 
-TGameDataSources OpenMwSources(const std::string& configFile) {
-    const TOpenMwConfig config = ParseOpenMwConfig(ReadTextFile(configFile));
-    TGameDataSources sources;
+GameDataSources OpenMwSources(const std::string& configFile) {
+    const OpenMwConfig config = ParseOpenMwConfig(ReadTextFile(configFile));
+    GameDataSources sources;
     sources.dataFolders = config.dataFolders;
     for (const std::string& name : config.archives) {
         for (auto folder = config.dataFolders.rbegin(); folder != config.dataFolders.rend(); ++folder) {
@@ -95,13 +95,13 @@ TGameDataSources OpenMwSources(const std::string& configFile) {
     return sources;
 }
 
-TGameDataSources InstalledGameSources(const std::string& installPath) {
+GameDataSources InstalledGameSources(const std::string& installPath) {
     if (!installPath.empty()) return MorrowindSources(installPath);
     const std::string config = OpenMwConfigFile();
-    return config.empty() ? TGameDataSources{} : OpenMwSources(config);
+    return config.empty() ? GameDataSources{} : OpenMwSources(config);
 }
 
-TGameDataSources ReadInstalledGameSources(Registry& registry) {
+GameDataSources ReadInstalledGameSources(Registry& registry) {
     std::string installPath;
     try {
         installPath = ReadGameInstallPath(registry);
@@ -120,7 +120,7 @@ std::string ReadGameDataDirOrOpenMw(Registry& registry) {
     return installPath + "\\Data Files";
 }
 
-std::string MasterDataFolder(const TGameDataSources& sources) {
+std::string MasterDataFolder(const GameDataSources& sources) {
     for (auto folder = sources.dataFolders.rbegin(); folder != sources.dataFolders.rend(); ++folder)
         if (IsFile(Join(*folder, "Morrowind.esm"))) return *folder;
     return {};
@@ -177,7 +177,7 @@ class GameDataView::LooseFolder {
     std::unordered_map<std::string, std::string> files_;
 };
 
-GameDataView::GameDataView(TGameDataSources sources) : sources_(std::move(sources)) {
+GameDataView::GameDataView(GameDataSources sources) : sources_(std::move(sources)) {
     for (const std::string& folder : sources_.dataFolders)
         folders_.push_back(std::make_unique<LooseFolder>(folder));
     for (const std::string& archive : sources_.archives)
@@ -198,21 +198,21 @@ std::vector<std::string> GameDataView::Refresh() {
     return messages;
 }
 
-TTextureLocation GameDataView::Find(std::string_view name) const {
+TextureLocation GameDataView::Find(std::string_view name) const {
     for (const std::string& candidate : TextureCandidates(name)) {
         for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
             std::string path = (*folder)->Find(candidate);
-            if (!path.empty()) return {TTextureLocation::Kind::File, std::move(path), {}};
+            if (!path.empty()) return {TextureLocation::Kind::File, std::move(path), {}};
         }
         for (auto archive = archives_.rbegin(); archive != archives_.rend(); ++archive) {
             if (auto entry = (*archive)->Find(candidate))
-                return {TTextureLocation::Kind::Archive, (*archive)->Path(), std::move(entry->name)};
+                return {TextureLocation::Kind::Archive, (*archive)->Path(), std::move(entry->name)};
         }
     }
     return {};
 }
 
-std::vector<unsigned char> GameDataView::ReadEntry(const TTextureLocation& location) const {
+std::vector<unsigned char> GameDataView::ReadEntry(const TextureLocation& location) const {
     for (const auto& archive : archives_) {
         if (archive->Path() != location.path) continue;
         if (const auto entry = archive->Find(location.entry)) return archive->Read(*entry);
@@ -220,22 +220,22 @@ std::vector<unsigned char> GameDataView::ReadEntry(const TTextureLocation& locat
     throw Error("The archive " + location.path + " no longer holds " + location.entry);
 }
 
-TTextureLocation LocateTexture(const std::string& name, const TSearchPathInputs& search, FileServices& files,
-                               const GameDataView* view, const PathStyle& style) {
+TextureLocation LocateTexture(const std::string& name, const SearchPathInputs& search, FileServices& files,
+                              const GameDataView* view, const PathStyle& style) {
     const std::string folders =
-        BuildTextureSearchPath(search.GameDataDir, search.CdSwitch, search.CdPath, style);
+        BuildTextureSearchPath(search.gameDataDir, search.cdSwitch, search.cdPath, style);
     std::string found = FindFileOnPath(name, folders, files, style);
-    if (!found.empty()) return {TTextureLocation::Kind::File, std::move(found), {}};
-    return view != nullptr ? view->Find(name) : TTextureLocation{};
+    if (!found.empty()) return {TextureLocation::Kind::File, std::move(found), {}};
+    return view != nullptr ? view->Find(name) : TextureLocation{};
 }
 
-std::string LocationText(const TTextureLocation& location) {
+std::string LocationText(const TextureLocation& location) {
     switch (location.kind) {
-        case TTextureLocation::Kind::File:
+        case TextureLocation::Kind::File:
             return location.path;
-        case TTextureLocation::Kind::Archive:
+        case TextureLocation::Kind::Archive:
             return location.path + "\\" + location.entry;
-        case TTextureLocation::Kind::Nowhere:
+        case TextureLocation::Kind::Nowhere:
             break;
     }
     return {};

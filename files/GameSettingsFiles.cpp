@@ -75,8 +75,8 @@ std::vector<std::string> ParseIniArchives(std::string_view text) {
     return archives;
 }
 
-TOpenMwConfig ParseOpenMwConfig(std::string_view text) {
-    TOpenMwConfig config;
+OpenMwConfig ParseOpenMwConfig(std::string_view text) {
+    OpenMwConfig config;
     std::vector<std::string> local;
     ForEachLine(text, [&](std::string_view line) {
         line = Trim(line);

@@ -16,10 +16,10 @@ std::vector<std::string> ParseIniArchives(std::string_view text);
 // data-local=) and the archives (fallback-archive=), each in file order, which is
 // the order in which a later one overrides an earlier one. A value in double
 // quotes keeps everything between them, with "&&" for "&" and "&"" for a quote.
-struct TOpenMwConfig {
+struct OpenMwConfig {
     std::vector<std::string> dataFolders;
     std::vector<std::string> archives;
 };
-TOpenMwConfig ParseOpenMwConfig(std::string_view text);
+OpenMwConfig ParseOpenMwConfig(std::string_view text);
 
 }  // namespace velmora

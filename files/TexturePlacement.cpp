@@ -20,13 +20,13 @@ std::string NameInTexturesFolder(const std::string& newName) {
     return newName;
 }
 
-TTexturePlacement PlanTexturePlacement(const std::string& newName, const std::string& origName,
-                                       const TTextureLocation& source, const std::string& texturesDir,
-                                       const PathStyle& style) {
+TextureTarget PlanTexturePlacement(const std::string& newName, const std::string& origName,
+                                   const TextureLocation& source, const std::string& texturesDir,
+                                   const PathStyle& style) {
     const std::string name = NameInTexturesFolder(newName);
     const bool keepsExtension = SameExtension(newName, origName, style);
-    const std::string found = source.kind == TTextureLocation::Kind::Archive ? source.entry : source.path;
-    const bool standIn = source.kind != TTextureLocation::Kind::Nowhere &&
+    const std::string found = source.kind == TextureLocation::Kind::Archive ? source.entry : source.path;
+    const bool standIn = source.kind != TextureLocation::Kind::Nowhere &&
                          SameExtension(found, "x.dds", style) && !SameExtension(origName, "x.dds", style);
     if (standIn && keepsExtension) return {texturesDir + RemoveFileExt(name, style) + ".dds", false};
     return {texturesDir + name, !keepsExtension};

@@ -13,7 +13,7 @@ namespace velmora {
 std::string NameInTexturesFolder(const std::string& newName);
 
 // How a renamed texture is placed, given where its original was found.
-struct TTexturePlacement {
+struct TextureTarget {
     std::string dest;      // the file to write
     bool convert = false;  // through the image codec; otherwise the source's bytes as they are
 };
@@ -22,8 +22,8 @@ struct TTexturePlacement {
 // changed. Where the original was found only as its ".dds" stand-in and the new
 // name keeps the original's extension, the game will look for the new name's
 // ".dds" first: the DDS is placed as it is under the new name with ".dds".
-TTexturePlacement PlanTexturePlacement(const std::string& newName, const std::string& origName,
-                                       const TTextureLocation& source, const std::string& texturesDir,
-                                       const PathStyle& style = NativePathStyle());
+TextureTarget PlanTexturePlacement(const std::string& newName, const std::string& origName,
+                                   const TextureLocation& source, const std::string& texturesDir,
+                                   const PathStyle& style = NativePathStyle());
 
 }  // namespace velmora

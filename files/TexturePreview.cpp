@@ -8,10 +8,10 @@ TexturePreview::TexturePreview(ImageCodec& codec, FileServices& files, PreviewVi
                                const PathStyle& style)
     : codec_(codec), files_(files), view_(view), style_(style) {}
 
-void TexturePreview::Refresh(const std::string& textureName, const TSearchPathInputs& search,
+void TexturePreview::Refresh(const std::string& textureName, const SearchPathInputs& search,
                              const std::string& tempDir) {
     const std::string folders =
-        BuildTextureSearchPath(search.GameDataDir, search.CdSwitch, search.CdPath, style_);
+        BuildTextureSearchPath(search.gameDataDir, search.cdSwitch, search.cdPath, style_);
     const std::string texture = FindFileOnPath(textureName, folders, files_, style_);
     if (texture.empty()) {
         if (!LoadFromGameData(textureName)) return;
@@ -38,13 +38,13 @@ void TexturePreview::Refresh(const std::string& textureName, const TSearchPathIn
 }
 
 bool TexturePreview::LoadFromGameData(const std::string& textureName) {
-    const TTextureLocation found = gameData_ != nullptr ? gameData_->Find(textureName) : TTextureLocation{};
-    if (found.kind == TTextureLocation::Kind::Nowhere) {
+    const TextureLocation found = gameData_ != nullptr ? gameData_->Find(textureName) : TextureLocation{};
+    if (found.kind == TextureLocation::Kind::Nowhere) {
         ShowStatusOnly(kImageNotFoundText);
         return false;
     }
     bool loaded = false;
-    if (found.kind == TTextureLocation::Kind::File) {
+    if (found.kind == TextureLocation::Kind::File) {
         loaded = codec_.LoadImage(found.path);
     } else {
         try {

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(index.has_value() == problem.empty());
     if (!index) return 0;
     FUZZ_CHECK(tableSize && *tableSize <= size);
-    for (const velmora::TBsaEntry& entry : index->Entries()) {
+    for (const velmora::BsaEntry& entry : index->Entries()) {
         FUZZ_CHECK(entry.offset + entry.size <= size);
         const auto found = index->Find(entry.name);
         const std::string key = velmora::BsaKey(entry.name);

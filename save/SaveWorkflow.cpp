@@ -15,14 +15,14 @@ bool ExtensionChanged(const std::string& name, const std::string& origName, cons
     return AsciiUpper(ExtractFileExt(name, style)) != AsciiUpper(ExtractFileExt(origName, style));
 }
 
-std::optional<SaveMessage> SaveRefusal(const TTextureList& list) {
+std::optional<SaveMessage> SaveRefusal(const TextureList& list) {
     if (!HasBadLength(list)) return std::nullopt;
     return SaveMessage{kBadNameLengthText, kBadNameLengthCaption, MessageIcon::Error};
 }
 
-SaveLocations LocationsFor(const TSearchPathInputs& inputs, const PathStyle& style) {
-    return {GameTexturesDir(inputs.GameDataDir),
-            BuildTextureSearchPath(inputs.GameDataDir, inputs.CdSwitch, inputs.CdPath, style)};
+SaveLocations LocationsFor(const SearchPathInputs& inputs, const PathStyle& style) {
+    return {GameTexturesDir(inputs.gameDataDir),
+            BuildTextureSearchPath(inputs.gameDataDir, inputs.cdSwitch, inputs.cdPath, style)};
 }
 
 TexturePlacement PlanPlacement(const TTextureEntry& entry, const SaveLocations& where, FileServices& files,
@@ -40,9 +40,9 @@ TexturePlacement PlanPlacement(const TTextureEntry& entry, const SaveLocations& 
     placement.source.path = FindFileOnPath(entry.OrigName, where.searchPath, files, style);
     placement.source.found = !placement.source.path.empty();
     if (!placement.source.found && gameData != nullptr) {
-        const TTextureLocation found = gameData->Find(entry.OrigName);
-        if (found.kind != TTextureLocation::Kind::Nowhere) {
-            const TTexturePlacement how =
+        const TextureLocation found = gameData->Find(entry.OrigName);
+        if (found.kind != TextureLocation::Kind::Nowhere) {
+            const TextureTarget how =
                 PlanTexturePlacement(entry.Name, entry.OrigName, found, where.texturesDir, style);
             placement.source = {LocationText(found), true};
             placement.inGameData = found;
@@ -70,13 +70,12 @@ TexturePlacement PlanPlacement(const TTextureEntry& entry, const SaveLocations& 
 
 SavePlanner::SavePlanner(FileServices& files, PathStyle style) : files_(files), style_(style) {}
 
-std::vector<TexturePlacement> SavePlanner::Plan(const TTextureList& list, const TSearchPathInputs& inputs) {
+std::vector<TexturePlacement> SavePlanner::Plan(const TextureList& list, const SearchPathInputs& inputs) {
     const SaveLocations where = LocationsFor(inputs, style_);
     std::vector<TexturePlacement> placements;
     for (const TTextureEntry& entry : RenamedEntries(list)) {
         TexturePlacement placement = PlanPlacement(entry, where, files_, style_, gameData_);
-        // Letter case does not tell files apart on Windows.
-        const std::string key = AsciiUpper(placement.dest);
+        const std::string key = PathKey(placement.dest, style_);
         if (filled_.count(key) > 0) {
             placement.source = {};
             placement.inGameData = {};
@@ -97,8 +96,8 @@ bool SaveReport::AnyNotPlaced() const {
     });
 }
 
-SaveWorkflow::SaveWorkflow(TMeshImage& image, const TTextureList& list,
-                           std::function<TSearchPathInputs()> searchPathInputs, ImageCodec& codec,
+SaveWorkflow::SaveWorkflow(TMeshImage& image, const TextureList& list,
+                           std::function<SearchPathInputs()> searchPathInputs, ImageCodec& codec,
                            FileServices& files, PathStyle style)
     : image_(image),
       list_(list),
@@ -190,8 +189,8 @@ PlacementResult SaveWorkflow::PlaceRenamedTexture(const TTextureEntry& entry, TE
 }
 
 bool SaveWorkflow::LoadSource(const TexturePlacement& placement) {
-    const TTextureLocation& archived = placement.inGameData;
-    if (archived.kind != TTextureLocation::Kind::Archive) return codec_.LoadImage(placement.source.path);
+    const TextureLocation& archived = placement.inGameData;
+    if (archived.kind != TextureLocation::Kind::Archive) return codec_.LoadImage(placement.source.path);
     try {
         return codec_.LoadImageBytes(archived.entry, gameData_->ReadEntry(archived));
     } catch (const Error&) {
@@ -201,8 +200,8 @@ bool SaveWorkflow::LoadSource(const TexturePlacement& placement) {
 }
 
 bool SaveWorkflow::CopySource(const TexturePlacement& placement) {
-    const TTextureLocation& archived = placement.inGameData;
-    if (archived.kind != TTextureLocation::Kind::Archive)
+    const TextureLocation& archived = placement.inGameData;
+    if (archived.kind != TextureLocation::Kind::Archive)
         return files_.CopyFileNoReplace(placement.source.path, placement.dest);
     try {
         const std::vector<unsigned char> bytes = gameData_->ReadEntry(archived);

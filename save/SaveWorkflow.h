@@ -54,7 +54,7 @@ bool ExtensionChanged(const std::string& name, const std::string& origName,
                       const PathStyle& style = NativePathStyle());
 
 // The box that refuses to save the list (a name of the wrong length), if any.
-[[nodiscard]] std::optional<SaveMessage> SaveRefusal(const TTextureList& list);
+[[nodiscard]] std::optional<SaveMessage> SaveRefusal(const TextureList& list);
 
 // Where the original of a renamed texture is read from: the file that the look-up
 // found, or, when it found none, the original name as the mesh gives it.
@@ -85,7 +85,7 @@ struct TexturePlacement {
     // Where the search path finds nothing and the game would load a file or an
     // archive entry, that is the source: source.path then names the file, or the
     // archive's path followed by "\" and the entry. Nowhere otherwise.
-    TTextureLocation inGameData;
+    TextureLocation inGameData;
 };
 
 // Where the textures of one save go and where their originals are looked for.
@@ -93,7 +93,7 @@ struct SaveLocations {
     std::string texturesDir;
     std::string searchPath;
 };
-SaveLocations LocationsFor(const TSearchPathInputs& inputs, const PathStyle& style = NativePathStyle());
+SaveLocations LocationsFor(const SearchPathInputs& inputs, const PathStyle& style = NativePathStyle());
 
 // What the save would do with one renamed entry with the files as they are now.
 // Reads the disk, writes nothing. The new name goes into the textures folder
@@ -111,7 +111,7 @@ class SavePlanner {
   public:
     explicit SavePlanner(FileServices& files, PathStyle style = NativePathStyle());
 
-    std::vector<TexturePlacement> Plan(const TTextureList& list, const TSearchPathInputs& inputs);
+    std::vector<TexturePlacement> Plan(const TextureList& list, const SearchPathInputs& inputs);
     // Where the search path finds no original, the game's data is asked.
     void SetGameData(const GameDataView* gameData) { gameData_ = gameData; }
 
@@ -156,8 +156,8 @@ class SaveWorkflow {
     // Called once a texture's placement is done and its script lines are written.
     using TextureDone = std::function<void(const PlacementResult&)>;
 
-    SaveWorkflow(TMeshImage& image, const TTextureList& list,
-                 std::function<TSearchPathInputs()> searchPathInputs, ImageCodec& codec, FileServices& files,
+    SaveWorkflow(TMeshImage& image, const TextureList& list,
+                 std::function<SearchPathInputs()> searchPathInputs, ImageCodec& codec, FileServices& files,
                  PathStyle style = NativePathStyle());
 
     // Saves the mesh to savedMesh. openedMesh: the path last chosen with
@@ -184,8 +184,8 @@ class SaveWorkflow {
     bool CopySource(const TexturePlacement& placement);
 
     TMeshImage& image_;
-    const TTextureList& list_;
-    std::function<TSearchPathInputs()> searchPathInputs_;
+    const TextureList& list_;
+    std::function<SearchPathInputs()> searchPathInputs_;
     ImageCodec& codec_;
     FileServices& files_;
     PathStyle style_;

@@ -8,18 +8,18 @@
 
 namespace velmora {
 
-TApplicationWindows::TApplicationWindows(TAppServices& services)
+ApplicationWindows::ApplicationWindows(AppServices& services)
     : Form1(services),
       Form2(services, &Form1),
       Form3(&Form1),
       saveUi_(Form1, services.messageBoxes),
       save_(
-          Form1.MeshImage(), Form1.TextureList(), [this] { return SearchPathInputs(); }, services.codec,
+          Form1.MeshImage(), Form1.Textures(), [this] { return LiveSearchPathInputs(); }, services.codec,
           services.files),
       previewPane_(Form1.Label1, Form1.Image1),
       preview_(services.codec, services.files, previewPane_),
       services_(services),
-      gameData_(services.readGameDataSources ? services.readGameDataSources() : TGameDataSources{}) {
+      gameData_(services.readGameDataSources ? services.readGameDataSources() : GameDataSources{}) {
     preview_.SetGameData(&gameData_);
     save_.SetGameData(&gameData_);
     Form1.SetOptionsWindow(&Form2);
@@ -31,35 +31,35 @@ TApplicationWindows::TApplicationWindows(TAppServices& services)
     Form1.SetPreviewRefresh([this] { RefreshPreview(); });
 }
 
-TSearchPathInputs TApplicationWindows::SearchPathInputs() const {
+SearchPathInputs ApplicationWindows::LiveSearchPathInputs() const {
     return {Form1.GameDataDir(), Form2.CdSwitch(), Form2.CdPath()};
 }
 
-void TApplicationWindows::RefreshGameData() {
+void ApplicationWindows::RefreshGameData() {
     // A damaged archive is named once, when it is first seen so; its textures are left out.
     for (const std::string& message : gameData_.Refresh()) {
-        services_.messageBoxes.Show(&Form1, PathToQString(message), ApplicationTitle,
-                                    TMessageBoxes::Icon::Warning);
+        services_.messageBoxes.Show(&Form1, PathToQString(message), kApplicationTitle,
+                                    MessageBoxes::Icon::Warning);
     }
 }
 
-void TApplicationWindows::RefreshPreview() {
-    const TTextureEntry* entry = Form1.TextureList().SelectedEntry();
+void ApplicationWindows::RefreshPreview() {
+    const TTextureEntry* entry = Form1.Textures().SelectedEntry();
     if (entry == nullptr) return;
     RefreshGameData();
-    const TTextureLocation found =
-        LocateTexture(entry->OrigName, SearchPathInputs(), services_.files, &gameData_);
-    const QString where = found.kind == TTextureLocation::Kind::Nowhere ? QStringLiteral("not found")
-                                                                        : PathToQString(LocationText(found));
-    if (QTreeWidgetItem* row = Form1.ListView1->topLevelItem(Form1.TextureList().Selected())) {
+    const TextureLocation found =
+        LocateTexture(entry->OrigName, LiveSearchPathInputs(), services_.files, &gameData_);
+    const QString where = found.kind == TextureLocation::Kind::Nowhere ? QStringLiteral("not found")
+                                                                       : PathToQString(LocationText(found));
+    if (QTreeWidgetItem* row = Form1.ListView1->topLevelItem(Form1.Textures().Selected())) {
         for (int column = 0; column < Form1.ListView1->columnCount(); ++column)
             row->setToolTip(column, where);
     }
-    preview_.Refresh(entry->OrigName, SearchPathInputs(), Form2.TempDir());
+    preview_.Refresh(entry->OrigName, LiveSearchPathInputs(), Form2.TempDir());
 }
 
-int RunApplication(TAppServices& services) {
-    TApplicationWindows windows(services);
+int RunApplication(AppServices& services) {
+    ApplicationWindows windows(services);
     windows.Form1.show();
     return QApplication::exec();
 }

@@ -26,8 +26,8 @@ TEST(GameDataPosixTest, WithoutAGameKeyTheDataFolderIsOpenMwsThatHoldsMorrowindE
     test::WriteText(base / "Morrowind.esm", "");
     EXPECT_EQ(ReadGameDataDirOrOpenMw(registry), base.string());
 
-    auto& key = registry.AddKey(RegistryRoot::LocalMachine, GameKey);
-    registry.SetString(key, GameInstalledPathValue, "C:\\Games\\Morrowind");
+    auto& key = registry.AddKey(RegistryRoot::LocalMachine, kGameKey);
+    registry.SetString(key, kGameInstalledPathValue, "C:\\Games\\Morrowind");
     EXPECT_EQ(ReadGameDataDirOrOpenMw(registry), "C:\\Games\\Morrowind\\Data Files")
         << "the game's key comes first";
 }

@@ -8,14 +8,14 @@
 
 namespace velmora {
 
-void PrintTo(const TTextureLocation& location, std::ostream* out) {
+void PrintTo(const TextureLocation& location, std::ostream* out) {
     *out << static_cast<int>(location.kind) << " " << location.path << " | " << location.entry;
 }
 
 namespace {
 
 using Names = std::vector<std::string>;
-using Kind = TTextureLocation::Kind;
+using Kind = TextureLocation::Kind;
 
 TEST(GameDataTest, CandidatesFollowTheGamesNameRules) {
     const struct {
@@ -72,14 +72,14 @@ class MadeUpInstall : public ::testing::Test {
 };
 
 TEST_F(MadeUpInstall, FindsWhatTheGameWouldLoad) {
-    const TGameDataSources sources = MorrowindSources(dir.Path().string());
+    const GameDataSources sources = MorrowindSources(dir.Path().string());
     EXPECT_EQ(sources.archives, (Names{Data("Morrowind.bsa"), Data("Tribunal.bsa")}));
     GameDataView view(sources);
     EXPECT_EQ(view.Refresh(), Names{});
 
     const struct {
         const char* name;
-        TTextureLocation found;
+        TextureLocation found;
     } cases[] = {
         {"tx_loose.tga", {Kind::File, Data("Textures\\tx_loose.dds"), {}}},
         {"\\TEXTURES/tx_loose.TGA", {Kind::File, Data("Textures\\tx_loose.dds"), {}}},
@@ -97,7 +97,7 @@ TEST_F(MadeUpInstall, FindsWhatTheGameWouldLoad) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(view.Find(c.name), c.found);
     }
-    const TTextureLocation over = view.Find("tx_over.tga");
+    const TextureLocation over = view.Find("tx_over.tga");
     const auto bytes = view.ReadEntry(over);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "tb over");
     EXPECT_EQ(LocationText(over), Data("Tribunal.bsa") + "\\textures\\tx_over.dds");
@@ -120,7 +120,7 @@ TEST_F(MadeUpInstall, SeesNewLooseFilesAndLeavesOutADamagedArchiveWithOneMessage
     EXPECT_EQ(view.Find("sub\\tx_over.tga").kind, Kind::Archive) << "until the next refresh";
     view.Refresh();
     EXPECT_EQ(view.Find("sub\\tx_over.tga"),
-              (TTextureLocation{Kind::File, Data("Textures\\Sub\\tx_over.dds"), {}}));
+              (TextureLocation{Kind::File, Data("Textures\\Sub\\tx_over.dds"), {}}));
 }
 
 TEST(GameDataOpenMwTest, DataFoldersAndFallbackArchivesFromOpenMwCfg) {
@@ -141,7 +141,7 @@ TEST(GameDataOpenMwTest, DataFoldersAndFallbackArchivesFromOpenMwCfg) {
                         "\"\nfallback-archive=Morrowind.bsa\nfallback-archive=Tribunal.bsa\n"
                         "fallback-archive=Missing.bsa\n");
 
-    const TGameDataSources sources = OpenMwSources(dir.File("openmw.cfg"));
+    const GameDataSources sources = OpenMwSources(dir.File("openmw.cfg"));
     EXPECT_EQ(sources.dataFolders, (Names{base.string(), mod.string()}));
     EXPECT_EQ(sources.archives, (Names{mod.string() + "\\Morrowind.bsa", base.string() + "\\Tribunal.bsa"}));
     EXPECT_EQ(MasterDataFolder(sources), base.string());

@@ -31,7 +31,7 @@ TEST(GameSettingsFilesTest, IniArchivesInTheOrderOfTheirNumbers) {
 }
 
 TEST(GameSettingsFilesTest, OpenMwConfigFoldersAndArchivesWithQuoting) {
-    const TOpenMwConfig config = ParseOpenMwConfig(
+    const OpenMwConfig config = ParseOpenMwConfig(
         "# data=\"/commented\"\r\n"
         "data-local=\"/home/me/.local/share/openmw/data\"\n"
         "data=\"/games/Morrowind/Data Files\"\r\n"

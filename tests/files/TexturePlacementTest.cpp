@@ -5,21 +5,21 @@
 namespace velmora {
 namespace {
 
-using Kind = TTextureLocation::Kind;
+using Kind = TextureLocation::Kind;
 
 TEST(TexturePlacementTest, NewNameInTheTexturesFolderAndTheDdsStandIn) {
     const std::string textures = "C:\\Games\\Morrowind\\Data Files\\Textures\\";
-    const TTextureLocation looseTga{Kind::File, textures + "tx_old.tga", {}};
-    const TTextureLocation looseDds{Kind::File, textures + "tx_old.dds", {}};
-    const TTextureLocation archivedDds{Kind::Archive, "C:\\M\\Data Files\\Morrowind.bsa",
-                                       "textures\\tx_old.dds"};
-    const TTextureLocation archivedTga{Kind::Archive, "C:\\M\\Data Files\\Morrowind.bsa",
-                                       "textures\\tx_old.tga"};
+    const TextureLocation looseTga{Kind::File, textures + "tx_old.tga", {}};
+    const TextureLocation looseDds{Kind::File, textures + "tx_old.dds", {}};
+    const TextureLocation archivedDds{Kind::Archive, "C:\\M\\Data Files\\Morrowind.bsa",
+                                      "textures\\tx_old.dds"};
+    const TextureLocation archivedTga{Kind::Archive, "C:\\M\\Data Files\\Morrowind.bsa",
+                                      "textures\\tx_old.tga"};
     const struct {
         const char* what;
         const char* name;
         const char* origName;
-        TTextureLocation source;
+        TextureLocation source;
         std::string dest;
         bool convert;
     } cases[] = {
@@ -62,7 +62,7 @@ TEST(TexturePlacementTest, NewNameInTheTexturesFolderAndTheDdsStandIn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const TTexturePlacement placement = PlanTexturePlacement(c.name, c.origName, c.source, textures);
+        const TextureTarget placement = PlanTexturePlacement(c.name, c.origName, c.source, textures);
         EXPECT_EQ(placement.dest, c.dest);
         EXPECT_EQ(placement.convert, c.convert);
     }
