@@ -5,11 +5,11 @@ set(CPACK_PACKAGE_VENDOR "Velmora developers")
 set(CPACK_PACKAGE_CONTACT "Velmora developers <team@velmora.org>" CACHE STRING "The package's maintainer")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "texture renamer for Morrowind meshes")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Velmora opens a NetImmerse mesh (.nif) of the game Morrowind, lists the texture
-files the mesh names, lets you give those textures new names of the same length
-and previews them. Saving writes the patched mesh, places every renamed texture
-in the game's textures folder (converted where the extension changed) and writes
-an export script that gathers the new files for packaging.
+    "Velmora opens a NetImmerse mesh (.nif) of the game Morrowind, lists the
+texture files the mesh names, lets you give those textures new names of the
+same length and previews them. Saving writes the patched mesh, places every
+renamed texture in the game's textures folder (converted where the extension
+changed) and writes an export script that gathers the new files for packaging.
 
 velmora-cli lists and renames the textures of many meshes at once.")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
@@ -32,7 +32,7 @@ if(VELMORA_INSTALL_DEBIAN_DOCS)
     configure_file("${PROJECT_SOURCE_DIR}/cmake/changelog.in" "${CMAKE_BINARY_DIR}/debian/changelog" @ONLY)
     execute_process(COMMAND gzip -9 -n -f -k "${CMAKE_BINARY_DIR}/debian/changelog" COMMAND_ERROR_IS_FATAL ANY)
     install(FILES "${PROJECT_SOURCE_DIR}/cmake/copyright" "${CMAKE_BINARY_DIR}/debian/changelog.gz"
-            DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+            DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME}")
 endif()
 
 include(CPack)
