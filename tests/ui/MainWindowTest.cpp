@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <memory>
 
@@ -359,6 +360,17 @@ TEST_F(MainWindowTest, ErrorsOfTheHooksReachTheErrorReport) {
     ASSERT_EQ(fake.messages.shown.size(), 1u);
     EXPECT_EQ(fake.messages.shown[0].text, "File access denied.");
     EXPECT_EQ(Form1().Edit1->text(), List()->topLevelItem(1)->text(0));
+}
+
+TEST(ApplicationStart, LoadsTheMeshFromTheCommandLineOnceTheEventLoopRuns) {
+    test::FakeServices fake;
+    TempDir folder;
+    const std::string missing = folder.File("given.nif");
+    QTimer::singleShot(200, qApp, [] { QApplication::quit(); });
+    RunApplication(fake.services, missing);
+    EXPECT_TRUE(fake.files.requests.empty());
+    ASSERT_EQ(fake.messages.shown.size(), 1u);
+    EXPECT_EQ(fake.messages.shown[0].text, "File not found.");
 }
 
 }  // namespace
