@@ -338,15 +338,15 @@ TEST_F(MainWindowTest, SelectionStaysHighlightedWhileTheNameBoxHasFocus) {
     ASSERT_EQ(QApplication::focusWidget(), Form1().Edit1);
     ASSERT_TRUE(Form1().isActiveWindow());
 
-    // The colour the selected row is painted with, at the free end of its last column.
+    // The colour each row is painted with, at the free end of its last column.
     const QImage shot = List()->viewport()->grab().toImage();
-    const QRect row = List()->visualItemRect(List()->topLevelItem(1));
-    const QPoint free(row.right() - 3, row.center().y());
-    EXPECT_EQ(shot.pixelColor(free * shot.devicePixelRatio()), focused);
-    // An unselected row is not.
-    const QRect other = List()->visualItemRect(List()->topLevelItem(0));
-    EXPECT_NE(shot.pixelColor(QPoint(other.right() - 3, other.center().y()) * shot.devicePixelRatio()),
-              focused);
+    const auto paintedAt = [&](int row) {
+        const QRect place = List()->visualItemRect(List()->topLevelItem(row));
+        const QPoint free(place.right() - 3, place.center().y());
+        return shot.pixelColor(free * shot.devicePixelRatio()).name().toStdString();
+    };
+    EXPECT_EQ(paintedAt(1), focused.name().toStdString());
+    EXPECT_NE(paintedAt(0), focused.name().toStdString());
 }
 
 TEST_F(MainWindowTest, SaveAsRunsTheSaveWorkflow) {
