@@ -9,13 +9,9 @@
 // - the file is refused exactly when a line breaks one of those rules, and then
 //   a message says so; a file taken whole prints nothing.
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 
@@ -24,24 +20,11 @@
 #include "cli/RenamePairs.h"
 #include "cli/Text.h"
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/ScratchFile.h"
 
 namespace {
 
 namespace cli = velmora::cli;
-
-const std::string& ScratchFile() {
-    static const std::string path = [] {
-        std::error_code error;
-        std::filesystem::path folder = "/dev/shm";
-        if (!std::filesystem::is_directory(folder, error)) folder = std::filesystem::temp_directory_path();
-        const std::string file = (folder / ("velmora-fuzz-" + std::to_string(::getpid()) + ".map")).string();
-        static std::string removeAtExit;
-        removeAtExit = file;
-        std::atexit([] { std::filesystem::remove(removeAtExit); });
-        return file;
-    }();
-    return path;
-}
 
 // The table as the file's lines give it, line by line.
 bool ReadLines(std::string text, cli::RenameTable& table) {
@@ -64,7 +47,7 @@ bool ReadLines(std::string text, cli::RenameTable& table) {
             continue;
         }
         const auto [it, inserted] = table.newNames.emplace(oldName, newName);
-        if (inserted) table.origins[oldName] = ScratchFile() + ":" + std::to_string(number);
+        if (inserted) table.origins[oldName] = ScratchFile(".map") + ":" + std::to_string(number);
         if (it->second != newName) ok = false;
     }
     return ok;
@@ -75,7 +58,7 @@ bool ReadLines(std::string text, cli::RenameTable& table) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     {
-        std::FILE* file = std::fopen(ScratchFile().c_str(), "wb");
+        std::FILE* file = std::fopen(ScratchFile(".map").c_str(), "wb");
         FUZZ_CHECK(file != nullptr);
         FUZZ_CHECK(std::fwrite(text.data(), 1, text.size(), file) == text.size());
         FUZZ_CHECK(std::fclose(file) == 0);
@@ -91,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         cli::Console console(out, err, false);
         cli::RenameCommand command;
-        command.mapFiles = {ScratchFile()};
+        command.mapFiles = {ScratchFile(".map")};
         ok = cli::BuildRenameTable(command, console, table);
     }
     std::fclose(out);
