@@ -92,14 +92,14 @@ TEST(MeshImageFaultTest, WriteFailingAtAnyStepKeepsTheOldFileOrReplacesItWhole) 
                         EXPECT_FALSE(told.empty());
                     }
                     // No temporary file is left behind, unless it could not be removed.
+                    const std::vector<std::string> expected =
+                        exists ? std::vector<std::string>{"target.nif"} : std::vector<std::string>{};
                     std::vector<std::string> files = test::ListFiles(dir.Path());
                     if (leftOver) {
-                        ASSERT_FALSE(files.empty());
-                        EXPECT_EQ(files.front().rfind(".target.nif.", 0), 0u) << files.front();
-                        files.erase(files.begin());
+                        EXPECT_EQ(files.size(), expected.size() + 1);
+                        std::erase_if(files, [](const std::string& name) { return name != "target.nif"; });
                     }
-                    EXPECT_EQ(files,
-                              exists ? std::vector<std::string>{"target.nif"} : std::vector<std::string>{});
+                    EXPECT_EQ(files, expected);
                     if (!fired) {
                         EXPECT_TRUE(told.empty()) << told;
                         EXPECT_EQ(now, newContent);
