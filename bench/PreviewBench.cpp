@@ -74,7 +74,7 @@ void RegisterPreviewBenchmarks(const Options& options, std::vector<Ratio>& ratio
                                          [name = texture.file, gameData, folder](benchmark::State& state) {
                                              BitmapView view;
                                              TexturePreview preview(Codec(), SystemFileServices(), view);
-                                             const TSearchPathInputs search{gameData, false, ""};
+                                             const SearchPathInputs search{gameData, false, ""};
                                              for (auto _ : state) {
                                                  preview.Refresh(name, search, folder);
                                                  if (view.Picture().isNull() || !view.Status().empty()) {

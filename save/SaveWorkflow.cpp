@@ -12,14 +12,14 @@ bool ExtensionChanged(const std::string& name, const std::string& origName, cons
     return AsciiUpper(ExtractFileExt(name, style)) != AsciiUpper(ExtractFileExt(origName, style));
 }
 
-std::optional<SaveMessage> SaveRefusal(const TTextureList& list) {
+std::optional<SaveMessage> SaveRefusal(const TextureList& list) {
     if (!HasBadLength(list)) return std::nullopt;
     return SaveMessage{kBadNameLengthText, kBadNameLengthCaption, MessageIcon::Error};
 }
 
-SaveLocations LocationsFor(const TSearchPathInputs& inputs, const PathStyle& style) {
-    return {GameTexturesDir(inputs.GameDataDir),
-            BuildTextureSearchPath(inputs.GameDataDir, inputs.CdSwitch, inputs.CdPath, style)};
+SaveLocations LocationsFor(const SearchPathInputs& inputs, const PathStyle& style) {
+    return {GameTexturesDir(inputs.gameDataDir),
+            BuildTextureSearchPath(inputs.gameDataDir, inputs.cdSwitch, inputs.cdPath, style)};
 }
 
 TexturePlacement PlanPlacement(const TTextureEntry& entry, const SaveLocations& where, FileServices& files,
@@ -44,13 +44,12 @@ TexturePlacement PlanPlacement(const TTextureEntry& entry, const SaveLocations& 
 
 SavePlanner::SavePlanner(FileServices& files, PathStyle style) : files_(files), style_(style) {}
 
-std::vector<TexturePlacement> SavePlanner::Plan(const TTextureList& list, const TSearchPathInputs& inputs) {
+std::vector<TexturePlacement> SavePlanner::Plan(const TextureList& list, const SearchPathInputs& inputs) {
     const SaveLocations where = LocationsFor(inputs, style_);
     std::vector<TexturePlacement> placements;
     for (const TTextureEntry& entry : RenamedEntries(list)) {
         TexturePlacement placement = PlanPlacement(entry, where, files_, style_);
-        // Letter case does not tell files apart on Windows.
-        const std::string key = AsciiUpper(placement.dest);
+        const std::string key = PathKey(placement.dest, style_);
         if (filled_.count(key) > 0) {
             placement.source = {};
             placement.extensionChanged = false;
@@ -70,8 +69,8 @@ bool SaveReport::AnyNotPlaced() const {
     });
 }
 
-SaveWorkflow::SaveWorkflow(TMeshImage& image, const TTextureList& list,
-                           std::function<TSearchPathInputs()> searchPathInputs, ImageCodec& codec,
+SaveWorkflow::SaveWorkflow(TMeshImage& image, const TextureList& list,
+                           std::function<SearchPathInputs()> searchPathInputs, ImageCodec& codec,
                            FileServices& files, PathStyle style)
     : image_(image),
       list_(list),

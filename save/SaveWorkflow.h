@@ -53,7 +53,7 @@ bool ExtensionChanged(const std::string& name, const std::string& origName,
                       const PathStyle& style = NativePathStyle());
 
 // The box that refuses to save the list (a name of the wrong length), if any.
-[[nodiscard]] std::optional<SaveMessage> SaveRefusal(const TTextureList& list);
+[[nodiscard]] std::optional<SaveMessage> SaveRefusal(const TextureList& list);
 
 // Where the original of a renamed texture is read from: the file that the look-up
 // found, or, when it found none, the original name as the mesh gives it.
@@ -88,7 +88,7 @@ struct SaveLocations {
     std::string texturesDir;
     std::string searchPath;
 };
-SaveLocations LocationsFor(const TSearchPathInputs& inputs, const PathStyle& style = NativePathStyle());
+SaveLocations LocationsFor(const SearchPathInputs& inputs, const PathStyle& style = NativePathStyle());
 
 // What the save would do with one renamed entry with the files as they are now.
 // Reads the disk, writes nothing.
@@ -102,7 +102,7 @@ class SavePlanner {
   public:
     explicit SavePlanner(FileServices& files, PathStyle style = NativePathStyle());
 
-    std::vector<TexturePlacement> Plan(const TTextureList& list, const TSearchPathInputs& inputs);
+    std::vector<TexturePlacement> Plan(const TextureList& list, const SearchPathInputs& inputs);
 
   private:
     FileServices& files_;
@@ -144,8 +144,8 @@ class SaveWorkflow {
     // Called once a texture's placement is done and its script lines are written.
     using TextureDone = std::function<void(const PlacementResult&)>;
 
-    SaveWorkflow(TMeshImage& image, const TTextureList& list,
-                 std::function<TSearchPathInputs()> searchPathInputs, ImageCodec& codec, FileServices& files,
+    SaveWorkflow(TMeshImage& image, const TextureList& list,
+                 std::function<SearchPathInputs()> searchPathInputs, ImageCodec& codec, FileServices& files,
                  PathStyle style = NativePathStyle());
 
     // Saves the mesh to savedMesh. openedMesh: the path last chosen with
@@ -164,8 +164,8 @@ class SaveWorkflow {
                                         const SaveLocations& where);
 
     TMeshImage& image_;
-    const TTextureList& list_;
-    std::function<TSearchPathInputs()> searchPathInputs_;
+    const TextureList& list_;
+    std::function<SearchPathInputs()> searchPathInputs_;
     ImageCodec& codec_;
     FileServices& files_;
     PathStyle style_;
