@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/ImageCodec.h"
+#include "files/WorkerReplies.h"
 #include "platform/Process.h"
 
 namespace velmora {
@@ -46,6 +47,7 @@ class WorkerCodec final : public ImageCodec {
     [[nodiscard]] bool Ask(unsigned char command, const std::string& payload, Clock::time_point deadline,
                            const std::vector<unsigned char>* body = nullptr);
     [[nodiscard]] bool ReceiveEncoded(std::vector<unsigned char>& bytes, Clock::time_point deadline);
+    imageworker::ReceiveBytes Receiver(Clock::time_point deadline);
 
     std::string program_;
     ImageWorkerLimits limits_;
