@@ -94,6 +94,14 @@ std::int64_t RecordEnd(const TMeshImage& image, std::int32_t offset) {
     return std::min<std::int64_t>(end, image.MeshLength);
 }
 
+// The record of the scan whose tag starts at offset, or nullptr.
+const TTextureRef* FindRecord(const std::vector<TTextureRef>& records, std::int32_t offset) {
+    const auto found =
+        std::lower_bound(records.begin(), records.end(), offset,
+                         [](const TTextureRef& record, std::int32_t at) { return record.RecordOffset < at; });
+    return found != records.end() && found->RecordOffset == offset ? &*found : nullptr;
+}
+
 // The name the scan gave a record.
 const std::string& ScannedName(const TTextureRef& record) {
     return record.Name;
@@ -160,6 +168,31 @@ std::vector<TRecordFault> CheckTextureRecords(const TMeshImage& image,
     return faults;
 }
 
+std::vector<TNameChange> NameChangesOf(const std::vector<TTextureEntry>& entries) {
+    std::vector<TNameChange> changes;
+    changes.reserve(entries.size());
+    for (const TTextureEntry& entry : entries) changes.push_back({entry.RecordOffset, entry.Name});
+    return changes;
+}
+
+std::vector<TRecordFault> CheckNameChanges(const TMeshImage& image, const std::vector<TNameChange>& changes) {
+    const std::vector<TTextureRef> records = FindTextureRecords(image);
+    const std::vector<TRecordFault> faults = CheckTextureRecords(image, records);
+    std::vector<TRecordFault> verdicts;
+    verdicts.reserve(changes.size());
+    for (const TNameChange& change : changes) {
+        const TTextureRef* record = FindRecord(records, change.RecordOffset);
+        if (record == nullptr) {
+            verdicts.push_back(TRecordFault::NotARecord);
+        } else if (change.Name.size() == ScannedName(*record).size()) {
+            verdicts.push_back(TRecordFault::None);
+        } else {
+            verdicts.push_back(faults[static_cast<std::size_t>(record - records.data())]);
+        }
+    }
+    return verdicts;
+}
+
 TRewriteResult RewriteTextureNames(const TMeshImage& image, std::vector<TNameChange> changes) {
     TRewriteResult result;
     auto refuse = [&result](TRecordFault fault, std::int32_t offset) {
@@ -182,12 +215,9 @@ TRewriteResult RewriteTextureNames(const TMeshImage& image, std::vector<TNameCha
         const std::int32_t offset = changes[i].RecordOffset;
         if (i > 0 && changes[i - 1].RecordOffset == offset)
             return refuse(TRecordFault::DuplicateChange, offset);
-        const auto found = std::lower_bound(
-            records.begin(), records.end(), offset,
-            [](const TTextureRef& record, std::int32_t at) { return record.RecordOffset < at; });
-        if (found == records.end() || found->RecordOffset != offset)
-            return refuse(TRecordFault::NotARecord, offset);
-        recordOf[i] = static_cast<std::size_t>(found - records.begin());
+        const TTextureRef* found = FindRecord(records, offset);
+        if (found == nullptr) return refuse(TRecordFault::NotARecord, offset);
+        recordOf[i] = static_cast<std::size_t>(found - records.data());
         const std::size_t oldSize = ScannedName(*found).size();
         if (changes[i].Name.size() == oldSize) continue;
         if (faults.empty()) faults = CheckTextureRecords(image, records);

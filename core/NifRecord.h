@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/MeshImage.h"
+#include "core/TextureList.h"
 
 namespace velmora {
 
@@ -69,6 +70,13 @@ struct TNameChange {
     std::int32_t RecordOffset = 0;
     std::string Name;
 };
+
+// The changes that give each entry its name.
+std::vector<TNameChange> NameChangesOf(const std::vector<TTextureEntry>& entries);
+
+// One verdict per change, in the same order: None where the name keeps its
+// length or the record validates; otherwise why the record cannot take it.
+std::vector<TRecordFault> CheckNameChanges(const TMeshImage& image, const std::vector<TNameChange>& changes);
 
 struct TRewriteResult {
     TRecordFault Fault = TRecordFault::None;  // None when Image holds the rewritten mesh

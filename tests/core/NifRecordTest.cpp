@@ -248,6 +248,19 @@ TEST(NifRecordTest, SameLengthNameNeedsNoSoundRecord) {
     EXPECT_TRUE(refused.Image.MeshBytes.empty());
 }
 
+TEST(NifRecordTest, OnlyNamesOfAnotherLengthNeedASoundRecord) {
+    Record odd{"tx_wood.dds"};
+    odd.MipmapUse = 7;
+    const TMeshImage image = ImageOf(Mesh(odd));
+    const std::vector<std::int32_t> offsets = Offsets(image);
+    EXPECT_EQ(CheckNameChanges(image, {{offsets[0], "tx_rock.dds"},
+                                       {offsets[1], "mymod\\tx_last.tga"},
+                                       {offsets[0], "rock.dds"},
+                                       {offsets[0] + 2, "x"}}),
+              (std::vector<TRecordFault>{TRecordFault::None, TRecordFault::None, TRecordFault::MipmapUse,
+                                         TRecordFault::NotARecord}));
+}
+
 TEST(NifRecordTest, RewriteRefusesWhatItCannotProve) {
     const TMeshImage image = ImageOf(Mesh(Record{"tx_wood.dds"}));
     const std::vector<std::int32_t> offsets = Offsets(image);
