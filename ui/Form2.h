@@ -42,6 +42,7 @@ class TForm2 : public QDialog, private TOptionsControls {
     QPushButton* Button3;
     QCheckBox* CheckBox2;
     QPushButton* Button4;
+    QCheckBox* CheckBox3;
 
     void setVisible(bool visible) override;
 
