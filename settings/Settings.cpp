@@ -68,6 +68,9 @@ StoredSettings ReadStoredSettings(Registry& registry) {
         settings.tempPath = *tempPath;
         ++settings.valuesRead;
     }();
+    // Newer than the four: a key written before it existed reads as off.
+    const auto anyLength = ReadNumber(registry, AnyLengthValue);
+    settings.anyLength = anyLength.value_or(0) != 0;
     registry.CloseKey();
     return settings;
 }
@@ -78,7 +81,8 @@ void WriteStoredSettings(Registry& registry, const StoredSettings& settings) {
     (void)(WriteNumber(registry, UseCdromValue, settings.useCdrom) &&
            WriteText(registry, CdromPathValue, settings.cdromPath) &&
            WriteNumber(registry, UseWindowsTempValue, settings.useWindowsTemp) &&
-           WriteText(registry, TempPathValue, settings.tempPath));
+           WriteText(registry, TempPathValue, settings.tempPath) &&
+           WriteNumber(registry, AnyLengthValue, settings.anyLength));
     registry.CloseKey();
 }
 
@@ -99,6 +103,7 @@ void TOptionsLogic::FormCreate() {
 
 void TOptionsLogic::LoadSettings() {
     const StoredSettings stored = ReadStoredSettings(registry_);
+    if (controls_.AnyLength() != stored.anyLength) controls_.SetAnyLength(stored.anyLength);
     // Controls take the values read, in order. A switch that changes runs its
     // click handler at once, as a user's click would.
     if (stored.valuesRead < 1) return;
@@ -119,7 +124,7 @@ void TOptionsLogic::LoadSettings() {
 
 void TOptionsLogic::SaveSettings() {
     WriteStoredSettings(registry_, {controls_.CdSwitch(), controls_.CdPath(), controls_.TempSwitch(),
-                                    controls_.TempPath(), 4});
+                                    controls_.TempPath(), 4, controls_.AnyLength()});
 }
 
 void TOptionsLogic::CheckBox1Click() {

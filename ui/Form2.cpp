@@ -82,6 +82,9 @@ void TForm2::CreateControls() {
     Button4 = MakeButton(design, this, "Button4", "Cancel", {312, 200, 75, 25});
     CheckBox3 = new QCheckBox("Allow names of another length", this);
     CheckBox3->setObjectName("CheckBox3");
+    CheckBox3->setToolTip(
+        "A texture name may change length where the mesh's structure proves it safe;\n"
+        "the save says which names cannot.");
     design.Place(CheckBox3, {24, 168, 201, 17});
 
     design.Apply({425, 244});
@@ -177,6 +180,14 @@ void TForm2::SetTempGroupEnabled(bool enabled) {
     Panel2->setEnabled(enabled);
     Button3->setEnabled(enabled);
     ColourEditBox(Edit2, enabled);
+}
+
+bool TForm2::AnyLength() const {
+    return CheckBox3->isChecked();
+}
+
+void TForm2::SetAnyLength(bool on) {
+    CheckBox3->setChecked(on);
 }
 
 }  // namespace velmora

@@ -50,6 +50,8 @@ class TForm2 : public QDialog, private TOptionsControls {
     // the moment of use, saved or not.
     bool CdSwitch() const override;
     std::string CdPath() const override;
+    // Whether names of another length may be saved, saved or not.
+    bool AnyLength() const override;
 
   private:
     void SetCdSwitch(bool on) override;
@@ -58,6 +60,7 @@ class TForm2 : public QDialog, private TOptionsControls {
     void SetTempSwitch(bool on) override;
     std::string TempPath() const override;
     void SetTempPath(const std::string& text) override;
+    void SetAnyLength(bool on) override;
     void SetCdGroupEnabled(bool enabled) override;
     void SetTempGroupEnabled(bool enabled) override;
 

@@ -396,6 +396,63 @@ TEST_F(SaveWorkflowTest, TargetNamedLikeItsScriptEndsAtTheMeshAfterEveryTexture)
               (Lines{"CD/tx_a.tga", "Game/Data Files/Textures/tx_c.dds", "chest02.LOG", "loaded.nif"}));
 }
 
+TEST_F(SaveWorkflowTest, NameOfAnotherLengthIsRewrittenIntoARealMeshWhereAllowed) {
+    const std::vector<unsigned char> original =
+        ReadBytes(DataFile("rfuzzo-tes3-mods__Flin_meshes_rf_acorns.ace.nif"));
+    WriteBytes(dir_.Path() / "loaded.nif", original);
+    opened_ = dir_.File("loaded.nif");
+    LoadMeshImage(image_, opened_);
+    BuildTextureEntries(list_, FindTextureRecords(image_));
+    ASSERT_EQ(list_.Count(), 1u);
+    const std::string oldName = list_[0].OrigName;
+    const std::size_t at = static_cast<std::size_t>(list_[0].RecordOffset);
+    fs::create_directories(dir_.Path() / "CD" / "textures" / "rf");
+    WriteText(dir_.Path() / "CD" / "textures" / "rf" / "flin_cards.tga", "cards");
+    ASSERT_EQ(oldName, "textures\\rf\\flin_cards.tga");
+    const std::string newName = "flin_cards_mymod.dds";
+    Rename(0, newName);
+    ASSERT_EQ(list_[0].State, tsBadLength);
+    ASSERT_EQ(list_.LengthIndicator(), "+6");  // the row still shows that its length changed
+
+    workflow_.AllowAnyLength([] { return true; });
+    EXPECT_EQ(Save(), Complete({Expand(kConverted, CdPath() + oldName, TexturesDir() + newName)}));
+    EXPECT_TRUE(ui_.boxes.empty());
+
+    // Every byte kept in order but the length field and the name.
+    std::vector<unsigned char> expected(original.begin(),
+                                        original.begin() + static_cast<std::ptrdiff_t>(at) + 32);
+    expected.insert(expected.end(), {static_cast<unsigned char>(newName.size()), 0, 0, 0});
+    expected.insert(expected.end(), newName.begin(), newName.end());
+    expected.insert(expected.end(), original.begin() + static_cast<std::ptrdiff_t>(at + 36 + oldName.size()),
+                    original.end());
+    EXPECT_EQ(ReadBytes(dir_.Path() / "chest02.nif"), expected);
+    EXPECT_EQ(ImageContent(), original);  // the loaded mesh stays as it was, for the next save
+}
+
+TEST_F(SaveWorkflowTest, NameOfAnotherLengthOnAnUnprovenRecordIsRefusedNamingTheTexture) {
+    Load({"tx_a.dds", "tx_b.dds"});  // not a mesh whose structure proves anything
+    PutOriginal("tx_a.dds", "pixels");
+    Rename(0, "tx_x.dds");
+    Rename(1, "mymod\\tx_b.dds");
+    bool allowed = true;
+    workflow_.AllowAnyLength([&allowed] { return allowed; });
+
+    workflow_.SaveAs(ui_, opened_);
+    ASSERT_EQ(ui_.boxes.size(), 1u);
+    EXPECT_EQ(ui_.boxes[0].text,
+              "\"tx_b.dds\" cannot be renamed to \"mymod\\tx_b.dds\": the mesh is not a NetImmerse 4.0.0.2 "
+              "file.\nOnly names of the same length can be saved for these textures.");
+    EXPECT_EQ(ui_.boxes[0].caption, "Error");
+    EXPECT_EQ(ui_.dialogs, 0);
+    EXPECT_EQ(ListFiles(dir_.Path()), (Lines{"CD/tx_a.dds", "loaded.nif"}));
+
+    // Switched off at the moment of the save: the usual refusal.
+    allowed = false;
+    workflow_.SaveAs(ui_, opened_);
+    EXPECT_EQ(ui_.boxes.back(), (Box{kBadNameLengthText, "Error", MessageIcon::Error}));
+    EXPECT_EQ(ImageContent(), mesh_.Bytes);
+}
+
 TEST(ExtensionChangedTest, ComparesExtensionsIgnoringAsciiCase) {
     struct Case {
         std::string name;
