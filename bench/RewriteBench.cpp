@@ -29,8 +29,8 @@ void PutInt32(std::vector<std::uint8_t>& bytes, std::int32_t value) {
 std::shared_ptr<TMeshImage> MakeMesh(std::size_t size, const std::string& name) {
     std::vector<std::uint8_t> bytes;
     bytes.reserve(size + 4096 + MeshSpareBytes);
-    Put(bytes, NifHeaderText.data(), NifHeaderText.size());
-    PutInt32(bytes, static_cast<std::int32_t>(NifVersion4002));
+    Put(bytes, kNifHeaderText.data(), kNifHeaderText.size());
+    PutInt32(bytes, static_cast<std::int32_t>(kNifVersion4002));
     PutInt32(bytes, 3);
     PutInt32(bytes, 11);
     Put(bytes, "NiPixelData", 11);
@@ -70,13 +70,13 @@ void RegisterRewriteBenchmarks(const Options& options, std::vector<Ratio>& ratio
     Configure(benchmark::RegisterBenchmark("Rewrite/64MiB",
                                            [image, offset, path](benchmark::State& state) {
                                                for (auto _ : state) {
-                                                   const TRewriteResult result = RewriteTextureNames(
+                                                   const RewriteResult result = RewriteTextureNames(
                                                        *image, {{offset, "mymod\\tx_wood.dds"}});
-                                                   if (result.Fault != TRecordFault::None) {
+                                                   if (result.fault != RecordFault::None) {
                                                        state.SkipWithError("rewrite refused");
                                                        break;
                                                    }
-                                                   WriteMeshImage(result.Image, path);
+                                                   WriteMeshImage(result.image, path);
                                                }
                                            }),
               options);

@@ -57,11 +57,7 @@ bool CheckTargetsDistinct(const std::vector<MeshPath>& meshes, const std::vector
     std::map<std::string, std::size_t> seen;
     bool ok = true;
     for (std::size_t i = 0; i < targets.size(); ++i) {
-        std::string key = AsciiUpper(targets[i]);
-        for (char& c : key) {
-            if (c == '\\') c = '/';
-        }
-        const auto [it, inserted] = seen.emplace(key, i);
+        const auto [it, inserted] = seen.emplace(PathKey(targets[i], NativePathStyle()), i);
         if (!inserted) {
             console.Message(targets[i],
                             "would be saved from both " + meshes[it->second].path + " and " + meshes[i].path);
@@ -77,23 +73,23 @@ std::string FolderOf(const std::string& path) {
 }
 
 // The game folder and search settings the windows would use.
-TSearchPathInputs ReadSearchPathInputs(Console& console) {
+SearchPathInputs ReadSearchPathInputs(Console& console) {
     const std::unique_ptr<Registry> registry = OpenSystemRegistry();
-    TSearchPathInputs inputs;
+    SearchPathInputs inputs;
     try {
-        inputs.GameDataDir = ReadGameDataDir(*registry);
+        inputs.gameDataDir = ReadGameDataDir(*registry);
     } catch (const Error& error) {
         // As at the windows' start: reported, and the data folder stays empty.
         console.Message("", ErrorReportText(error.what()));
     }
-    if (inputs.GameDataDir == "\\Data Files") {
+    if (inputs.gameDataDir == "\\Data Files") {
         console.Message("", "the game's install folder is not registered; renamed textures go to " +
-                                GameTexturesDir(inputs.GameDataDir));
+                                GameTexturesDir(inputs.gameDataDir));
     }
     // The saved settings, as the windows start with them.
     const StoredSettings settings = ReadStoredSettings(*registry);
-    inputs.CdSwitch = settings.useCdrom;
-    inputs.CdPath = settings.cdromPath;
+    inputs.cdSwitch = settings.useCdrom;
+    inputs.cdPath = settings.cdromPath;
     return inputs;
 }
 
@@ -114,10 +110,10 @@ std::string PlacementText(const TexturePlacement& placement) {
 
 // For a name of another length: whether its record can take it.
 std::string LengthVerdictText(const TTextureEntry& entry,
-                              const std::map<std::int32_t, TRecordFault>& verdicts) {
+                              const std::map<std::int32_t, RecordFault>& verdicts) {
     if (entry.State != tsBadLength) return {};
     const auto found = verdicts.find(entry.RecordOffset);
-    if (found == verdicts.end() || found->second == TRecordFault::None) {
+    if (found == verdicts.end() || found->second == RecordFault::None) {
         return " (another length: the record proves it safe)";
     }
     return " (another length: refused, " + std::string(RecordFaultText(found->second)) + ")";
@@ -136,7 +132,7 @@ int RunRename(const RenameCommand& command, Console& console) {
     if (!chosenTargets || !CheckTargetsDistinct(meshes, *chosenTargets, console)) return kExitRefused;
     const std::vector<std::string>& targets = *chosenTargets;
 
-    const TSearchPathInputs inputs = ReadSearchPathInputs(console);
+    const SearchPathInputs inputs = ReadSearchPathInputs(console);
     WorkerCodec codec(DefaultImageWorkerProgram());
     // One planner for the whole run: a texture that one mesh would place is there for the next.
     SavePlanner planner(files);
@@ -146,7 +142,7 @@ int RunRename(const RenameCommand& command, Console& console) {
     Progress progress(console.Err(), console.ShowProgress(), "rename", meshes.size());
     console.SetProgress(&progress);
     TMeshImage image;
-    TTextureList list;
+    TextureList list;
     for (std::size_t i = 0; i < meshes.size(); ++i) {
         progress.Update(i);
         const std::string& mesh = meshes[i].path;
@@ -169,13 +165,13 @@ int RunRename(const RenameCommand& command, Console& console) {
             continue;
         }
         // Which records can take a name of another length, and why the others cannot.
-        std::map<std::int32_t, TRecordFault> verdicts;
+        std::map<std::int32_t, RecordFault> verdicts;
         bool refused = false;
         if (command.anyLength) {
-            const std::vector<TRecordFault> faults = CheckNameChanges(image, NameChangesOf(renamed));
+            const std::vector<RecordFault> faults = CheckNameChanges(image, NameChangesOf(renamed));
             for (std::size_t e = 0; e < renamed.size(); ++e) {
                 verdicts[renamed[e].RecordOffset] = faults[e];
-                refused = refused || faults[e] != TRecordFault::None;
+                refused = refused || faults[e] != RecordFault::None;
             }
         }
 
@@ -203,8 +199,8 @@ int RunRename(const RenameCommand& command, Console& console) {
         if (refused) {
             // Nothing of this mesh is written, as the windows refuse its save.
             for (const TTextureEntry& entry : renamed) {
-                const TRecordFault fault = verdicts[entry.RecordOffset];
-                if (fault == TRecordFault::None) continue;
+                const RecordFault fault = verdicts[entry.RecordOffset];
+                if (fault == RecordFault::None) continue;
                 console.Message(mesh, "'" + GameTextToUtf8(entry.OrigName) + "' cannot be renamed to '" +
                                           GameTextToUtf8(entry.Name) +
                                           "': " + std::string(RecordFaultText(fault)));

@@ -18,22 +18,22 @@ namespace velmora {
 
 // The text that starts every 4.0.0.2 mesh, line feed included; the version as a
 // number and the number of blocks follow it.
-inline constexpr std::string_view NifHeaderText = "NetImmerse File Format, Version 4.0.0.2\n";
-inline constexpr std::uint32_t NifVersion4002 = 0x04000002;
-inline constexpr std::int32_t NifHeaderLength = 48;
+inline constexpr std::string_view kNifHeaderText = "NetImmerse File Format, Version 4.0.0.2\n";
+inline constexpr std::uint32_t kNifVersion4002 = 0x04000002;
+inline constexpr std::int32_t kNifHeaderLength = 48;
 
 // Offsets from a record's tag.
-inline constexpr std::int32_t ObjectNameLengthOffset = 19;
-inline constexpr std::int32_t ExtraDataOffset = 23;
-inline constexpr std::int32_t ControllerOffset = 27;
+inline constexpr std::int32_t kObjectNameLengthOffset = 19;
+inline constexpr std::int32_t kExtraDataOffset = 23;
+inline constexpr std::int32_t kControllerOffset = 27;
 // Pixel layout, mipmap use and alpha format (32 bits each) and the static flag
 // (one byte) follow the file name.
-inline constexpr std::int32_t RecordTailLength = 13;
+inline constexpr std::int32_t kRecordTailLength = 13;
 // The longest block type name taken as one.
-inline constexpr std::int32_t MaxBlockTypeNameLength = 64;
+inline constexpr std::int32_t kMaxBlockTypeNameLength = 64;
 
 // Why a record may not take a name of another length, or why a rewrite stopped.
-enum class TRecordFault {
+enum class RecordFault {
     None,
     NotVersion4002,  // the file does not start with the 4.0.0.2 header
     NotARecord,      // no texture record starts at that offset
@@ -53,43 +53,43 @@ enum class TRecordFault {
 };
 
 // A short reason for a message ("the texture record has a name of its own").
-std::string_view RecordFaultText(TRecordFault fault);
+std::string_view RecordFaultText(RecordFault fault);
 
 // Checks the record whose tag starts at recordOffset against everything the
 // format says about it; the record's position among other records is not
 // looked at (see CheckTextureRecords).
-TRecordFault CheckTextureRecord(const TMeshImage& image, std::int32_t recordOffset);
+RecordFault CheckTextureRecord(const TMeshImage& image, std::int32_t recordOffset);
 
 // One verdict per record of the scan, in the same order; a record that starts
 // inside another record also fails.
-std::vector<TRecordFault> CheckTextureRecords(const TMeshImage& image,
-                                              const std::vector<TTextureRef>& records);
+std::vector<RecordFault> CheckTextureRecords(const TMeshImage& image,
+                                             const std::vector<TTextureRef>& records);
 
-// A new name for the record whose tag starts at RecordOffset.
-struct TNameChange {
-    std::int32_t RecordOffset = 0;
-    std::string Name;
+// A new name for the record whose tag starts at recordOffset.
+struct NameChange {
+    std::int32_t recordOffset = 0;
+    std::string name;
 };
 
 // The changes that give each entry its name.
-std::vector<TNameChange> NameChangesOf(const std::vector<TTextureEntry>& entries);
+std::vector<NameChange> NameChangesOf(const std::vector<TTextureEntry>& entries);
 
 // One verdict per change, in the same order: None where the name keeps its
 // length or the record validates; otherwise why the record cannot take it.
-std::vector<TRecordFault> CheckNameChanges(const TMeshImage& image, const std::vector<TNameChange>& changes);
+std::vector<RecordFault> CheckNameChanges(const TMeshImage& image, const std::vector<NameChange>& changes);
 
-struct TRewriteResult {
-    TRecordFault Fault = TRecordFault::None;  // None when Image holds the rewritten mesh
-    std::int32_t RecordOffset = -1;           // the record concerned, where there is one
-    TMeshImage Image;
+struct RewriteResult {
+    RecordFault fault = RecordFault::None;  // None when image holds the rewritten mesh
+    std::int32_t recordOffset = -1;         // the record concerned, where there is one
+    TMeshImage image;
 };
 
 // The mesh with each record's name replaced: a name of the same length is
 // patched in place; a name of another length needs a record that validates,
 // and its length field changes with it. Every other byte is kept in order. The
 // result is scanned again and must hold the same records with the new names at
-// the shifted offsets; otherwise, or when a record refuses, Fault says why and
-// Image is empty. The image passed in is not changed.
-TRewriteResult RewriteTextureNames(const TMeshImage& image, std::vector<TNameChange> changes);
+// the shifted offsets; otherwise, or when a record refuses, fault says why and
+// image is empty. The image passed in is not changed.
+RewriteResult RewriteTextureNames(const TMeshImage& image, std::vector<NameChange> changes);
 
 }  // namespace velmora

@@ -26,9 +26,9 @@
 
 namespace {
 
+using velmora::NameChange;
+using velmora::RecordFault;
 using velmora::TMeshImage;
-using velmora::TNameChange;
-using velmora::TRecordFault;
 using velmora::TTextureRef;
 
 constexpr std::size_t MaxInput = 1 << 20;
@@ -57,29 +57,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TMeshImage image = ImageOf(data + meshStart, size - meshStart);
 
     const std::vector<TTextureRef> records = velmora::FindTextureRecords(image);
-    const std::vector<TRecordFault> faults = velmora::CheckTextureRecords(image, records);
+    const std::vector<RecordFault> faults = velmora::CheckTextureRecords(image, records);
     FUZZ_CHECK(faults.size() == records.size());
     for (std::size_t i = 0; i < records.size(); ++i) {
-        const TRecordFault alone = velmora::CheckTextureRecord(image, records[i].RecordOffset);
+        const RecordFault alone = velmora::CheckTextureRecord(image, records[i].RecordOffset);
         FUZZ_CHECK(faults[i] == alone ||
-                   (alone == TRecordFault::None && faults[i] == TRecordFault::InsideRecord));
+                   (alone == RecordFault::None && faults[i] == RecordFault::InsideRecord));
     }
 
-    std::vector<TNameChange> changes;
+    std::vector<NameChange> changes;
     std::vector<std::size_t> picked;
     for (std::size_t i = 0; i < records.size(); ++i) {
         if ((pick >> std::min<std::size_t>(i, 7) & 1) == 0) continue;
         changes.push_back({records[i].RecordOffset, name + std::to_string(i)});
         picked.push_back(i);
     }
-    const velmora::TRewriteResult result = velmora::RewriteTextureNames(image, changes);
-    if (result.Fault != TRecordFault::None) {
-        FUZZ_CHECK(result.Image.MeshLength == 0 && result.Image.MeshBytes.empty());
+    const velmora::RewriteResult result = velmora::RewriteTextureNames(image, changes);
+    if (result.fault != RecordFault::None) {
+        FUZZ_CHECK(result.image.MeshLength == 0 && result.image.MeshBytes.empty());
         return 0;
     }
     for (std::size_t k = 0; k < picked.size(); ++k) {
-        if (changes[k].Name.size() != records[picked[k]].Name.size())
-            FUZZ_CHECK(faults[picked[k]] == TRecordFault::None);
+        if (changes[k].name.size() != records[picked[k]].Name.size())
+            FUZZ_CHECK(faults[picked[k]] == RecordFault::None);
     }
 
     // The bytes the rewrite must give, spliced here independently; a name of the
@@ -91,39 +91,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t k = 0; k < picked.size(); ++k) {
         const TTextureRef& record = records[picked[k]];
         newOffsets.push_back(record.RecordOffset + shift);
-        if (changes[k].Name.size() == record.Name.size()) continue;
+        if (changes[k].name.size() == record.Name.size()) continue;
         const std::size_t field = static_cast<std::size_t>(record.RecordOffset) + velmora::NameLengthOffset;
         expected.insert(expected.end(), image.MeshBytes.begin() + static_cast<std::ptrdiff_t>(copied),
                         image.MeshBytes.begin() + static_cast<std::ptrdiff_t>(field));
-        AppendInt32(expected, static_cast<std::uint32_t>(changes[k].Name.size()));
-        expected.insert(expected.end(), changes[k].Name.begin(), changes[k].Name.end());
+        AppendInt32(expected, static_cast<std::uint32_t>(changes[k].name.size()));
+        expected.insert(expected.end(), changes[k].name.begin(), changes[k].name.end());
         copied = field + 4 + record.Name.size();
         shift +=
-            static_cast<std::int64_t>(changes[k].Name.size()) - static_cast<std::int64_t>(record.Name.size());
+            static_cast<std::int64_t>(changes[k].name.size()) - static_cast<std::int64_t>(record.Name.size());
     }
     expected.insert(expected.end(), image.MeshBytes.begin() + static_cast<std::ptrdiff_t>(copied),
                     image.MeshBytes.begin() + image.MeshLength);
     for (std::size_t k = 0; k < picked.size(); ++k) {
-        if (changes[k].Name.size() != records[picked[k]].Name.size()) continue;
+        if (changes[k].name.size() != records[picked[k]].Name.size()) continue;
         const auto at = static_cast<std::size_t>(newOffsets[k]) + velmora::NameOffset;
-        for (std::size_t b = 0; b < changes[k].Name.size() && at + b < expected.size(); ++b) {
-            expected[at + b] = static_cast<std::uint8_t>(changes[k].Name[b]);
+        for (std::size_t b = 0; b < changes[k].name.size() && at + b < expected.size(); ++b) {
+            expected[at + b] = static_cast<std::uint8_t>(changes[k].name[b]);
         }
     }
-    FUZZ_CHECK(static_cast<std::size_t>(result.Image.MeshLength) == expected.size());
-    FUZZ_CHECK(result.Image.MeshBytes.size() == expected.size() + velmora::MeshSpareBytes);
-    FUZZ_CHECK(std::equal(expected.begin(), expected.end(), result.Image.MeshBytes.begin()));
+    FUZZ_CHECK(static_cast<std::size_t>(result.image.MeshLength) == expected.size());
+    FUZZ_CHECK(result.image.MeshBytes.size() == expected.size() + velmora::MeshSpareBytes);
+    FUZZ_CHECK(std::equal(expected.begin(), expected.end(), result.image.MeshBytes.begin()));
 
     // Scanned again: the same records, shifted, with the new names.
-    const std::vector<TTextureRef> again = velmora::FindTextureRecords(result.Image);
+    const std::vector<TTextureRef> again = velmora::FindTextureRecords(result.image);
     FUZZ_CHECK(again.size() == records.size());
     std::size_t k = 0;
     shift = 0;
     for (std::size_t i = 0; i < records.size(); ++i) {
         FUZZ_CHECK(again[i].RecordOffset == records[i].RecordOffset + shift);
         if (k < picked.size() && picked[k] == i) {
-            FUZZ_CHECK(again[i].Name == changes[k].Name);
-            shift += static_cast<std::int64_t>(changes[k].Name.size()) -
+            FUZZ_CHECK(again[i].Name == changes[k].name);
+            shift += static_cast<std::int64_t>(changes[k].name.size()) -
                      static_cast<std::int64_t>(records[i].Name.size());
             ++k;
         } else {

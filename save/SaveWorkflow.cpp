@@ -14,18 +14,18 @@ bool ExtensionChanged(const std::string& name, const std::string& origName, cons
     return AsciiUpper(ExtractFileExt(name, style)) != AsciiUpper(ExtractFileExt(origName, style));
 }
 
-std::optional<SaveMessage> SaveRefusal(const TTextureList& list) {
+std::optional<SaveMessage> SaveRefusal(const TextureList& list) {
     if (!HasBadLength(list)) return std::nullopt;
     return SaveMessage{kBadNameLengthText, kBadNameLengthCaption, MessageIcon::Error};
 }
 
-std::optional<SaveMessage> SaveRefusal(const TTextureList& list, const TMeshImage& image, bool anyLength) {
+std::optional<SaveMessage> SaveRefusal(const TextureList& list, const TMeshImage& image, bool anyLength) {
     if (!anyLength) return SaveRefusal(list);
     const std::vector<TTextureEntry> changed = ChangedEntries(list);
-    const std::vector<TRecordFault> faults = CheckNameChanges(image, NameChangesOf(changed));
+    const std::vector<RecordFault> faults = CheckNameChanges(image, NameChangesOf(changed));
     std::string text;
     for (std::size_t i = 0; i < changed.size(); ++i) {
-        if (faults[i] == TRecordFault::None) continue;
+        if (faults[i] == RecordFault::None) continue;
         if (!text.empty()) text += "\n";
         text += "\"" + changed[i].OrigName + "\" cannot be renamed to \"" + changed[i].Name +
                 "\": " + std::string(RecordFaultText(faults[i])) + ".";
@@ -35,9 +35,9 @@ std::optional<SaveMessage> SaveRefusal(const TTextureList& list, const TMeshImag
     return SaveMessage{text, kBadNameLengthCaption, MessageIcon::Error};
 }
 
-SaveLocations LocationsFor(const TSearchPathInputs& inputs, const PathStyle& style) {
-    return {GameTexturesDir(inputs.GameDataDir),
-            BuildTextureSearchPath(inputs.GameDataDir, inputs.CdSwitch, inputs.CdPath, style)};
+SaveLocations LocationsFor(const SearchPathInputs& inputs, const PathStyle& style) {
+    return {GameTexturesDir(inputs.gameDataDir),
+            BuildTextureSearchPath(inputs.gameDataDir, inputs.cdSwitch, inputs.cdPath, style)};
 }
 
 TexturePlacement PlanPlacement(const TTextureEntry& entry, const SaveLocations& where, FileServices& files,
@@ -62,14 +62,13 @@ TexturePlacement PlanPlacement(const TTextureEntry& entry, const SaveLocations& 
 
 SavePlanner::SavePlanner(FileServices& files, PathStyle style) : files_(files), style_(style) {}
 
-std::vector<TexturePlacement> SavePlanner::Plan(const TTextureList& list, const TSearchPathInputs& inputs,
+std::vector<TexturePlacement> SavePlanner::Plan(const TextureList& list, const SearchPathInputs& inputs,
                                                 bool anyLength) {
     const SaveLocations where = LocationsFor(inputs, style_);
     std::vector<TexturePlacement> placements;
     for (const TTextureEntry& entry : anyLength ? ChangedEntries(list) : RenamedEntries(list)) {
         TexturePlacement placement = PlanPlacement(entry, where, files_, style_);
-        // Letter case does not tell files apart on Windows.
-        const std::string key = AsciiUpper(placement.dest);
+        const std::string key = PathKey(placement.dest, style_);
         if (filled_.count(key) > 0) {
             placement.source = {};
             placement.extensionChanged = false;
@@ -89,8 +88,8 @@ bool SaveReport::AnyNotPlaced() const {
     });
 }
 
-SaveWorkflow::SaveWorkflow(TMeshImage& image, const TTextureList& list,
-                           std::function<TSearchPathInputs()> searchPathInputs, ImageCodec& codec,
+SaveWorkflow::SaveWorkflow(TMeshImage& image, const TextureList& list,
+                           std::function<SearchPathInputs()> searchPathInputs, ImageCodec& codec,
                            FileServices& files, PathStyle style)
     : image_(image),
       list_(list),
@@ -119,12 +118,12 @@ SaveReport SaveWorkflow::Save(const std::string& openedMesh, const std::string& 
     // checked before anything is written, so a rewrite that cannot be proven
     // leaves every file as it was.
     const bool rewrite = AnyLengthAllowed() && HasBadLength(list_);
-    TRewriteResult rewritten;
+    RewriteResult rewritten;
     if (rewrite) {
         rewritten = RewriteTextureNames(image_, NameChangesOf(ChangedEntries(list_)));
-        if (rewritten.Fault != TRecordFault::None) {
+        if (rewritten.fault != RecordFault::None) {
             throw Error("The mesh cannot be saved with names of another length: " +
-                        std::string(RecordFaultText(rewritten.Fault)));
+                        std::string(RecordFaultText(rewritten.fault)));
         }
     }
 
@@ -144,7 +143,7 @@ SaveReport SaveWorkflow::Save(const std::string& openedMesh, const std::string& 
     }
 
     script.WriteModel(openedMesh, savedMesh);
-    WriteMeshImage(rewrite ? rewritten.Image : image_, savedMesh);
+    WriteMeshImage(rewrite ? rewritten.image : image_, savedMesh);
     // Only a mesh written whole gets its placement line.
     script.WriteMeshPlacement(savedMesh);
     script.Close();

@@ -53,12 +53,12 @@ bool ExtensionChanged(const std::string& name, const std::string& origName,
                       const PathStyle& style = NativePathStyle());
 
 // The box that refuses to save the list (a name of the wrong length), if any.
-[[nodiscard]] std::optional<SaveMessage> SaveRefusal(const TTextureList& list);
+[[nodiscard]] std::optional<SaveMessage> SaveRefusal(const TextureList& list);
 
 // The same where names of another length are allowed: a name of another length
 // is refused only where its record does not prove it safe; the box names each
 // such texture and says why.
-[[nodiscard]] std::optional<SaveMessage> SaveRefusal(const TTextureList& list, const TMeshImage& image,
+[[nodiscard]] std::optional<SaveMessage> SaveRefusal(const TextureList& list, const TMeshImage& image,
                                                      bool anyLength);
 
 // Where the original of a renamed texture is read from: the file that the look-up
@@ -94,7 +94,7 @@ struct SaveLocations {
     std::string texturesDir;
     std::string searchPath;
 };
-SaveLocations LocationsFor(const TSearchPathInputs& inputs, const PathStyle& style = NativePathStyle());
+SaveLocations LocationsFor(const SearchPathInputs& inputs, const PathStyle& style = NativePathStyle());
 
 // What the save would do with one renamed entry with the files as they are now.
 // Reads the disk, writes nothing.
@@ -109,7 +109,7 @@ class SavePlanner {
     explicit SavePlanner(FileServices& files, PathStyle style = NativePathStyle());
 
     // With anyLength, names of another length are planned too.
-    std::vector<TexturePlacement> Plan(const TTextureList& list, const TSearchPathInputs& inputs,
+    std::vector<TexturePlacement> Plan(const TextureList& list, const SearchPathInputs& inputs,
                                        bool anyLength = false);
 
   private:
@@ -152,8 +152,8 @@ class SaveWorkflow {
     // Called once a texture's placement is done and its script lines are written.
     using TextureDone = std::function<void(const PlacementResult&)>;
 
-    SaveWorkflow(TMeshImage& image, const TTextureList& list,
-                 std::function<TSearchPathInputs()> searchPathInputs, ImageCodec& codec, FileServices& files,
+    SaveWorkflow(TMeshImage& image, const TextureList& list,
+                 std::function<SearchPathInputs()> searchPathInputs, ImageCodec& codec, FileServices& files,
                  PathStyle style = NativePathStyle());
 
     // Whether names of another length may be saved, asked at the moment of each
@@ -180,8 +180,8 @@ class SaveWorkflow {
     bool AnyLengthAllowed() const { return anyLength_ && anyLength_(); }
 
     TMeshImage& image_;
-    const TTextureList& list_;
-    std::function<TSearchPathInputs()> searchPathInputs_;
+    const TextureList& list_;
+    std::function<SearchPathInputs()> searchPathInputs_;
     ImageCodec& codec_;
     FileServices& files_;
     PathStyle style_;

@@ -60,8 +60,8 @@ void PutBlock(Bytes& bytes, std::string_view type, std::size_t dataSize = 24) {
 }
 
 void PutHeader(Bytes& bytes, std::int32_t blocks) {
-    PutText(bytes, NifHeaderText);
-    PutInt32(bytes, static_cast<std::int32_t>(NifVersion4002));
+    PutText(bytes, kNifHeaderText);
+    PutInt32(bytes, static_cast<std::int32_t>(kNifVersion4002));
     PutInt32(bytes, blocks);
 }
 
@@ -106,24 +106,24 @@ TEST(NifRecordTest, EachFieldOutOfRangeFailsTheRecord) {
     struct Case {
         const char* what;
         std::function<void(Record&)> change;
-        TRecordFault expected;
+        RecordFault expected;
     };
     const Case cases[] = {
-        {"ordinary record", [](Record&) {}, TRecordFault::None},
-        {"empty name", [](Record& r) { r.Name.clear(); }, TRecordFault::None},
+        {"ordinary record", [](Record&) {}, RecordFault::None},
+        {"empty name", [](Record& r) { r.Name.clear(); }, RecordFault::None},
         {"references to the first and last block", [](Record& r) { r.ExtraData = 0, r.Controller = 4; },
-         TRecordFault::None},
-        {"name of its own", [](Record& r) { r.ObjectNameLength = 4; }, TRecordFault::ObjectName},
-        {"extra data past the blocks", [](Record& r) { r.ExtraData = 5; }, TRecordFault::Reference},
-        {"extra data below -1", [](Record& r) { r.ExtraData = -2; }, TRecordFault::Reference},
-        {"controller past the blocks", [](Record& r) { r.Controller = 5; }, TRecordFault::Reference},
-        {"embedded texture", [](Record& r) { r.External = 0; }, TRecordFault::NotExternal},
-        {"external flag 2", [](Record& r) { r.External = 2; }, TRecordFault::NotExternal},
-        {"pixel layout 7", [](Record& r) { r.PixelLayout = 7; }, TRecordFault::PixelLayout},
-        {"pixel layout -1", [](Record& r) { r.PixelLayout = -1; }, TRecordFault::PixelLayout},
-        {"mipmap use 3", [](Record& r) { r.MipmapUse = 3; }, TRecordFault::MipmapUse},
-        {"alpha format 4", [](Record& r) { r.AlphaFormat = 4; }, TRecordFault::AlphaFormat},
-        {"static flag 2", [](Record& r) { r.Static = 2; }, TRecordFault::StaticFlag},
+         RecordFault::None},
+        {"name of its own", [](Record& r) { r.ObjectNameLength = 4; }, RecordFault::ObjectName},
+        {"extra data past the blocks", [](Record& r) { r.ExtraData = 5; }, RecordFault::Reference},
+        {"extra data below -1", [](Record& r) { r.ExtraData = -2; }, RecordFault::Reference},
+        {"controller past the blocks", [](Record& r) { r.Controller = 5; }, RecordFault::Reference},
+        {"embedded texture", [](Record& r) { r.External = 0; }, RecordFault::NotExternal},
+        {"external flag 2", [](Record& r) { r.External = 2; }, RecordFault::NotExternal},
+        {"pixel layout 7", [](Record& r) { r.PixelLayout = 7; }, RecordFault::PixelLayout},
+        {"pixel layout -1", [](Record& r) { r.PixelLayout = -1; }, RecordFault::PixelLayout},
+        {"mipmap use 3", [](Record& r) { r.MipmapUse = 3; }, RecordFault::MipmapUse},
+        {"alpha format 4", [](Record& r) { r.AlphaFormat = 4; }, RecordFault::AlphaFormat},
+        {"static flag 2", [](Record& r) { r.Static = 2; }, RecordFault::StaticFlag},
     };
     for (const Case& c : cases) {
         Record first{"tx_wood.dds"};
@@ -132,7 +132,7 @@ TEST(NifRecordTest, EachFieldOutOfRangeFailsTheRecord) {
         const std::vector<std::int32_t> offsets = Offsets(image);
         ASSERT_EQ(offsets.size(), 2u) << c.what;
         EXPECT_EQ(CheckTextureRecord(image, offsets[0]), c.expected) << c.what;
-        EXPECT_EQ(CheckTextureRecord(image, offsets[1]), TRecordFault::None) << c.what;
+        EXPECT_EQ(CheckTextureRecord(image, offsets[1]), RecordFault::None) << c.what;
     }
 }
 
@@ -147,29 +147,28 @@ TEST(NifRecordTest, WhatFollowsTheRecordMustBeABlockOrTheFooter) {
     struct Case {
         const char* what;
         std::function<void(Bytes&)> change;
-        TRecordFault expected;
+        RecordFault expected;
     };
     const Case cases[] = {
         {"one byte between record and block",
          [&](Bytes& b) { b.insert(b.begin() + static_cast<std::ptrdiff_t>(recordEnd), 0); },
-         TRecordFault::NextBlock},
-        {"type name of length 0", [&](Bytes& b) { SetInt32(b, recordEnd, 0); }, TRecordFault::NextBlock},
+         RecordFault::NextBlock},
+        {"type name of length 0", [&](Bytes& b) { SetInt32(b, recordEnd, 0); }, RecordFault::NextBlock},
         {"type name longer than any", [&](Bytes& b) { SetInt32(b, recordEnd, 1000); },
-         TRecordFault::NextBlock},
-        {"unprintable type name", [&](Bytes& b) { b[recordEnd + 6] = 0x01; }, TRecordFault::NextBlock},
-        {"type name with a space", [&](Bytes& b) { b[recordEnd + 6] = ' '; }, TRecordFault::NextBlock},
-        {"not a 4.0.0.2 mesh", [](Bytes& b) { b[38] = '3'; }, TRecordFault::NotVersion4002},
+         RecordFault::NextBlock},
+        {"unprintable type name", [&](Bytes& b) { b[recordEnd + 6] = 0x01; }, RecordFault::NextBlock},
+        {"type name with a space", [&](Bytes& b) { b[recordEnd + 6] = ' '; }, RecordFault::NextBlock},
+        {"not a 4.0.0.2 mesh", [](Bytes& b) { b[38] = '3'; }, RecordFault::NotVersion4002},
         {"version number of another mesh", [](Bytes& b) { SetInt32(b, 40, 0x04000001); },
-         TRecordFault::NotVersion4002},
-        {"name runs past the end", [&](Bytes& b) { b.resize(recordEnd - 20); }, TRecordFault::PastEnd},
-        {"record at the very end, no footer", [&](Bytes& b) { b.resize(recordEnd); },
-         TRecordFault::NextBlock},
+         RecordFault::NotVersion4002},
+        {"name runs past the end", [&](Bytes& b) { b.resize(recordEnd - 20); }, RecordFault::PastEnd},
+        {"record at the very end, no footer", [&](Bytes& b) { b.resize(recordEnd); }, RecordFault::NextBlock},
         {"record at the end, then a footer", [&](Bytes& b) { b.resize(recordEnd), PutFooter(b); },
-         TRecordFault::None},
+         RecordFault::None},
         {"footer with a root past the blocks",
-         [&](Bytes& b) { b.resize(recordEnd), PutInt32(b, 1), PutInt32(b, 5); }, TRecordFault::NextBlock},
+         [&](Bytes& b) { b.resize(recordEnd), PutInt32(b, 1), PutInt32(b, 5); }, RecordFault::NextBlock},
         {"footer with a bytes left over",
-         [&](Bytes& b) { b.resize(recordEnd), PutFooter(b), b.push_back(0); }, TRecordFault::NextBlock},
+         [&](Bytes& b) { b.resize(recordEnd), PutFooter(b), b.push_back(0); }, RecordFault::NextBlock},
     };
     for (const Case& c : cases) {
         Bytes bytes = Mesh(Record{"tx_wood.dds"});
@@ -190,16 +189,15 @@ TEST(NifRecordTest, RecordInsideAnotherRecordsNameFails) {
     const TMeshImage image = ImageOf(Mesh(Record{std::string(inner.begin(), inner.end())}));
     const std::vector<TTextureRef> records = FindTextureRecords(image);
     ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(CheckTextureRecord(image, records[1].RecordOffset), TRecordFault::None);
-    EXPECT_EQ(
-        CheckTextureRecords(image, records),
-        (std::vector<TRecordFault>{TRecordFault::None, TRecordFault::InsideRecord, TRecordFault::None}));
+    EXPECT_EQ(CheckTextureRecord(image, records[1].RecordOffset), RecordFault::None);
+    EXPECT_EQ(CheckTextureRecords(image, records),
+              (std::vector<RecordFault>{RecordFault::None, RecordFault::InsideRecord, RecordFault::None}));
 }
 
 TEST(NifRecordTest, OffsetWithoutATagIsNoRecord) {
     const TMeshImage image = ImageOf(Mesh(Record{"tx_wood.dds"}));
-    EXPECT_EQ(CheckTextureRecord(image, Offsets(image)[0] + 1), TRecordFault::NotARecord);
-    EXPECT_EQ(CheckTextureRecord(image, 0), TRecordFault::NotARecord);
+    EXPECT_EQ(CheckTextureRecord(image, Offsets(image)[0] + 1), RecordFault::NotARecord);
+    EXPECT_EQ(CheckTextureRecord(image, 0), RecordFault::NotARecord);
 }
 
 TEST(NifRecordTest, RewriteGivesTheMeshBuiltWithTheNewNames) {
@@ -218,12 +216,12 @@ TEST(NifRecordTest, RewriteGivesTheMeshBuiltWithTheNewNames) {
     for (const Case& c : cases) {
         const TMeshImage image = ImageOf(original);
         const std::vector<std::int32_t> offsets = Offsets(image);
-        const TRewriteResult result =
+        const RewriteResult result =
             RewriteTextureNames(image, {{offsets[1], c.last}, {offsets[0], c.first}});
-        ASSERT_EQ(result.Fault, TRecordFault::None) << c.first << " " << c.last;
-        EXPECT_EQ(ContentOf(result.Image), Mesh(Record{c.first}, Record{c.last})) << c.first << " " << c.last;
-        EXPECT_EQ(result.Image.MeshBytes.size(),
-                  static_cast<std::size_t>(result.Image.MeshLength) + MeshSpareBytes);
+        ASSERT_EQ(result.fault, RecordFault::None) << c.first << " " << c.last;
+        EXPECT_EQ(ContentOf(result.image), Mesh(Record{c.first}, Record{c.last})) << c.first << " " << c.last;
+        EXPECT_EQ(result.image.MeshBytes.size(),
+                  static_cast<std::size_t>(result.image.MeshLength) + MeshSpareBytes);
         EXPECT_EQ(ContentOf(image), original);
     }
 }
@@ -235,17 +233,17 @@ TEST(NifRecordTest, SameLengthNameNeedsNoSoundRecord) {
     const TMeshImage image = ImageOf(original);
     const std::vector<std::int32_t> offsets = Offsets(image);
 
-    const TRewriteResult result =
+    const RewriteResult result =
         RewriteTextureNames(image, {{offsets[0], "tx_rock.dds"}, {offsets[1], "b.tga"}});
-    ASSERT_EQ(result.Fault, TRecordFault::None);
+    ASSERT_EQ(result.fault, RecordFault::None);
     odd.Name = "tx_rock.dds";
-    EXPECT_EQ(ContentOf(result.Image), Mesh(odd, Record{"b.tga"}));
+    EXPECT_EQ(ContentOf(result.image), Mesh(odd, Record{"b.tga"}));
 
-    const TRewriteResult refused = RewriteTextureNames(image, {{offsets[0], "tx_rock.tga!"}});
-    EXPECT_EQ(refused.Fault, TRecordFault::AlphaFormat);
-    EXPECT_EQ(refused.RecordOffset, offsets[0]);
-    EXPECT_EQ(refused.Image.MeshLength, 0);
-    EXPECT_TRUE(refused.Image.MeshBytes.empty());
+    const RewriteResult refused = RewriteTextureNames(image, {{offsets[0], "tx_rock.tga!"}});
+    EXPECT_EQ(refused.fault, RecordFault::AlphaFormat);
+    EXPECT_EQ(refused.recordOffset, offsets[0]);
+    EXPECT_EQ(refused.image.MeshLength, 0);
+    EXPECT_TRUE(refused.image.MeshBytes.empty());
 }
 
 TEST(NifRecordTest, OnlyNamesOfAnotherLengthNeedASoundRecord) {
@@ -257,8 +255,8 @@ TEST(NifRecordTest, OnlyNamesOfAnotherLengthNeedASoundRecord) {
                                        {offsets[1], "mymod\\tx_last.tga"},
                                        {offsets[0], "rock.dds"},
                                        {offsets[0] + 2, "x"}}),
-              (std::vector<TRecordFault>{TRecordFault::None, TRecordFault::None, TRecordFault::MipmapUse,
-                                         TRecordFault::NotARecord}));
+              (std::vector<RecordFault>{RecordFault::None, RecordFault::None, RecordFault::MipmapUse,
+                                        RecordFault::NotARecord}));
 }
 
 TEST(NifRecordTest, RewriteRefusesWhatItCannotProve) {
@@ -267,26 +265,26 @@ TEST(NifRecordTest, RewriteRefusesWhatItCannotProve) {
     const std::string tag(std::begin(TextureTag), std::end(TextureTag));
     struct Case {
         const char* what;
-        std::vector<TNameChange> changes;
-        TRecordFault expected;
+        std::vector<NameChange> changes;
+        RecordFault expected;
         std::int32_t offset;
     };
     const Case cases[] = {
-        {"no record there", {{offsets[0] + 1, "x"}}, TRecordFault::NotARecord, offsets[0] + 1},
+        {"no record there", {{offsets[0] + 1, "x"}}, RecordFault::NotARecord, offsets[0] + 1},
         {"two names for one record",
          {{offsets[1], "a"}, {offsets[1], "b"}},
-         TRecordFault::DuplicateChange,
+         RecordFault::DuplicateChange,
          offsets[1]},
         // A name that holds a record would read back as one more record.
         {"a record inside the new name",
          {{offsets[0], tag + std::string(13, 'z') + std::string(4, '\0')}},
-         TRecordFault::ReScanMismatch,
+         RecordFault::ReScanMismatch,
          -1},
     };
     for (const Case& c : cases) {
-        const TRewriteResult result = RewriteTextureNames(image, c.changes);
-        EXPECT_EQ(result.Fault, c.expected) << c.what;
-        EXPECT_EQ(result.RecordOffset, c.offset) << c.what;
+        const RewriteResult result = RewriteTextureNames(image, c.changes);
+        EXPECT_EQ(result.fault, c.expected) << c.what;
+        EXPECT_EQ(result.recordOffset, c.offset) << c.what;
     }
 }
 
@@ -298,8 +296,8 @@ TEST(NifRecordTest, RecordInsideARewrittenNameIsAMismatch) {
     const TMeshImage image = ImageOf(Mesh(Record{"pre" + std::string(inner.begin(), inner.end())}));
     const std::vector<std::int32_t> offsets = Offsets(image);
     ASSERT_EQ(offsets.size(), 3u);
-    const TRewriteResult result = RewriteTextureNames(image, {{offsets[0], "plain.dds"}});
-    EXPECT_EQ(result.Fault, TRecordFault::ReScanMismatch);
+    const RewriteResult result = RewriteTextureNames(image, {{offsets[0], "plain.dds"}});
+    EXPECT_EQ(result.fault, RecordFault::ReScanMismatch);
 }
 
 }  // namespace

@@ -86,25 +86,25 @@ TEST(NiftestTest, RewrittenCorpusMeshesReadWhereverTheOriginalsRead) {
         TMeshImage image;
         LoadMeshImage(image, entry.path().string());
         const std::vector<TTextureRef> records = FindTextureRecords(image);
-        const std::vector<TRecordFault> faults = CheckTextureRecords(image, records);
+        const std::vector<RecordFault> faults = CheckTextureRecords(image, records);
         std::vector<std::size_t> sound;
         for (std::size_t i = 0; i < records.size(); ++i) {
-            if (faults[i] == TRecordFault::None) sound.push_back(i);
+            if (faults[i] == RecordFault::None) sound.push_back(i);
         }
         if (sound.empty()) continue;
         originals.push_back(entry.path().string());
         for (std::size_t v = 0; v < std::size(variants); ++v) {
-            std::vector<TNameChange> changes;
+            std::vector<NameChange> changes;
             for (std::size_t i : sound) {
                 const std::string& name = records[i].Name;
                 changes.push_back(
                     {records[i].RecordOffset, NameOfLength(name, variants[v].length(name.size()))});
             }
-            const TRewriteResult result = RewriteTextureNames(image, changes);
-            ASSERT_EQ(result.Fault, TRecordFault::None) << entry.path() << " " << variants[v].what;
+            const RewriteResult result = RewriteTextureNames(image, changes);
+            ASSERT_EQ(result.fault, RecordFault::None) << entry.path() << " " << variants[v].what;
             const std::string target =
                 dir.File(std::to_string(originals.size()) + "-" + std::to_string(v) + ".nif");
-            WriteMeshImage(result.Image, target);
+            WriteMeshImage(result.image, target);
             rewritten[v].push_back(target);
             originalOf[target] = entry.path().string();
         }

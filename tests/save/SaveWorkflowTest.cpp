@@ -338,7 +338,7 @@ TEST_F(SaveWorkflowTest, SearchPathIsComposedFromTheInputsAtTheMomentOfTheSave) 
     fs::create_directories(dir_.Path() / "CD2" / "Data Files" / "Textures");
     WriteText(dir_.Path() / "CD2" / "Data Files" / "Textures" / "tx_a.dds", "from the second CD");
     // Changed after the workflow was made, as the options window's controls may be.
-    inputs_.CdPath = dir_.File("CD2");
+    inputs_.cdPath = dir_.File("CD2");
 
     const Lines lines = Save();
 
