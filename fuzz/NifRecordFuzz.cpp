@@ -23,6 +23,7 @@
 
 #include "core/NifRecord.h"
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzImage.h"
 
 namespace {
 
@@ -31,15 +32,8 @@ using velmora::RecordFault;
 using velmora::TMeshImage;
 using velmora::TTextureRef;
 
-constexpr std::size_t MaxInput = 1 << 20;
-
-TMeshImage ImageOf(const std::uint8_t* data, std::size_t size) {
-    TMeshImage image;
-    image.MeshBytes = std::vector<std::uint8_t>(size + velmora::MeshSpareBytes, 0);
-    if (size > 0) std::memcpy(image.MeshBytes.data(), data, size);
-    image.MeshLength = static_cast<std::int32_t>(size);
-    return image;
-}
+using velmora::fuzz::ImageOf;
+using velmora::fuzz::kMaxMeshInput;
 
 void AppendInt32(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
@@ -48,7 +42,7 @@ void AppendInt32(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 2 || size > MaxInput) return 0;
+    if (size < 2 || size > kMaxMeshInput) return 0;
     const std::uint8_t pick = data[0];
     const std::size_t nameSize = data[1];
     if (size < 2 + nameSize) return 0;
