@@ -429,6 +429,32 @@ TEST_F(SaveWorkflowTest, NameOfAnotherLengthIsRewrittenIntoARealMeshWhereAllowed
     EXPECT_EQ(ImageContent(), original);  // the loaded mesh stays as it was, for the next save
 }
 
+TEST_F(SaveWorkflowTest, RewriteThatDoesNotReadBackAsExpectedWritesNothing) {
+    const std::vector<unsigned char> original =
+        ReadBytes(DataFile("rfuzzo-tes3-mods__Flin_meshes_rf_acorns.ace.nif"));
+    WriteBytes(dir_.Path() / "loaded.nif", original);
+    opened_ = dir_.File("loaded.nif");
+    LoadMeshImage(image_, opened_);
+    BuildTextureEntries(list_, FindTextureRecords(image_));
+    // A name that holds a texture record of its own would read back as one more record.
+    const std::string tag(std::begin(TextureTag), std::end(TextureTag));
+    Rename(0, tag + std::string(13, 'z') + std::string(4, '\0'));
+    workflow_.AllowAnyLength([] { return true; });
+    ui_.answers.push_back(dir_.File("chest02.nif"));
+
+    try {
+        workflow_.SaveAs(ui_, opened_);
+        ADD_FAILURE() << "the save went through";
+    } catch (const Error& error) {
+        EXPECT_EQ(
+            std::string(error.what()),
+            "The mesh cannot be saved with names of another length: the rewritten mesh does not read back as "
+            "expected");
+    }
+    EXPECT_EQ(ListFiles(dir_.Path()), (Lines{"loaded.nif"}));
+    EXPECT_EQ(ImageContent(), original);
+}
+
 TEST_F(SaveWorkflowTest, NameOfAnotherLengthOnAnUnprovenRecordIsRefusedNamingTheTexture) {
     Load({"tx_a.dds", "tx_b.dds"});  // not a mesh whose structure proves anything
     PutOriginal("tx_a.dds", "pixels");
