@@ -106,15 +106,15 @@ TEST_F(SaveWindowTest, NameOfAnotherLengthSavesOnceTheOptionsAllowIt) {
     QTest::mouseClick(Form1().Button2, Qt::LeftButton);
 
     // The row still shows a name of another length; the saved mesh holds it.
-    EXPECT_EQ(Form1().TextureList()[0].State, tsBadLength);
+    EXPECT_EQ(Form1().Textures()[0].State, tsBadLength);
     TMeshImage saved;
     LoadMeshImage(saved, target);
     const std::vector<TTextureRef> records = FindTextureRecords(saved);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].Name, "mymod\\short.tga");
-    EXPECT_EQ(records[0].RecordOffset, Form1().TextureList()[0].RecordOffset);
+    EXPECT_EQ(records[0].RecordOffset, Form1().Textures()[0].RecordOffset);
     EXPECT_EQ(static_cast<std::size_t>(saved.MeshLength),
-              original.size() + 15 - Form1().TextureList()[0].OrigName.size());
+              original.size() + 15 - Form1().Textures()[0].OrigName.size());
     EXPECT_NE(fake.messages.shown.empty() ? "" : fake.messages.shown[0].text,
               "Bad name length in textures list!");
 }
