@@ -396,13 +396,23 @@ TEST_F(SaveWorkflowTest, TargetNamedLikeItsScriptEndsAtTheMeshAfterEveryTexture)
               (Lines{"CD/tx_a.tga", "Game/Data Files/Textures/tx_c.dds", "chest02.LOG", "loaded.nif"}));
 }
 
-TEST_F(SaveWorkflowTest, NameOfAnotherLengthIsRewrittenIntoARealMeshWhereAllowed) {
-    const std::vector<unsigned char> original =
-        ReadBytes(DataFile("rfuzzo-tes3-mods__Flin_meshes_rf_acorns.ace.nif"));
-    WriteBytes(dir_.Path() / "loaded.nif", original);
-    opened_ = dir_.File("loaded.nif");
-    LoadMeshImage(image_, opened_);
-    BuildTextureEntries(list_, FindTextureRecords(image_));
+// A real Morrowind mesh with one texture record, loaded as "Load from..." does;
+// its bytes.
+class RealMeshSaveTest : public SaveWorkflowTest {
+  protected:
+    std::vector<unsigned char> LoadRealMesh() {
+        const std::vector<unsigned char> bytes =
+            ReadBytes(DataFile("rfuzzo-tes3-mods__Flin_meshes_rf_acorns.ace.nif"));
+        WriteBytes(dir_.Path() / "loaded.nif", bytes);
+        opened_ = dir_.File("loaded.nif");
+        LoadMeshImage(image_, opened_);
+        BuildTextureEntries(list_, FindTextureRecords(image_));
+        return bytes;
+    }
+};
+
+TEST_F(RealMeshSaveTest, NameOfAnotherLengthIsRewrittenIntoARealMeshWhereAllowed) {
+    const std::vector<unsigned char> original = LoadRealMesh();
     ASSERT_EQ(list_.Count(), 1u);
     const std::string oldName = list_[0].OrigName;
     const std::size_t at = static_cast<std::size_t>(list_[0].RecordOffset);
@@ -429,13 +439,8 @@ TEST_F(SaveWorkflowTest, NameOfAnotherLengthIsRewrittenIntoARealMeshWhereAllowed
     EXPECT_EQ(ImageContent(), original);  // the loaded mesh stays as it was, for the next save
 }
 
-TEST_F(SaveWorkflowTest, RewriteThatDoesNotReadBackAsExpectedWritesNothing) {
-    const std::vector<unsigned char> original =
-        ReadBytes(DataFile("rfuzzo-tes3-mods__Flin_meshes_rf_acorns.ace.nif"));
-    WriteBytes(dir_.Path() / "loaded.nif", original);
-    opened_ = dir_.File("loaded.nif");
-    LoadMeshImage(image_, opened_);
-    BuildTextureEntries(list_, FindTextureRecords(image_));
+TEST_F(RealMeshSaveTest, RewriteThatDoesNotReadBackAsExpectedWritesNothing) {
+    const std::vector<unsigned char> original = LoadRealMesh();
     // A name that holds a texture record of its own would read back as one more record.
     const std::string tag(std::begin(TextureTag), std::end(TextureTag));
     Rename(0, tag + std::string(13, 'z') + std::string(4, '\0'));
