@@ -55,6 +55,12 @@ bool ExtensionChanged(const std::string& name, const std::string& origName,
 // The box that refuses to save the list (a name of the wrong length), if any.
 [[nodiscard]] std::optional<SaveMessage> SaveRefusal(const TextureList& list);
 
+// The same where names of another length are allowed: a name of another length
+// is refused only where its record does not prove it safe; the box names each
+// such texture and says why.
+[[nodiscard]] std::optional<SaveMessage> SaveRefusal(const TextureList& list, const TMeshImage& image,
+                                                     bool anyLength);
+
 // Where the original of a renamed texture is read from: the file that the look-up
 // found, or, when it found none, the original name as the mesh gives it.
 struct TextureSource {
@@ -102,7 +108,9 @@ class SavePlanner {
   public:
     explicit SavePlanner(FileServices& files, PathStyle style = NativePathStyle());
 
-    std::vector<TexturePlacement> Plan(const TextureList& list, const SearchPathInputs& inputs);
+    // With anyLength, names of another length are planned too.
+    std::vector<TexturePlacement> Plan(const TextureList& list, const SearchPathInputs& inputs,
+                                       bool anyLength = false);
 
   private:
     FileServices& files_;
@@ -148,9 +156,16 @@ class SaveWorkflow {
                  std::function<SearchPathInputs()> searchPathInputs, ImageCodec& codec, FileServices& files,
                  PathStyle style = NativePathStyle());
 
+    // Whether names of another length may be saved, asked at the moment of each
+    // save; without it they may not.
+    void AllowAnyLength(std::function<bool()> anyLength) { anyLength_ = std::move(anyLength); }
+
     // Saves the mesh to savedMesh. openedMesh: the path last chosen with
     // "Load from...", empty when none was. A list that may not be saved is the
-    // caller's to refuse (SaveRefusal).
+    // caller's to refuse (SaveRefusal). Where names of another length are
+    // allowed and given, the mesh is rewritten before anything is written, and
+    // the loaded image stays as it is; a rewrite that cannot be proven raises
+    // Error with nothing written.
     SaveReport Save(const std::string& openedMesh, const std::string& savedMesh,
                     const TextureDone& textureDone = {});
 
@@ -161,7 +176,8 @@ class SaveWorkflow {
 
   private:
     PlacementResult PlaceRenamedTexture(const TTextureEntry& entry, TExportScript& script,
-                                        const SaveLocations& where);
+                                        const SaveLocations& where, bool patch);
+    bool AnyLengthAllowed() const { return anyLength_ && anyLength_(); }
 
     TMeshImage& image_;
     const TextureList& list_;
@@ -169,6 +185,7 @@ class SaveWorkflow {
     ImageCodec& codec_;
     FileServices& files_;
     PathStyle style_;
+    std::function<bool()> anyLength_;
 };
 
 }  // namespace velmora
