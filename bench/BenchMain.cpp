@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
     RegisterScanBenchmarks(options, ratios);
     RegisterLoadBenchmarks(options, ratios);
     RegisterGameDataBenchmarks(options, ratios);
+    RegisterRewriteBenchmarks(options, ratios);
 #ifdef VELMORA_BENCH_PREVIEW
     RegisterPreviewBenchmarks(options, ratios);
 #endif

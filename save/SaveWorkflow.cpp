@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/NifRecord.h"
 #include "files/GameFolders.h"
 #include "files/TexturePlacement.h"
 #include "platform/Error.h"
@@ -18,6 +19,22 @@ bool ExtensionChanged(const std::string& name, const std::string& origName, cons
 std::optional<SaveMessage> SaveRefusal(const TextureList& list) {
     if (!HasBadLength(list)) return std::nullopt;
     return SaveMessage{kBadNameLengthText, kBadNameLengthCaption, MessageIcon::Error};
+}
+
+std::optional<SaveMessage> SaveRefusal(const TextureList& list, const TMeshImage& image, bool anyLength) {
+    if (!anyLength) return SaveRefusal(list);
+    const std::vector<TTextureEntry> changed = ChangedEntries(list);
+    const std::vector<RecordFault> faults = CheckNameChanges(image, NameChangesOf(changed));
+    std::string text;
+    for (std::size_t i = 0; i < changed.size(); ++i) {
+        if (faults[i] == RecordFault::None) continue;
+        if (!text.empty()) text += "\n";
+        text += "\"" + changed[i].OrigName + "\" cannot be renamed to \"" + changed[i].Name +
+                "\": " + std::string(RecordFaultText(faults[i])) + ".";
+    }
+    if (text.empty()) return std::nullopt;
+    text += "\nOnly names of the same length can be saved for these textures.";
+    return SaveMessage{text, kBadNameLengthCaption, MessageIcon::Error};
 }
 
 SaveLocations LocationsFor(const SearchPathInputs& inputs, const PathStyle& style) {
@@ -70,10 +87,11 @@ TexturePlacement PlanPlacement(const TTextureEntry& entry, const SaveLocations& 
 
 SavePlanner::SavePlanner(FileServices& files, PathStyle style) : files_(files), style_(style) {}
 
-std::vector<TexturePlacement> SavePlanner::Plan(const TextureList& list, const SearchPathInputs& inputs) {
+std::vector<TexturePlacement> SavePlanner::Plan(const TextureList& list, const SearchPathInputs& inputs,
+                                                bool anyLength) {
     const SaveLocations where = LocationsFor(inputs, style_);
     std::vector<TexturePlacement> placements;
-    for (const TTextureEntry& entry : RenamedEntries(list)) {
+    for (const TTextureEntry& entry : anyLength ? ChangedEntries(list) : RenamedEntries(list)) {
         TexturePlacement placement = PlanPlacement(entry, where, files_, style_, gameData_);
         const std::string key = PathKey(placement.dest, style_);
         if (filled_.count(key) > 0) {
@@ -107,7 +125,7 @@ SaveWorkflow::SaveWorkflow(TMeshImage& image, const TextureList& list,
       style_(style) {}
 
 std::optional<SaveReport> SaveWorkflow::SaveAs(SaveUi& ui, const std::string& openedMesh) {
-    if (const std::optional<SaveMessage> refusal = SaveRefusal(list_)) {
+    if (const std::optional<SaveMessage> refusal = SaveRefusal(list_, image_, AnyLengthAllowed())) {
         ui.ShowMessage(refusal->text, refusal->caption, refusal->icon);
         return std::nullopt;
     }
@@ -122,6 +140,19 @@ std::optional<SaveReport> SaveWorkflow::SaveAs(SaveUi& ui, const std::string& op
 
 SaveReport SaveWorkflow::Save(const std::string& openedMesh, const std::string& savedMesh,
                               const TextureDone& textureDone) {
+    // Names of another length need the whole mesh rewritten; it is made and
+    // checked before anything is written, so a rewrite that cannot be proven
+    // leaves every file as it was.
+    const bool rewrite = AnyLengthAllowed() && HasBadLength(list_);
+    RewriteResult rewritten;
+    if (rewrite) {
+        rewritten = RewriteTextureNames(image_, NameChangesOf(ChangedEntries(list_)));
+        if (rewritten.fault != RecordFault::None) {
+            throw Error("The mesh cannot be saved with names of another length: " +
+                        std::string(RecordFaultText(rewritten.fault)));
+        }
+    }
+
     // The script comes first, so that a target where it cannot be written
     // leaves the mesh image and the textures folder untouched.
     TExportScript script;
@@ -132,13 +163,13 @@ SaveReport SaveWorkflow::Save(const std::string& openedMesh, const std::string& 
     const SaveLocations where = LocationsFor(searchPathInputs_(), style_);
 
     SaveReport report;
-    for (const TTextureEntry& entry : RenamedEntries(list_)) {
-        report.textures.push_back(PlaceRenamedTexture(entry, script, where));
+    for (const TTextureEntry& entry : rewrite ? ChangedEntries(list_) : RenamedEntries(list_)) {
+        report.textures.push_back(PlaceRenamedTexture(entry, script, where, !rewrite));
         if (textureDone) textureDone(report.textures.back());
     }
 
     script.WriteModel(openedMesh, savedMesh);
-    WriteMeshImage(image_, savedMesh);
+    WriteMeshImage(rewrite ? rewritten.image : image_, savedMesh);
     // Only a mesh written whole gets its placement line.
     script.WriteMeshPlacement(savedMesh);
     script.Close();
@@ -146,8 +177,8 @@ SaveReport SaveWorkflow::Save(const std::string& openedMesh, const std::string& 
 }
 
 PlacementResult SaveWorkflow::PlaceRenamedTexture(const TTextureEntry& entry, TExportScript& script,
-                                                  const SaveLocations& where) {
-    PatchTextureName(image_, entry.RecordOffset, entry.Name);
+                                                  const SaveLocations& where, bool patch) {
+    if (patch) PatchTextureName(image_, entry.RecordOffset, entry.Name);
 
     // A folder that cannot be made shows as a failed placement below.
     (void)files_.ForceDirectories(where.texturesDir);

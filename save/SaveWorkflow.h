@@ -56,6 +56,12 @@ bool ExtensionChanged(const std::string& name, const std::string& origName,
 // The box that refuses to save the list (a name of the wrong length), if any.
 [[nodiscard]] std::optional<SaveMessage> SaveRefusal(const TextureList& list);
 
+// The same where names of another length are allowed: a name of another length
+// is refused only where its record does not prove it safe; the box names each
+// such texture and says why.
+[[nodiscard]] std::optional<SaveMessage> SaveRefusal(const TextureList& list, const TMeshImage& image,
+                                                     bool anyLength);
+
 // Where the original of a renamed texture is read from: the file that the look-up
 // found, or, when it found none, the original name as the mesh gives it.
 struct TextureSource {
@@ -111,7 +117,9 @@ class SavePlanner {
   public:
     explicit SavePlanner(FileServices& files, PathStyle style = NativePathStyle());
 
-    std::vector<TexturePlacement> Plan(const TextureList& list, const SearchPathInputs& inputs);
+    // With anyLength, names of another length are planned too.
+    std::vector<TexturePlacement> Plan(const TextureList& list, const SearchPathInputs& inputs,
+                                       bool anyLength = false);
     // Where the search path finds no original, the game's data is asked.
     void SetGameData(const GameDataView* gameData) { gameData_ = gameData; }
 
@@ -160,9 +168,16 @@ class SaveWorkflow {
                  std::function<SearchPathInputs()> searchPathInputs, ImageCodec& codec, FileServices& files,
                  PathStyle style = NativePathStyle());
 
+    // Whether names of another length may be saved, asked at the moment of each
+    // save; without it they may not.
+    void AllowAnyLength(std::function<bool()> anyLength) { anyLength_ = std::move(anyLength); }
+
     // Saves the mesh to savedMesh. openedMesh: the path last chosen with
     // "Load from...", empty when none was. A list that may not be saved is the
-    // caller's to refuse (SaveRefusal).
+    // caller's to refuse (SaveRefusal). Where names of another length are
+    // allowed and given, the mesh is rewritten before anything is written, and
+    // the loaded image stays as it is; a rewrite that cannot be proven raises
+    // Error with nothing written.
     SaveReport Save(const std::string& openedMesh, const std::string& savedMesh,
                     const TextureDone& textureDone = {});
 
@@ -177,7 +192,8 @@ class SaveWorkflow {
 
   private:
     PlacementResult PlaceRenamedTexture(const TTextureEntry& entry, TExportScript& script,
-                                        const SaveLocations& where);
+                                        const SaveLocations& where, bool patch);
+    bool AnyLengthAllowed() const { return anyLength_ && anyLength_(); }
     // The original into the codec's image, from its file or its archive entry.
     bool LoadSource(const TexturePlacement& placement);
     // The original's bytes as they are at the destination, never over an existing file.
@@ -190,6 +206,7 @@ class SaveWorkflow {
     FileServices& files_;
     PathStyle style_;
     const GameDataView* gameData_ = nullptr;
+    std::function<bool()> anyLength_;
 };
 
 }  // namespace velmora

@@ -25,6 +25,7 @@ ApplicationWindows::ApplicationWindows(AppServices& services)
     save_.SetGameData(&gameData_);
     Form1.SetOptionsWindow(&Form2);
     Form1.SetReadmeWindow(&Form3);
+    save_.AllowAnyLength([this] { return Form2.AnyLength(); });
     Form1.SetSaveWorkflow([this] {
         RefreshGameData();
         (void)save_.SaveAs(saveUi_, Form1.OpenDialog1().FileName());

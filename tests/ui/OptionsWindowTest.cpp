@@ -55,6 +55,7 @@ TEST_F(OptionsWindowTest, FirstStartShowsDesignValuesAndTheSystemTemporaryFolder
     EXPECT_EQ(Form2().Edit1->text(), "");
     EXPECT_TRUE(Form2().CheckBox2->isChecked());
     EXPECT_EQ(Form2().Edit2->text(), "");
+    EXPECT_FALSE(Form2().CheckBox3->isChecked());
     for (QWidget* control : {static_cast<QWidget*>(Form2().Panel1), static_cast<QWidget*>(Form2().Button1),
                              static_cast<QWidget*>(Form2().Edit1), static_cast<QWidget*>(Form2().Label1),
                              static_cast<QWidget*>(Form2().Panel2), static_cast<QWidget*>(Form2().Edit2)}) {
@@ -143,7 +144,7 @@ TEST_F(OptionsWindowTest, CancelKeepsToggledControlsInForceAndSavesNothing) {
     EXPECT_TRUE(Key().empty());
 }
 
-TEST_F(OptionsWindowTest, OkWritesTheFourValuesAndLeavesTempDir) {
+TEST_F(OptionsWindowTest, OkWritesTheValuesAndLeavesTempDir) {
     Start();
     WithOptionsOpen([this] {
         QTest::mouseClick(Form2().CheckBox1, Qt::LeftButton);
@@ -151,13 +152,17 @@ TEST_F(OptionsWindowTest, OkWritesTheFourValuesAndLeavesTempDir) {
         QTest::mouseClick(Form2().CheckBox2, Qt::LeftButton);
         EXPECT_EQ(Form2().TempDir(), "\\");
         QTest::keyClicks(Form2().Edit2, "C:\\work");
+        EXPECT_FALSE(Form2().AnyLength());
+        QTest::mouseClick(Form2().CheckBox3, Qt::LeftButton);
+        EXPECT_TRUE(Form2().AnyLength());
         QTest::mouseClick(Form2().Button2, Qt::LeftButton);
     });
     EXPECT_FALSE(Form2().isVisible());
     EXPECT_EQ(Form2().result(), QDialog::Accepted);
     EXPECT_EQ(Form2().TempDir(), "\\");
     const MemoryRegistry::Key& key = Key();
-    ASSERT_EQ(key.size(), 4u);
+    ASSERT_EQ(key.size(), 5u);
+    EXPECT_EQ(key.at(kAnyLengthValue).data, (std::vector<std::uint8_t>{1, 0, 0, 0}));
     EXPECT_EQ(key.at(kUseCdromValue).data, (std::vector<std::uint8_t>{1, 0, 0, 0}));
     EXPECT_EQ(key.at(kCdromPathValue).data, (std::vector<std::uint8_t>{'E', ':', '\\', 0}));
     EXPECT_EQ(key.at(kUseWindowsTempValue).data, (std::vector<std::uint8_t>{0, 0, 0, 0}));
