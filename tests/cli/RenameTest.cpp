@@ -175,7 +175,7 @@ TEST_F(CliRename, AnyLengthRewritesEveryMeshWhoseRecordProvesItAndRefusesTheOthe
     LoadMeshImage(image, (Work() / "out" / mesh).string());
     EXPECT_EQ(FindTextureRecords(image), (std::vector<TTextureRef>{{longer, 512}}));
     EXPECT_EQ(image.MeshLength, static_cast<std::int32_t>(ReadBytes(Work() / "mods" / mesh).size() + 6));
-    EXPECT_EQ(ReadText(TexturesDir() / "textures" / "rf" / "flin_cards_mymod.tga"), "the cards");
+    EXPECT_EQ(ReadText(TexturesDir() / "rf" / "flin_cards_mymod.tga"), "the cards");
     EXPECT_NE(result.out.find("30 meshes saved, 1 without those names left alone"), std::string::npos)
         << result.out;
 }
