@@ -68,9 +68,9 @@ void TakeRecord(const TMeshImage& image, std::int32_t position, std::vector<TTex
         if (length < 0 || end > image.MeshLength || record[ExternalFlagOffset] != 1) return;
     }
     // Names of up to 48 bytes may run into the spare area, which reads as zeros.
-    found.push_back(
-        {std::string(reinterpret_cast<const char*>(record + NameOffset), static_cast<std::size_t>(length)),
-         position});
+    found.push_back({std::string_view(reinterpret_cast<const char*>(record + NameOffset),
+                                      static_cast<std::size_t>(length)),
+                     position});
 }
 
 // Positions from..last (all in one 64-byte stretch) flagged in mask: each is

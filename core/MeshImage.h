@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora {
@@ -26,9 +27,13 @@ struct TMeshImage {
     std::int32_t MeshLength = 0;
 };
 
-// One texture record found by the scan.
+// One texture record found by the scan. Name views the name's bytes inside the
+// image's MeshBytes, so a scan copies no name and holds a fixed few bytes per
+// record whatever the names' lengths: it stays valid until the image is loaded
+// again, and shows a patch made to those bytes. Callers copy a name out where
+// they keep it.
 struct TTextureRef {
-    std::string Name;
+    std::string_view Name;
     std::int32_t RecordOffset = 0;
 
     friend bool operator==(const TTextureRef&, const TTextureRef&) = default;

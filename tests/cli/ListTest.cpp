@@ -35,8 +35,8 @@ std::string ExpectedRows(const std::string& folder) {
         const std::string path = folder + "/" + name;
         LoadMeshImage(image, path);
         for (const TTextureRef& ref : FindTextureRecords(image)) {
-            rows +=
-                path + "\t" + std::to_string(ref.RecordOffset) + "\t" + cli::GameTextToUtf8(ref.Name) + "\n";
+            rows += path + "\t" + std::to_string(ref.RecordOffset) + "\t" +
+                    cli::GameTextToUtf8(std::string(ref.Name)) + "\n";
         }
     }
     return rows;

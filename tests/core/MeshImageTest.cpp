@@ -116,8 +116,8 @@ TEST_F(MeshImageTest, EveryScanKernelFindsTheSameRecords) {
             image.MeshBytes = content;
             image.MeshBytes.resize(content.size() + MeshSpareBytes, 0);
             image.MeshLength = static_cast<std::int32_t>(content.size());
-            const std::vector<TTextureRef> expected{
-                {"tx_" + std::to_string(at) + ".dds", static_cast<std::int32_t>(at)}};
+            const std::string name = "tx_" + std::to_string(at) + ".dds";
+            const std::vector<TTextureRef> expected{{name, static_cast<std::int32_t>(at)}};
             for (const ScanKernel kernel : kernels) {
                 EXPECT_EQ(FindTextureRecordsWith(image, kernel), expected)
                     << "kernel " << static_cast<int>(kernel) << ", tag at " << at << ", " << after
@@ -168,7 +168,7 @@ TEST_F(MeshImageTest, LengthsOutsideTheUsualRangeNeedAnExternalNameInsideTheData
     };
     for (const Case& c : cases) {
         std::vector<std::string> names;
-        for (const auto& ref : Scan(c.content)) names.push_back(ref.Name);
+        for (const auto& ref : Scan(c.content)) names.emplace_back(ref.Name);
         EXPECT_EQ(names, c.names) << c.what;
     }
 }

@@ -101,8 +101,8 @@ TEST_F(MainWindowTest, LoadListsTheTextureRecordsInFileOrderUnchanged) {
     for (int row = 0; row < 3; ++row) {
         const TTextureRef& ref = refs[static_cast<std::size_t>(row)];
         QTreeWidgetItem* item = List()->topLevelItem(row);
-        EXPECT_EQ(item->text(0), NameToQString(ref.Name));
-        EXPECT_EQ(item->text(1), NameToQString(ref.Name));
+        EXPECT_EQ(item->text(0), NameToQString(std::string(ref.Name)));
+        EXPECT_EQ(item->text(1), NameToQString(std::string(ref.Name)));
         EXPECT_EQ(item->data(0, Qt::UserRole).toInt(), ref.RecordOffset);
         EXPECT_EQ(IconOf(row), IconFor(tsUnchanged));
     }
