@@ -183,6 +183,42 @@ RegistryFile RegistryFile::Parse(const std::string& original, Flavour flavour) {
     return file;
 }
 
+RegistryFile RegistryFile::ParseKeys(const std::string& text, Flavour flavour,
+                                     const std::vector<std::string>& keys) {
+    if (text.size() >= 2 && text[0] == '\xFF' && text[1] == '\xFE') return Parse(text, flavour);
+    std::vector<std::string> wanted;
+    for (const std::string& key : keys) {
+        const std::string upper = AsciiUpper(TrimKeyPath(key));
+        if (!upper.empty()) wanted.push_back(upper);
+    }
+    auto isWanted = [&](const std::string& upper) {
+        return std::any_of(wanted.begin(), wanted.end(), [&](const std::string& key) {
+            return upper.size() >= key.size() && upper.compare(0, key.size(), key) == 0 &&
+                   (upper.size() == key.size() || upper[key.size()] == '\\');
+        });
+    };
+    // Whether the section whose header line starts at `at` is kept.
+    auto keepSectionAt = [&](std::size_t at) {
+        std::size_t lineEnd = text.find('\n', at);
+        if (lineEnd == std::string::npos) lineEnd = text.size();
+        std::string header = text.substr(at, lineEnd - at);
+        if (!header.empty() && header.back() == '\r') header.pop_back();
+        return isWanted(AsciiUpper(TrimKeyPath(KeyOfHeader(header, flavour))));
+    };
+    std::string kept;
+    bool keep = text.empty() || text[0] != '[' || keepSectionAt(0);
+    for (std::size_t start = 0; start < text.size();) {
+        // The stretch from here to the next line that starts a section.
+        std::size_t next = text.find("\n[", start);
+        next = next == std::string::npos ? text.size() : next + 1;
+        if (keep) kept.append(text, start, next - start);
+        if (next >= text.size()) break;
+        keep = keepSectionAt(next);
+        start = next;
+    }
+    return Parse(kept, flavour);
+}
+
 void RegistryFile::Index() {
     sections_.clear();
     for (std::size_t i = 0; i < lines_.size(); ++i) {

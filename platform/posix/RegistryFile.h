@@ -26,6 +26,12 @@ class RegistryFile {
     enum class Flavour { Editor, Wine };
 
     static RegistryFile Parse(const std::string& text, Flavour flavour);
+    // Parse of only what the keys need: the lines before the first section, and
+    // the sections of those keys and of keys below them, so that HasKey and Values
+    // answer for them as after Parse. For reading a few keys of a large file: the
+    // other sections are skipped over by their header lines alone.
+    static RegistryFile ParseKeys(const std::string& text, Flavour flavour,
+                                  const std::vector<std::string>& keys);
     // An empty Registry Editor file.
     RegistryFile() = default;
 
