@@ -51,7 +51,7 @@ std::vector<TTextureRef> FindTextureRecords(const TMeshImage& image);
 
 // The ways the scan can run; FindTextureRecords takes the fastest this processor
 // has. All give the same records; tests, fuzzing and benchmarks compare them.
-enum class ScanKernel { Plain, Sse2, Avx2 };
+enum class ScanKernel { Plain, Sse2, Avx2, Avx512 };
 bool ScanKernelAvailable(ScanKernel kernel);
 // FindTextureRecords with the given kernel (Plain where it is not available).
 std::vector<TTextureRef> FindTextureRecordsWith(const TMeshImage& image, ScanKernel kernel);

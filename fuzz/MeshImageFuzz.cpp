@@ -165,8 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TMeshImage image = ImageOf(data, size);
     const std::vector<TTextureRef> refs = velmora::FindTextureRecords(image);
     CheckScan(image, refs);
-    for (const auto kernel :
-         {velmora::ScanKernel::Plain, velmora::ScanKernel::Sse2, velmora::ScanKernel::Avx2}) {
+    for (const auto kernel : {velmora::ScanKernel::Plain, velmora::ScanKernel::Sse2,
+                              velmora::ScanKernel::Avx2, velmora::ScanKernel::Avx512}) {
         FUZZ_CHECK(velmora::FindTextureRecordsWith(image, kernel) == refs);
     }
 

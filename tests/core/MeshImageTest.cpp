@@ -105,7 +105,8 @@ TEST_F(MeshImageTest, FindsRecordsInFileOrderIncludingAdjacentOnes) {
 // end of the data, must be found the same way by every kernel.
 TEST_F(MeshImageTest, EveryScanKernelFindsTheSameRecords) {
     std::vector<ScanKernel> kernels;
-    for (const ScanKernel kernel : {ScanKernel::Plain, ScanKernel::Sse2, ScanKernel::Avx2}) {
+    for (const ScanKernel kernel :
+         {ScanKernel::Plain, ScanKernel::Sse2, ScanKernel::Avx2, ScanKernel::Avx512}) {
         if (ScanKernelAvailable(kernel)) kernels.push_back(kernel);
     }
     for (std::size_t at = 0; at < 140; ++at) {
