@@ -28,6 +28,7 @@ bool AnswerEncoded(const std::vector<unsigned char>& bytes) {
 }  // namespace
 
 int main() {
+    KeepFreedMemoryForReuse();
     DevilCodec codec;
     codec.Init();
     if (!WriteToParent(kGreeting, sizeof kGreeting)) return 1;

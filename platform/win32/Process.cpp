@@ -275,4 +275,8 @@ bool WriteToParent(const void* data, std::size_t count) {
                             count);
 }
 
+void KeepFreedMemoryForReuse() {
+    // The Windows heap is left as it is.
+}
+
 }  // namespace velmora
