@@ -150,24 +150,27 @@ __attribute__((target("avx2"))) void ScanAvx2(const TMeshImage& image, std::int3
 
 // One 64-byte compare per byte tested: the two masks come out as bit masks, so
 // no movemask is needed, and two steps share one branch.
+__attribute__((target("avx512f,avx512bw"))) inline __mmask64 MatchAvx512(const std::uint8_t* at,
+                                                                         __m512i first, __m512i lastByte) {
+    return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at), first) &
+           _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at + TextureTagLength - 1), lastByte);
+}
+
 __attribute__((target("avx512f,avx512bw"))) void ScanAvx512(const TMeshImage& image, std::int32_t last,
                                                             std::vector<TTextureRef>& found) {
     const std::uint8_t* bytes = image.MeshBytes.data();
     const __m512i first = _mm512_set1_epi8(0x0F);
     const __m512i lastByte = _mm512_set1_epi8('e');
-    constexpr std::int32_t ahead = TextureTagLength - 1;
-    auto match = [&](std::int32_t at) __attribute__((target("avx512f,avx512bw"))) {
-        return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(bytes + at), first) &
-               _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(bytes + at + ahead), lastByte);
-    };
     std::int32_t i = 0;
     for (; i + ScanStep <= last; i += 2 * ScanStep) {
-        const __mmask64 m0 = match(i), m1 = match(i + ScanStep);
+        const __mmask64 m0 = MatchAvx512(bytes + i, first, lastByte);
+        const __mmask64 m1 = MatchAvx512(bytes + i + ScanStep, first, lastByte);
         if ((m0 | m1) == 0) continue;
         TakeCandidates(image, i, m0, last, found);
         TakeCandidates(image, i + ScanStep, m1, last, found);
     }
-    for (; i <= last; i += ScanStep) TakeCandidates(image, i, match(i), last, found);
+    for (; i <= last; i += ScanStep)
+        TakeCandidates(image, i, MatchAvx512(bytes + i, first, lastByte), last, found);
 }
 #endif
 
