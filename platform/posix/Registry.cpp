@@ -40,11 +40,17 @@ RegistryFile ReadFile(const std::string& path, RegistryFile::Flavour flavour) {
     return text ? RegistryFile::Parse(*text, flavour) : RegistryFile();
 }
 
-// Only the sections of the keys: Wine's file is large and a key is wanted from it.
+// Only the sections of the keys, read as the file goes by: Wine's file is large
+// and one key is wanted from it.
 RegistryFile ReadKeys(const std::string& path, RegistryFile::Flavour flavour,
                       const std::vector<std::string>& keys) {
-    const auto text = ReadWholeFile(path);
-    return text ? RegistryFile::ParseKeys(*text, flavour, keys) : RegistryFile();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return RegistryFile();
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0 || size > kMaxFileSize) return RegistryFile();
+    in.seekg(0);
+    return RegistryFile::ParseKeys(in, flavour, keys);
 }
 
 // A 32-bit program reads machine-wide keys under Software through Wow6432Node,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <sstream>
 
 #include "platform/PathRules.h"
 
@@ -183,40 +185,44 @@ RegistryFile RegistryFile::Parse(const std::string& original, Flavour flavour) {
     return file;
 }
 
-RegistryFile RegistryFile::ParseKeys(const std::string& text, Flavour flavour,
+RegistryFile RegistryFile::ParseKeys(std::istream& in, Flavour flavour,
                                      const std::vector<std::string>& keys) {
-    if (text.size() >= 2 && text[0] == '\xFF' && text[1] == '\xFE') return Parse(text, flavour);
     std::vector<std::string> wanted;
     for (const std::string& key : keys) {
         const std::string upper = AsciiUpper(TrimKeyPath(key));
         if (!upper.empty()) wanted.push_back(upper);
     }
-    auto isWanted = [&](const std::string& upper) {
+    auto isWanted = [&](const std::string& header) {
+        const std::string upper = AsciiUpper(TrimKeyPath(KeyOfHeader(header, flavour)));
         return std::any_of(wanted.begin(), wanted.end(), [&](const std::string& key) {
             return upper.size() >= key.size() && upper.compare(0, key.size(), key) == 0 &&
                    (upper.size() == key.size() || upper[key.size()] == '\\');
         });
     };
-    // Whether the section whose header line starts at `at` is kept.
-    auto keepSectionAt = [&](std::size_t at) {
-        std::size_t lineEnd = text.find('\n', at);
-        if (lineEnd == std::string::npos) lineEnd = text.size();
-        std::string header = text.substr(at, lineEnd - at);
-        if (!header.empty() && header.back() == '\r') header.pop_back();
-        return isWanted(AsciiUpper(TrimKeyPath(KeyOfHeader(header, flavour))));
-    };
     std::string kept;
-    bool keep = text.empty() || text[0] != '[' || keepSectionAt(0);
-    for (std::size_t start = 0; start < text.size();) {
-        // The stretch from here to the next line that starts a section.
-        std::size_t next = text.find("\n[", start);
-        next = next == std::string::npos ? text.size() : next + 1;
-        if (keep) kept.append(text, start, next - start);
-        if (next >= text.size()) break;
-        keep = keepSectionAt(next);
-        start = next;
+    std::string line;
+    bool keep = true;  // the lines before the first section
+    for (bool first = true; std::getline(in, line); first = false) {
+        if (first && line.size() >= 2 && line[0] == '\xFF' && line[1] == '\xFE') {
+            // UTF-16: no line can be told apart before conversion.
+            std::string text = line + '\n';
+            text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            return Parse(text, flavour);
+        }
+        if (!line.empty() && line.front() == '[') {
+            std::string header = line;
+            if (header.back() == '\r') header.pop_back();
+            keep = isWanted(header);
+        }
+        if (keep) kept.append(line).push_back('\n');
     }
     return Parse(kept, flavour);
+}
+
+RegistryFile RegistryFile::ParseKeys(const std::string& text, Flavour flavour,
+                                     const std::vector<std::string>& keys) {
+    std::istringstream in(text);
+    return ParseKeys(in, flavour, keys);
 }
 
 void RegistryFile::Index() {
