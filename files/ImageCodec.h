@@ -11,9 +11,9 @@ class ImageCodec {
   public:
     virtual ~ImageCodec() = default;
     // Reads the file into the current image; false when it cannot be read.
-    virtual bool LoadImage(const std::string& path) = 0;
+    [[nodiscard]] virtual bool LoadImage(const std::string& path) = 0;
     // Writes the current image to a new file at path; false when it cannot.
-    virtual bool SaveImage(const std::string& path) = 0;
+    [[nodiscard]] virtual bool SaveImage(const std::string& path) = 0;
     // The bytes of the file that the last SaveImage wrote, where the codec still
     // holds them: valid until its next operation. Empty where it keeps no copy or
     // the last save failed.

@@ -21,17 +21,13 @@ std::optional<std::uint32_t> ReadNumber(Registry& registry, const char* name) {
     return value;
 }
 
-// A text: a missing or empty value reads as empty text; only data of another type
-// than a string fails. Environment references stay as they are.
+// A text: a missing or empty value reads as empty text; only unreadable data or
+// data of another type than a string fails.
 std::optional<std::string> ReadText(Registry& registry, const char* name) {
-    std::uint32_t type = 0;
-    std::uint32_t size = 0;
-    if (!registry.QueryValue(name, type, size) || size == 0) return std::string();
-    std::vector<std::uint8_t> data;
-    if (!registry.ReadValue(name, data)) return std::nullopt;
-    if (type != kRegSz && type != kRegExpandSz) return std::nullopt;
-    std::string text(data.begin(), data.end());
-    return text.substr(0, text.find('\0'));
+    StringValue value = ReadStringValue(registry, name);
+    if (value.status != StringValueStatus::Read && value.status != StringValueStatus::Missing)
+        return std::nullopt;
+    return std::move(value.text);
 }
 
 bool WriteNumber(Registry& registry, const char* name, bool on) {
@@ -46,63 +42,87 @@ bool WriteText(Registry& registry, const char* name, const std::string& text) {
 
 }  // namespace
 
+StoredSettings ReadStoredSettings(Registry& registry) {
+    StoredSettings settings;
+    KeyCloser closer(registry);
+    // The open is not tested: without a current key the first read fails.
+    (void)registry.OpenKeyReadOnly(RegistryRoot::CurrentUser, SettingsKey);
+    [&] {
+        const auto useCdrom = ReadNumber(registry, kUseCdromValue);
+        if (!useCdrom) return;
+        settings.useCdrom = *useCdrom != 0;
+        ++settings.valuesRead;
+        const auto cdromPath = ReadText(registry, kCdromPathValue);
+        if (!cdromPath) return;
+        settings.cdromPath = *cdromPath;
+        ++settings.valuesRead;
+        const auto useTemp = ReadNumber(registry, kUseWindowsTempValue);
+        if (!useTemp) return;
+        settings.useWindowsTemp = *useTemp != 0;
+        ++settings.valuesRead;
+        const auto tempPath = ReadText(registry, kTempPathValue);
+        if (!tempPath) return;
+        settings.tempPath = *tempPath;
+        ++settings.valuesRead;
+    }();
+    return settings;
+}
+
+void WriteStoredSettings(Registry& registry, const StoredSettings& settings) {
+    KeyCloser closer(registry);
+    // The create is not tested: without a current key the first write fails.
+    (void)registry.CreateKey(RegistryRoot::CurrentUser, SettingsKey);
+    (void)(WriteNumber(registry, kUseCdromValue, settings.useCdrom) &&
+           WriteText(registry, kCdromPathValue, settings.cdromPath) &&
+           WriteNumber(registry, kUseWindowsTempValue, settings.useWindowsTemp) &&
+           WriteText(registry, kTempPathValue, settings.tempPath));
+}
+
 std::string DeriveTempDir(bool useSystemTemp, const std::string& typedPath, const std::string& systemTempPath,
                           const PathStyle& style) {
     return WithTrailingSeparator(useSystemTemp ? systemTempPath : typedPath, style);
 }
 
-TOptionsLogic::TOptionsLogic(TOptionsControls& controls, Registry& registry,
-                             std::function<std::string()> systemTempPath, PathStyle style)
+OptionsLogic::OptionsLogic(OptionsControls& controls, Registry& registry,
+                           std::function<std::string()> systemTempPath, PathStyle style)
     : controls_(controls), registry_(registry), systemTempPath_(std::move(systemTempPath)), style_(style) {}
 
-void TOptionsLogic::FormCreate() {
+void OptionsLogic::FormCreate() {
     LoadSettings();
     CheckBox1Click();
     CheckBox2Click();
 }
 
-void TOptionsLogic::LoadSettings() {
-    // The open is not tested: without a current key the first read fails.
-    registry_.OpenKeyReadOnly(RegistryRoot::CurrentUser, SettingsKey);
-    // A switch that changes runs its click handler at once, as a user's click would.
-    [&] {
-        const auto useCdrom = ReadNumber(registry_, UseCdromValue);
-        if (!useCdrom) return;
-        if (controls_.CdSwitch() != (*useCdrom != 0)) {
-            controls_.SetCdSwitch(*useCdrom != 0);
-            CheckBox1Click();
-        }
-        const auto cdromPath = ReadText(registry_, CdromPathValue);
-        if (!cdromPath) return;
-        controls_.SetCdPath(*cdromPath);
-        const auto useTemp = ReadNumber(registry_, UseWindowsTempValue);
-        if (!useTemp) return;
-        if (controls_.TempSwitch() != (*useTemp != 0)) {
-            controls_.SetTempSwitch(*useTemp != 0);
-            CheckBox2Click();
-        }
-        const auto tempPath = ReadText(registry_, TempPathValue);
-        if (!tempPath) return;
-        controls_.SetTempPath(*tempPath);
-    }();
-    registry_.CloseKey();
+void OptionsLogic::LoadSettings() {
+    const StoredSettings stored = ReadStoredSettings(registry_);
+    // Controls take the values read, in order. A switch that changes runs its
+    // click handler at once, as a user's click would.
+    if (stored.valuesRead < 1) return;
+    if (controls_.CdSwitch() != stored.useCdrom) {
+        controls_.SetCdSwitch(stored.useCdrom);
+        CheckBox1Click();
+    }
+    if (stored.valuesRead < 2) return;
+    controls_.SetCdPath(stored.cdromPath);
+    if (stored.valuesRead < 3) return;
+    if (controls_.TempSwitch() != stored.useWindowsTemp) {
+        controls_.SetTempSwitch(stored.useWindowsTemp);
+        CheckBox2Click();
+    }
+    if (stored.valuesRead < 4) return;
+    controls_.SetTempPath(stored.tempPath);
 }
 
-void TOptionsLogic::SaveSettings() {
-    // The create is not tested: without a current key the first write fails.
-    registry_.CreateKey(RegistryRoot::CurrentUser, SettingsKey);
-    (void)(WriteNumber(registry_, UseCdromValue, controls_.CdSwitch()) &&
-           WriteText(registry_, CdromPathValue, controls_.CdPath()) &&
-           WriteNumber(registry_, UseWindowsTempValue, controls_.TempSwitch()) &&
-           WriteText(registry_, TempPathValue, controls_.TempPath()));
-    registry_.CloseKey();
+void OptionsLogic::SaveSettings() {
+    WriteStoredSettings(registry_, {controls_.CdSwitch(), controls_.CdPath(), controls_.TempSwitch(),
+                                    controls_.TempPath(), 4});
 }
 
-void TOptionsLogic::CheckBox1Click() {
+void OptionsLogic::CheckBox1Click() {
     controls_.SetCdGroupEnabled(controls_.CdSwitch());
 }
 
-void TOptionsLogic::CheckBox2Click() {
+void OptionsLogic::CheckBox2Click() {
     // The typed folder counts only while the system's folder is not used.
     const bool typedPathInUse = !controls_.TempSwitch();
     controls_.SetTempGroupEnabled(typedPathInUse);

@@ -4,33 +4,33 @@
 
 namespace velmora {
 
-TApplicationWindows::TApplicationWindows(TAppServices& services)
+ApplicationWindows::ApplicationWindows(AppServices& services)
     : Form1(services),
       Form2(services, &Form1),
       Form3(&Form1),
       saveUi_(Form1, services.messageBoxes),
       save_(
-          Form1.MeshImage(), Form1.TextureList(), [this] { return SearchPathInputs(); }, services.codec,
-          services.files, saveUi_),
+          Form1.MeshImage(), Form1.Textures(), [this] { return LiveSearchPathInputs(); }, services.codec,
+          services.files),
       previewPane_(Form1.Label1, Form1.Image1),
       preview_(services.codec, services.files, previewPane_) {
     Form1.SetOptionsWindow(&Form2);
     Form1.SetReadmeWindow(&Form3);
-    Form1.SetSaveWorkflow([this] { save_.Button2Click(Form1.OpenDialog1().FileName()); });
+    Form1.SetSaveWorkflow([this] { save_.SaveAs(saveUi_, Form1.OpenDialog1().FileName()); });
     Form1.SetPreviewRefresh([this] { RefreshPreview(); });
 }
 
-TSearchPathInputs TApplicationWindows::SearchPathInputs() const {
+SearchPathInputs ApplicationWindows::LiveSearchPathInputs() const {
     return {Form1.GameDataDir(), Form2.CdSwitch(), Form2.CdPath()};
 }
 
-void TApplicationWindows::RefreshPreview() {
-    const TTextureEntry* entry = Form1.TextureList().SelectedEntry();
-    if (entry != nullptr) preview_.Refresh(entry->OrigName, SearchPathInputs(), Form2.TempDir());
+void ApplicationWindows::RefreshPreview() {
+    const TTextureEntry* entry = Form1.Textures().SelectedEntry();
+    if (entry != nullptr) preview_.Refresh(entry->OrigName, LiveSearchPathInputs(), Form2.TempDir());
 }
 
-int RunApplication(TAppServices& services) {
-    TApplicationWindows windows(services);
+int RunApplication(AppServices& services) {
+    ApplicationWindows windows(services);
     windows.Form1.show();
     return QApplication::exec();
 }

@@ -76,24 +76,24 @@ void DecodeBitmap(std::span<const unsigned char> bitmap, QImage& picture) {
     picture = std::move(other);
 }
 
-void TPreviewPane::SetPictureVisible(bool visible) {
+void PreviewPane::SetPictureVisible(bool visible) {
     picture_->setVisible(visible);
 }
 
-void TPreviewPane::SetStatusText(const std::string& text) {
+void PreviewPane::SetStatusText(const std::string& text) {
     statusLine_->setText(QString::fromStdString(text));
 }
 
-void TPreviewPane::LoadPicture(const std::string& path) {
+void PreviewPane::LoadPicture(const std::string& path) {
     Show(LoadBitmapFile(path));
 }
 
-void TPreviewPane::ShowBitmap(std::span<const unsigned char> bitmap) {
+void PreviewPane::ShowBitmap(std::span<const unsigned char> bitmap) {
     DecodeBitmap(bitmap, decoded_);
     Show(decoded_);
 }
 
-void TPreviewPane::Show(const QImage& image) {
+void PreviewPane::Show(const QImage& image) {
     picture_->setPixmap(QPixmap::fromImage(image));
     picture_->resize(image.size());
 }

@@ -81,7 +81,7 @@ void WriteLargeMesh(const std::filesystem::path& path, std::size_t size, const s
         for (char& byte : all) byte = static_cast<char>(random());
         for (std::size_t at = 0; at + 80 < all.size(); at += 2048) {
             std::memcpy(all.data() + at, velmora::TextureTag, sizeof velmora::TextureTag);
-            all[at + velmora::ExternalFlagOffset] = 1;
+            all[at + velmora::kExternalFlagOffset] = 1;
             const char name[] = "textures\\tx_planted_wood_01.dds";
             all[at + velmora::NameLengthOffset] = sizeof name - 1;
             std::memset(all.data() + at + velmora::NameLengthOffset + 1, 0, 3);

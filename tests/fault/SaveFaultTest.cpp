@@ -76,7 +76,7 @@ Outcome RunSave(const Scenario& scenario, const fs::path& root, const std::funct
     if (!scenario.overTheLoadedMesh) WriteText(root / "chest02.nif", "an older mesh");
 
     TMeshImage image;
-    TTextureList list;
+    TextureList list;
     LoadMeshImage(image, file("loaded.nif"));
     BuildTextureEntries(list, FindTextureRecords(image));
     // Converted, copied, and one that is already there when the folder is.
@@ -88,15 +88,15 @@ Outcome RunSave(const Scenario& scenario, const fs::path& root, const std::funct
     FakeCodec codec;
     ScriptedSaveUi ui;
     ui.answers.push_back(file(scenario.overTheLoadedMesh ? "loaded.nif" : "chest02.nif"));
-    const TSearchPathInputs inputs{gameData, true, file("CD") + "\\"};
-    TSaveWorkflow workflow(
-        image, list, [&] { return inputs; }, codec, SystemFileServices(), ui);
+    const SearchPathInputs inputs{gameData, true, file("CD") + "\\"};
+    SaveWorkflow workflow(
+        image, list, [&] { return inputs; }, codec, SystemFileServices());
 
     Outcome outcome;
     outcome.before = ReadTree(root);
     arm();
     try {
-        workflow.Button2Click(file("loaded.nif"));
+        workflow.SaveAs(ui, file("loaded.nif"));
     } catch (const Error& failure) {
         outcome.error = failure.what();
     }

@@ -19,8 +19,8 @@ inline std::vector<std::uint8_t> OverlappingNamesMesh(std::size_t size) {
     for (std::size_t at = 0; at + stride <= size; at += stride) {
         std::memcpy(bytes.data() + at, TextureTag, sizeof TextureTag);
         std::memset(bytes.data() + at + TextureTagLength, 0,
-                    std::size_t{ExternalFlagOffset - TextureTagLength});
-        bytes[at + std::size_t{ExternalFlagOffset}] = 1;
+                    std::size_t{kExternalFlagOffset - TextureTagLength});
+        bytes[at + std::size_t{kExternalFlagOffset}] = 1;
         const auto length = static_cast<std::uint32_t>(size - at - stride);
         for (std::size_t i = 0; i < 4; ++i)
             bytes[at + std::size_t{NameLengthOffset} + i] = static_cast<std::uint8_t>(length >> (8 * i));

@@ -27,7 +27,7 @@ QColor Shown(const QLabel& picture) {
     return picture.pixmap().toImage().pixelColor(0, 0);
 }
 
-std::string LoadError(TPreviewPane& pane, const std::string& path) {
+std::string LoadError(PreviewPane& pane, const std::string& path) {
     try {
         pane.LoadPicture(path);
     } catch (const Error& error) {
@@ -42,7 +42,7 @@ TEST(PreviewPaneTest, ReadsTheFileAnewEveryTime) {
     TempDir dir;
     QLabel status;
     QLabel picture;
-    TPreviewPane pane(&status, &picture);
+    PreviewPane pane(&status, &picture);
     const std::string path = dir.File("temp.bmp");
     WriteBitmap(path, Qt::red);
     pane.LoadPicture(path);
@@ -57,7 +57,7 @@ TEST(PreviewPaneTest, AFailedLoadRaisesTheControlsErrorAndKeepsThePicture) {
     TempDir dir;
     QLabel status;
     QLabel picture;
-    TPreviewPane pane(&status, &picture);
+    PreviewPane pane(&status, &picture);
     WriteBitmap(dir.File("good.bmp"), Qt::green);
     pane.LoadPicture(dir.File("good.bmp"));
     test::WriteText(dir.Path() / "temp.bmp", "no bitmap");
@@ -164,7 +164,7 @@ TEST(PreviewPaneTest, BitmapBytesShowAsTheFileHoldingThemDoes) {
 TEST(PreviewPaneTest, PicturesOfTheSameSizeReuseOneBuffer) {
     QLabel status;
     QLabel picture;
-    TPreviewPane pane(&status, &picture);
+    PreviewPane pane(&status, &picture);
     QImage decoded;
     DecodeBitmap(PlainBitmap(64, 32, 24, false), decoded);
     const uchar* buffer = decoded.constBits();
