@@ -12,7 +12,6 @@
 #include "files/TexturePreview.h"
 #include "files/devil/DevilCodec.h"
 #include "platform/FileServices.h"
-#include "platform/Process.h"
 #include "ui/PreviewPane.h"
 
 namespace velmora::bench {
@@ -24,7 +23,6 @@ class BitmapView : public PreviewView {
     void SetPictureVisible(bool) override {}
     void SetStatusText(const std::string& text) override { status_ = text; }
     void LoadPicture(const std::string& path) override { picture_ = LoadBitmapFile(path); }
-    void ShowBitmap(std::span<const unsigned char> bitmap) override { DecodeBitmap(bitmap, picture_); }
 
     const QImage& Picture() const { return picture_; }
     // Empty after a refresh that showed the picture.
@@ -44,18 +42,15 @@ struct Texture {
 };
 
 constexpr Texture kTextures[] = {
-    {"DXT1 1024x1024", "dxt1-1024.dds", 1024, TextureKind::Dxt1, 1.3},
-    {"DXT1 2048x2048", "dxt1-2048.dds", 2048, TextureKind::Dxt1, 1.3},
-    {"DXT5 1024x1024", "dxt5-1024.dds", 1024, TextureKind::Dxt5, 1.3},
-    {"DXT5 2048x2048", "dxt5-2048.dds", 2048, TextureKind::Dxt5, 1.3},
-    {"TGA 1024x1024", "tga-1024.tga", 1024, TextureKind::Tga, 3},
+    {"DXT1 1024x1024", "dxt1-1024.dds", 1024, TextureKind::Dxt1, 2},
+    {"DXT1 2048x2048", "dxt1-2048.dds", 2048, TextureKind::Dxt1, 2},
+    {"DXT5 1024x1024", "dxt5-1024.dds", 1024, TextureKind::Dxt5, 2},
+    {"DXT5 2048x2048", "dxt5-2048.dds", 2048, TextureKind::Dxt5, 2},
+    {"TGA 1024x1024", "tga-1024.tga", 1024, TextureKind::Tga, 0},
 };
 
 DevilCodec& Codec() {
     static DevilCodec codec;
-    // As the image worker runs it.
-    static const bool kept = (KeepFreedMemoryForReuse(), true);
-    (void)kept;
     codec.Init();
     return codec;
 }

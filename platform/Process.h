@@ -65,10 +65,4 @@ std::string ProgramBesideThisOne(const std::string& baseName);
 [[nodiscard]] bool ReadFromParent(void* data, std::size_t count);
 [[nodiscard]] bool WriteToParent(const void* data, std::size_t count);
 
-// Lets this process keep the large blocks it frees (up to 32 MiB each) for its
-// next allocations instead of handing them back to the system: for a helper that
-// handles one large picture after another, each fresh page costs far more than
-// the work done in it. Where the system's allocator keeps them anyway, nothing.
-void KeepFreedMemoryForReuse();
-
 }  // namespace velmora

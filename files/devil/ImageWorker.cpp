@@ -28,7 +28,6 @@ bool AnswerEncoded(const std::vector<unsigned char>& bytes) {
 }  // namespace
 
 int main() {
-    KeepFreedMemoryForReuse();
     DevilCodec codec;
     codec.Init();
     if (!WriteToParent(kGreeting, sizeof kGreeting)) return 1;

@@ -1,7 +1,6 @@
 #include "platform/Process.h"
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -360,13 +359,6 @@ bool ReadFromParent(void* data, std::size_t count) {
 bool WriteToParent(const void* data, std::size_t count) {
     return Whole(static_cast<const unsigned char*>(data), count,
                  [](const unsigned char* bytes, std::size_t left) { return ::write(1, bytes, left); });
-}
-
-void KeepFreedMemoryForReuse() {
-    // Blocks below the threshold come from the heap, which keeps what it gets back
-    // up to the trim threshold.
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
 }
 
 }  // namespace velmora

@@ -275,8 +275,4 @@ bool WriteToParent(const void* data, std::size_t count) {
                             count);
 }
 
-void KeepFreedMemoryForReuse() {
-    // The Windows heap is left as it is.
-}
-
 }  // namespace velmora
