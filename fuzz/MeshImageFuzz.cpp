@@ -122,8 +122,6 @@ const std::string& ScratchFile() {
     return path;
 }
 
-}  // namespace
-
 // How many patches cover each byte, as prefix counts of the bytes covered at
 // least once and at least twice, so that "does a patch other than a record's own
 // meet this range" costs two look-ups.
