@@ -1,6 +1,12 @@
 #include "ui/Application.h"
 
 #include <QApplication>
+#include <QTimer>
+
+// The program's icon lives in this static library; register it before first use.
+static void InitAppIconResources() {
+    Q_INIT_RESOURCE(resources);
+}
 
 namespace velmora {
 
@@ -29,9 +35,22 @@ void ApplicationWindows::RefreshPreview() {
     if (entry != nullptr) preview_.Refresh(entry->OrigName, LiveSearchPathInputs(), Form2.TempDir());
 }
 
-int RunApplication(AppServices& services) {
+QIcon ApplicationIcon() {
+    InitAppIconResources();
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QString(":/appicon/%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+int RunApplication(AppServices& services, const std::string& meshToOpen) {
     ApplicationWindows windows(services);
     windows.Form1.show();
+    // Once the window is up, so that an error report has it as its owner.
+    if (!meshToOpen.empty()) {
+        QTimer::singleShot(0, &windows.Form1,
+                           [&windows, &meshToOpen] { windows.Form1.OpenMesh(meshToOpen); });
+    }
     return QApplication::exec();
 }
 
