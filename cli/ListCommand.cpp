@@ -12,10 +12,12 @@ namespace velmora::cli {
 
 namespace {
 
+constexpr std::size_t kRowsPart = std::size_t{64} << 10;
+
 // found: where the game finds the texture, when the command asks.
 void AppendRow(std::string& rows, bool json, bool& first, const std::string& mesh, const TTextureRef& ref,
                const TextureLocation* found) {
-    const std::string name = GameTextToUtf8(ref.Name);
+    const std::string name = GameTextToUtf8(std::string(ref.Name));
     if (json) {
         rows += first ? "\n  " : ",\n  ";
         rows += "{\"mesh\": " + JsonString(mesh) + ", \"offset\": " + std::to_string(ref.RecordOffset) +
@@ -58,12 +60,17 @@ int RunList(const ListCommand& command, Console& console) {
             continue;
         }
         rows.clear();
+        // Written in parts: the names of one mesh together can be far larger than the mesh.
         for (const TTextureRef& ref : FindTextureRecords(image)) {
-            const TextureLocation* found = resolver ? &resolver->Find(ref.Name) : nullptr;
+            const TextureLocation* found = resolver ? &resolver->Find(std::string(ref.Name)) : nullptr;
             const bool missing = found != nullptr && found->kind == TextureLocation::Kind::Nowhere;
             anyMissing = anyMissing || missing;
             if (command.check && !missing) continue;
             AppendRow(rows, command.json, first, meshes[i].path, ref, command.check ? nullptr : found);
+            if (rows.size() >= kRowsPart) {
+                console.Write(rows);
+                rows.clear();
+            }
         }
         console.Write(rows);
     }

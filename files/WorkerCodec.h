@@ -33,6 +33,7 @@ class WorkerCodec final : public ImageCodec {
     [[nodiscard]] bool LoadImageBytes(const std::string& name,
                                       const std::vector<unsigned char>& bytes) override;
     [[nodiscard]] bool SaveImage(const std::string& path) override;
+    std::span<const unsigned char> LastSaved() const override;
 
     // How many workers were started so far.
     int WorkersStarted() const noexcept { return workersStarted_; }
@@ -54,6 +55,7 @@ class WorkerCodec final : public ImageCodec {
     ChildProcess worker_;
     int workersStarted_ = 0;
     std::vector<unsigned char> encoded_;  // the last encoded file, its buffer reused
+    bool saved_ = false;                  // encoded_ is what the last save wrote
 };
 
 // The image worker installed beside the running program.

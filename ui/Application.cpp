@@ -7,6 +7,11 @@
 #include "ui/ErrorGuard.h"
 #include "ui/Text.h"
 
+// The program's icon lives in this static library; register it before first use.
+static void InitAppIconResources() {
+    Q_INIT_RESOURCE(resources);
+}
+
 namespace velmora {
 
 ApplicationWindows::ApplicationWindows(AppServices& services)
@@ -61,6 +66,7 @@ void ApplicationWindows::RefreshPreview() {
 }
 
 QIcon ApplicationIcon() {
+    InitAppIconResources();
     QIcon icon;
     for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
         icon.addFile(QString(":/appicon/%1.png").arg(size), QSize(size, size));
