@@ -5,9 +5,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 #include <memory>
 
 #include "core/MeshImage.h"
+#include "support/FakeWinePrefix.h"
 #include "support/TempDir.h"
 #include "ui/Application.h"
 #include "ui/Text.h"
@@ -104,6 +106,27 @@ TEST_F(SaveWindowTest, SaveOfAHeldTargetEndsInOneErrorReport) {
     ASSERT_EQ(fake.messages.shown.size(), 1u);
     EXPECT_EQ(fake.messages.shown[0].text, "I/O error 32.");
     EXPECT_EQ(fake.messages.shown[0].caption, "Velmora");
+}
+
+// The dialogs answer POSIX paths; the script is run by Wine's command
+// interpreter, so it names every file as Wine finds it.
+TEST_F(SaveWindowTest, TheScriptNamesTheDialogsPathsAsWineFindsThem) {
+    test::FakeWinePrefix wine("c");
+    std::filesystem::create_directories(wine.Drive('c') / "Mods");
+    std::filesystem::copy_file(DataFile(DeckMesh), wine.Drive('c') / "Mods" / "deck.nif");
+    fake.files.Choose(PathToQString((wine.Drive('c') / "Mods" / "deck.nif").string()));
+    QTest::mouseClick(Form1().Button1, Qt::LeftButton);
+    fake.files.Choose(PathToQString(dir.File("saved.nif")));
+    QTest::mouseClick(Form1().Button2, Qt::LeftButton);
+
+    std::string saved = "Z:" + dir.File("saved.nif");
+    std::replace(saved.begin(), saved.end(), '/', '\\');
+    const std::string script = test::ReadText(dir.Path() / "saved.LOG");
+    EXPECT_EQ(script.substr(0, script.find("\r\n")), "REM ----- New model from \"C:\\Mods\\deck.nif\"");
+    EXPECT_NE(script.find("\r\nREM modifyed model \"C:\\Mods\\deck.nif\" -) \"" + saved + "\"\r\n"),
+              std::string::npos)
+        << script;
+    EXPECT_NE(script.find("\r\nCOPY /B \"" + saved + "\" Meshes\r\n"), std::string::npos) << script;
 }
 
 }  // namespace
