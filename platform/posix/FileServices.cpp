@@ -9,6 +9,7 @@
 
 #include "platform/Error.h"
 #include "platform/NativePath.h"
+#include "platform/posix/Environment.h"
 #include "platform/posix/NativeStat.h"
 
 namespace velmora {
@@ -128,16 +129,6 @@ FileServices& SystemFileServices() {
 
 namespace {
 
-std::string Variable(const char* name) {
-    const char* value = std::getenv(name);
-    return value == nullptr ? std::string() : std::string(value);
-}
-
-std::string WithoutTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
 // The folder when it is, or can be made, a folder of the user's that nobody else
 // may enter: not a link, owned by the user, mode 0700. Empty text otherwise.
 std::string PrivateFolder(const std::string& path) {
@@ -158,13 +149,11 @@ std::string PrivateFolder(const std::string& path) {
 // runtime folder, else a per-user one in $TMPDIR or /tmp. Where someone else has
 // taken that name, a fresh folder with a name nobody could guess is made instead.
 std::string SystemTempPath() {
-    const std::string runtime = WithoutTrailingSlashes(Variable("XDG_RUNTIME_DIR"));
+    const std::string runtime = RuntimeDir();
     std::string folder;
-    if (!runtime.empty() && runtime.front() == '/') folder = PrivateFolder(runtime + "/velmora");
+    if (!runtime.empty()) folder = PrivateFolder(runtime + "/velmora");
     if (folder.empty()) {
-        std::string base = WithoutTrailingSlashes(Variable("TMPDIR"));
-        if (base.empty()) base = "/tmp";
-        const std::string own = base + "/velmora-" + std::to_string(::geteuid());
+        const std::string own = TempBaseDir() + "/velmora-" + std::to_string(::geteuid());
         folder = PrivateFolder(own);
         if (folder.empty()) {
             std::string fresh = own + "-XXXXXX";
