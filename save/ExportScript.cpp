@@ -80,6 +80,10 @@ void TExportScript::WriteTextureCopyFailed(const std::string& source, const std:
     WriteLines({"REM texture copy failed " + Arrow(source, dest) + " !"});
 }
 
+void TExportScript::WriteTextureNotPlaced(const std::string& source, const std::string& name) {
+    WriteLines({"REM texture not placed, game folder not found " + Arrow(source, name)});
+}
+
 void TExportScript::WriteModel(const std::string& openedMesh, const std::string& savedMesh) {
     WriteLines({"REM modifyed model " + Arrow(openedMesh, savedMesh)});
 }

@@ -51,6 +51,8 @@ class PosixFileServices final : public FileServices {
         return StatWindowsPath(path, status) && S_ISREG(status.st_mode);
     }
 
+    bool FolderExists(const std::string& path) override { return IsFolder(path); }
+
     bool DeleteFile(const std::string& path) override {
         if (path.empty()) return false;
         const std::string native = ToNativePath(path);

@@ -95,6 +95,15 @@ TEST_F(ExportScriptTest, WritesEveryLineFormByteForByte) {
                   ToWindowsPath(Saved()) + "\" Meshes\r\n");
 }
 
+TEST_F(ExportScriptTest, ATextureNotPlacedForWantOfTheGameFolderIsOneRemLine) {
+    script_.Open(Saved());
+    script_.WriteTextureNotPlaced("E:\\Data Files\\Textures\\tx_a.tga", "tx_b.dds");
+    script_.Close();
+    EXPECT_EQ(Script(),
+              "REM texture not placed, game folder not found \"E:\\Data Files\\Textures\\tx_a.tga\" -) "
+              "\"tx_b.dds\"\r\n");
+}
+
 TEST_F(ExportScriptTest, NoOpenedMeshGivesEmptyQuotes) {
     script_.Open(Saved());
     script_.WriteHeader("");
