@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <set>
 
 #include "cli/MeshInput.h"
 #include "cli/MeshPaths.h"
@@ -25,46 +24,6 @@
 namespace velmora::cli {
 
 namespace {
-
-// The options window without a window: the saved settings, as the windows load them.
-class StoredOptions final : public TOptionsControls {
-  public:
-    bool CdSwitch() const override { return cdSwitch_; }
-    void SetCdSwitch(bool on) override { cdSwitch_ = on; }
-    std::string CdPath() const override { return cdPath_; }
-    void SetCdPath(const std::string& text) override { cdPath_ = text; }
-    bool TempSwitch() const override { return tempSwitch_; }
-    void SetTempSwitch(bool on) override { tempSwitch_ = on; }
-    std::string TempPath() const override { return tempPath_; }
-    void SetTempPath(const std::string& text) override { tempPath_ = text; }
-    void SetCdGroupEnabled(bool) override {}
-    void SetTempGroupEnabled(bool) override {}
-
-  private:
-    bool cdSwitch_ = false;
-    std::string cdPath_;
-    bool tempSwitch_ = true;
-    std::string tempPath_;
-};
-
-// The save dialog answers with the target; each message box is one line on
-// standard error, and an error box marks the save as failed.
-class BatchSaveUi final : public SaveUi {
-  public:
-    BatchSaveUi(Console& console, std::string target) : console_(console), target_(std::move(target)) {}
-
-    std::optional<std::string> ExecuteSaveDialog() override { return target_; }
-    void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override {
-        console_.Message(caption, text);
-        if (icon == MessageIcon::Error) failed_ = true;
-    }
-    bool Failed() const { return failed_; }
-
-  private:
-    Console& console_;
-    std::string target_;
-    bool failed_ = false;
-};
 
 // Where each mesh is saved. A single mesh file goes to the target itself, as
 // the save dialog would take it (".nif" added to a name without extension), or
@@ -130,25 +89,26 @@ TSearchPathInputs ReadSearchPathInputs(Console& console) {
         console.Message("", "the game's install folder is not registered; renamed textures go to " +
                                 GameTexturesDir(inputs.GameDataDir));
     }
-    StoredOptions options;
-    TOptionsLogic logic(options, *registry, [] { return SystemTempPath(); });
-    logic.FormCreate();
-    inputs.CdSwitch = options.CdSwitch();
-    inputs.CdPath = options.CdPath();
+    // The saved settings, as the windows start with them.
+    const StoredSettings settings = ReadStoredSettings(*registry);
+    inputs.CdSwitch = settings.useCdrom;
+    inputs.CdPath = settings.cdromPath;
     return inputs;
 }
 
-// What a save would do with one renamed entry, without doing it.
-std::string PlannedPlacement(const TTextureEntry& entry, const std::string& texturesDir,
-                             const std::string& searchPath, FileServices& files,
-                             std::set<std::string>& planned) {
-    const std::string dest = texturesDir + entry.Name;
-    if (files.FileExists(dest) || planned.count(AsciiUpper(dest)) > 0) return dest + " (already present)";
-    planned.insert(AsciiUpper(dest));
-    const std::string source = FindFileOnPath(entry.OrigName, searchPath, files);
-    if (source.empty()) return dest + " (not placed: " + entry.OrigName + " not found)";
-    return dest + (ExtensionChanged(entry.Name, entry.OrigName) ? " (converted from " : " (copied from ") +
-           source + ")";
+// One line of a dry run for what the save would do with a texture.
+std::string PlacementText(const TexturePlacement& placement) {
+    switch (placement.action) {
+        case PlacementAction::AlreadyPresent:
+            return placement.dest + " (already present)";
+        case PlacementAction::Convert:
+            return placement.dest + " (converted from " + placement.source.path + ")";
+        case PlacementAction::Copy:
+            return placement.dest + " (copied from " + placement.source.path + ")";
+        case PlacementAction::SourceNotFound:
+            break;
+    }
+    return placement.dest + " (not placed: " + placement.entry.OrigName + " not found)";
 }
 
 }  // namespace
@@ -165,10 +125,9 @@ int RunRename(const RenameCommand& command, Console& console) {
     const std::vector<std::string>& targets = *chosenTargets;
 
     const TSearchPathInputs inputs = ReadSearchPathInputs(console);
-    const std::string texturesDir = GameTexturesDir(inputs.GameDataDir);
-    const std::string searchPath = BuildTextureSearchPath(inputs.GameDataDir, inputs.CdSwitch, inputs.CdPath);
     WorkerCodec codec(DefaultImageWorkerProgram());
-    std::set<std::string> plannedTextures;
+    // One planner for the whole run: a texture that one mesh would place is there for the next.
+    SavePlanner planner(files);
 
     std::size_t saved = 0;
     std::size_t untouched = 0;
@@ -201,30 +160,33 @@ int RunRename(const RenameCommand& command, Console& console) {
                              (renamed.size() == 1 ? " record" : " records") + " renamed\n";
         if (command.dryRun) {
             report += "  script " + ExportScriptPath(target) + "\n";
-            for (const TTextureEntry& entry : renamed) {
+            for (const TexturePlacement& placement : planner.Plan(list, inputs)) {
+                const TTextureEntry& entry = placement.entry;
                 report += "  record " + std::to_string(entry.RecordOffset) + ": " +
                           GameTextToUtf8(entry.OrigName) + " -> " + GameTextToUtf8(entry.Name) + "\n";
-                report += "  texture " +
-                          PlannedPlacement(entry, texturesDir, searchPath, files, plannedTextures) + "\n";
+                report += "  texture " + PlacementText(placement) + "\n";
             }
             console.Write(report);
             ++saved;
             continue;
         }
 
-        BatchSaveUi ui(console, target);
         try {
+            // A folder that cannot be made fails the save with its own error.
             const std::string folder = FolderOf(target);
-            if (!folder.empty()) files.ForceDirectories(folder);
-            TSaveWorkflow save(
-                image, list, [&inputs] { return inputs; }, codec, files, ui);
-            save.Button2Click(mesh);
+            if (!folder.empty()) (void)files.ForceDirectories(folder);
+            SaveWorkflow save(
+                image, list, [&inputs] { return inputs; }, codec, files);
+            // Each texture's message as the save goes, as the windows show it.
+            const SaveReport done = save.Save(mesh, target, [&console](const PlacementResult& result) {
+                if (result.message) console.Message(result.message->caption, result.message->text);
+            });
+            if (done.AnyNotPlaced()) allDone = false;
         } catch (const Error& error) {
             console.Message(target, ErrorReportText(error.what()));
             allDone = false;
             continue;
         }
-        if (ui.Failed()) allDone = false;
         console.Write(report);
         ++saved;
     }

@@ -94,7 +94,7 @@ bool BuildRenameTable(const RenameCommand& command, Console& console, RenameTabl
         }
         if (inserted) table.origins[oldName] = pair.origin;
     }
-    if (badLength) console.Message(BadNameLengthCaption, BadNameLengthText);
+    if (badLength) console.Message(kBadNameLengthCaption, kBadNameLengthText);
     return ok && !badLength;
 }
 

@@ -47,7 +47,7 @@ bool IsFile(FileServices& files, const std::string& path) {
 std::string ReadGameDataDir(Registry& registry) {
     KeyCloser closer(registry);
     // Whether the key opens is not asked: without it no value is found.
-    registry.OpenKeyReadOnly(RegistryRoot::LocalMachine, GameKey);
+    (void)registry.OpenKeyReadOnly(RegistryRoot::LocalMachine, GameKey);
     return ReadString(registry, GameInstalledPathValue) + "\\Data Files";
 }
 

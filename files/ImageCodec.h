@@ -10,9 +10,9 @@ class ImageCodec {
   public:
     virtual ~ImageCodec() = default;
     // Reads the file into the current image; false when it cannot be read.
-    virtual bool LoadImage(const std::string& path) = 0;
+    [[nodiscard]] virtual bool LoadImage(const std::string& path) = 0;
     // Writes the current image to a new file at path; false when it cannot.
-    virtual bool SaveImage(const std::string& path) = 0;
+    [[nodiscard]] virtual bool SaveImage(const std::string& path) = 0;
 };
 
 }  // namespace velmora

@@ -44,7 +44,7 @@ void TexturePreview::ShowStatusOnly(const char* text) {
 
 void TexturePreview::RemovePreviewFile(const std::string& previewFile) {
     // Whether the deletion worked is not looked at: nothing could be done about it here.
-    if (files_.FileExists(previewFile)) files_.DeleteFile(previewFile);
+    if (files_.FileExists(previewFile)) (void)files_.DeleteFile(previewFile);
 }
 
 }  // namespace velmora

@@ -28,8 +28,8 @@ class WorkerCodec final : public ImageCodec {
     explicit WorkerCodec(std::string workerProgram, ImageWorkerLimits limits = ImageWorkerLimits());
     ~WorkerCodec() override;
 
-    bool LoadImage(const std::string& path) override;
-    bool SaveImage(const std::string& path) override;
+    [[nodiscard]] bool LoadImage(const std::string& path) override;
+    [[nodiscard]] bool SaveImage(const std::string& path) override;
 
     // How many workers were started so far.
     int WorkersStarted() const noexcept { return workersStarted_; }
@@ -37,11 +37,11 @@ class WorkerCodec final : public ImageCodec {
   private:
     using Clock = ChildProcess::Clock;
 
-    bool EnsureWorker(Clock::time_point deadline);
+    [[nodiscard]] bool EnsureWorker(Clock::time_point deadline);
     // Sends a request and reads the status byte of its answer; false for a failure
     // of the library and for a worker that misbehaved, which is then ended.
-    bool Ask(unsigned char command, const std::string& payload, Clock::time_point deadline);
-    bool ReceiveEncoded(std::vector<unsigned char>& bytes, Clock::time_point deadline);
+    [[nodiscard]] bool Ask(unsigned char command, const std::string& payload, Clock::time_point deadline);
+    [[nodiscard]] bool ReceiveEncoded(std::vector<unsigned char>& bytes, Clock::time_point deadline);
 
     std::string program_;
     ImageWorkerLimits limits_;

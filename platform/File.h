@@ -41,10 +41,10 @@ class File {
     bool IsOpen() const noexcept;
     std::int64_t Size() const;
     // Reads up to count bytes; fewer only at the end of the file.
-    std::size_t Read(void* buffer, std::size_t count);
+    [[nodiscard]] std::size_t Read(void* buffer, std::size_t count);
     // Writes up to count bytes and tells how many were written; fewer means the
     // device took no more (a full disk).
-    std::size_t Write(const void* buffer, std::size_t count);
+    [[nodiscard]] std::size_t Write(const void* buffer, std::size_t count);
     // Pushes everything written so far to the device.
     void Flush();
     // Closes the file; raises when the system reports a failure on closing.

@@ -16,13 +16,13 @@ class FileServices {
     // True only for an existing folder.
     virtual bool FolderExists(const std::string& path) = 0;
     // Deletes a file; false when it could not be deleted.
-    virtual bool DeleteFile(const std::string& path) = 0;
+    [[nodiscard]] virtual bool DeleteFile(const std::string& path) = 0;
     // Copies the whole file, never replacing an existing destination and leaving
     // nothing behind on failure (Windows CopyFile with fail-if-exists).
-    virtual bool CopyFileNoReplace(const std::string& source, const std::string& dest) = 0;
+    [[nodiscard]] virtual bool CopyFileNoReplace(const std::string& source, const std::string& dest) = 0;
     // Creates every missing folder of the path, outermost first. False when a
     // folder could not be created; raises Error for an empty path.
-    virtual bool ForceDirectories(const std::string& path) = 0;
+    [[nodiscard]] virtual bool ForceDirectories(const std::string& path) = 0;
 };
 
 // The services of the operating system.

@@ -26,8 +26,8 @@ class ChildProcess {
     // Starts the program at a native path with the arguments. memoryLimitBytes
     // caps what the helper may allocate (0: no cap). False when the program could
     // not be started at all (missing, not executable).
-    bool Start(const std::string& program, const std::vector<std::string>& arguments,
-               std::uint64_t memoryLimitBytes);
+    [[nodiscard]] bool Start(const std::string& program, const std::vector<std::string>& arguments,
+                             std::uint64_t memoryLimitBytes);
 
     // True from a successful Start until Kill, or until the helper was seen to end
     // or to close its end of a pipe (then it is ended here).
@@ -35,10 +35,10 @@ class ChildProcess {
 
     // Writes all bytes to the helper's input; false when the helper ended or stopped
     // reading, or the deadline passed.
-    bool Send(const void* data, std::size_t count, Clock::time_point deadline);
+    [[nodiscard]] bool Send(const void* data, std::size_t count, Clock::time_point deadline);
     // Reads exactly count bytes of the helper's output; false when the helper ended
     // before sending them or the deadline passed.
-    bool Receive(void* data, std::size_t count, Clock::time_point deadline);
+    [[nodiscard]] bool Receive(void* data, std::size_t count, Clock::time_point deadline);
 
     // Ends the helper at once and waits until the system has let go of it.
     void Kill() noexcept;
@@ -62,7 +62,7 @@ std::string ProgramBesideThisOne(const std::string& baseName);
 // For the helper's side: its standard input and output as a binary channel.
 // ReadFromParent is false at the end of the input (the parent is gone or done)
 // and on any error; both read or write the whole count.
-bool ReadFromParent(void* data, std::size_t count);
-bool WriteToParent(const void* data, std::size_t count);
+[[nodiscard]] bool ReadFromParent(void* data, std::size_t count);
+[[nodiscard]] bool WriteToParent(const void* data, std::size_t count);
 
 }  // namespace velmora

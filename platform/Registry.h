@@ -23,17 +23,18 @@ class Registry {
 
     // Opens the key for reading (KEY_READ); on success it becomes the current key.
     // A leading "\" is allowed and ignored.
-    virtual bool OpenKeyReadOnly(RegistryRoot root, const std::string& path) = 0;
+    [[nodiscard]] virtual bool OpenKeyReadOnly(RegistryRoot root, const std::string& path) = 0;
     // Opens the key with all rights, creating it and every missing key above it.
-    virtual bool CreateKey(RegistryRoot root, const std::string& path) = 0;
+    [[nodiscard]] virtual bool CreateKey(RegistryRoot root, const std::string& path) = 0;
     // Type and size in bytes of a value of the current key.
-    virtual bool QueryValue(const std::string& name, std::uint32_t& type, std::uint32_t& size) = 0;
+    [[nodiscard]] virtual bool QueryValue(const std::string& name, std::uint32_t& type,
+                                          std::uint32_t& size) = 0;
     // The value's data, as many bytes as its size.
-    virtual bool ReadValue(const std::string& name, std::vector<std::uint8_t>& data) = 0;
+    [[nodiscard]] virtual bool ReadValue(const std::string& name, std::vector<std::uint8_t>& data) = 0;
     // Sets a value of the current key (which must have been created or opened
     // with all rights).
-    virtual bool SetValue(const std::string& name, std::uint32_t type,
-                          const std::vector<std::uint8_t>& data) = 0;
+    [[nodiscard]] virtual bool SetValue(const std::string& name, std::uint32_t type,
+                                        const std::vector<std::uint8_t>& data) = 0;
     // Closes the current key; harmless when none is open.
     virtual void CloseKey() = 0;
 };

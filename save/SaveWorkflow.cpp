@@ -1,5 +1,6 @@
 #include "save/SaveWorkflow.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "files/GameFolders.h"
@@ -11,26 +12,90 @@ bool ExtensionChanged(const std::string& name, const std::string& origName, cons
     return AsciiUpper(ExtractFileExt(name, style)) != AsciiUpper(ExtractFileExt(origName, style));
 }
 
-TSaveWorkflow::TSaveWorkflow(TMeshImage& image, const TTextureList& list,
-                             std::function<TSearchPathInputs()> searchPathInputs, ImageCodec& codec,
-                             FileServices& files, SaveUi& ui, PathStyle style)
+std::optional<SaveMessage> SaveRefusal(const TTextureList& list) {
+    if (!HasBadLength(list)) return std::nullopt;
+    return SaveMessage{kBadNameLengthText, kBadNameLengthCaption, MessageIcon::Error};
+}
+
+SaveLocations LocationsFor(const TSearchPathInputs& inputs, const PathStyle& style) {
+    return {GameTexturesDir(inputs.GameDataDir),
+            BuildTextureSearchPath(inputs.GameDataDir, inputs.CdSwitch, inputs.CdPath, style)};
+}
+
+TexturePlacement PlanPlacement(const TTextureEntry& entry, const SaveLocations& where, FileServices& files,
+                               const PathStyle& style) {
+    TexturePlacement placement{
+        entry, {}, where.texturesDir + entry.Name, false, PlacementAction::AlreadyPresent};
+    // Never replace a texture that is already there, from an earlier save or the game.
+    if (files.FileExists(placement.dest)) return placement;
+
+    placement.extensionChanged = ExtensionChanged(entry.Name, entry.OrigName, style);
+    placement.source.path = FindFileOnPath(entry.OrigName, where.searchPath, files, style);
+    placement.source.found = !placement.source.path.empty();
+    if (!placement.source.found) {
+        // Tried as it stands, relative to the current folder, where the look-up already found nothing.
+        placement.source.path = entry.OrigName;
+        placement.action = PlacementAction::SourceNotFound;
+    } else {
+        placement.action = placement.extensionChanged ? PlacementAction::Convert : PlacementAction::Copy;
+    }
+    return placement;
+}
+
+SavePlanner::SavePlanner(FileServices& files, PathStyle style) : files_(files), style_(style) {}
+
+std::vector<TexturePlacement> SavePlanner::Plan(const TTextureList& list, const TSearchPathInputs& inputs) {
+    const SaveLocations where = LocationsFor(inputs, style_);
+    std::vector<TexturePlacement> placements;
+    for (const TTextureEntry& entry : RenamedEntries(list)) {
+        TexturePlacement placement = PlanPlacement(entry, where, files_, style_);
+        // Letter case does not tell files apart on Windows.
+        const std::string key = AsciiUpper(placement.dest);
+        if (filled_.count(key) > 0) {
+            placement.source = {};
+            placement.extensionChanged = false;
+            placement.action = PlacementAction::AlreadyPresent;
+        } else if (placement.action == PlacementAction::Convert ||
+                   placement.action == PlacementAction::Copy) {
+            filled_.insert(key);
+        }
+        placements.push_back(std::move(placement));
+    }
+    return placements;
+}
+
+bool SaveReport::AnyNotPlaced() const {
+    return std::any_of(textures.begin(), textures.end(), [](const PlacementResult& result) {
+        return result.outcome == PlacementOutcome::NotCopied;
+    });
+}
+
+SaveWorkflow::SaveWorkflow(TMeshImage& image, const TTextureList& list,
+                           std::function<TSearchPathInputs()> searchPathInputs, ImageCodec& codec,
+                           FileServices& files, PathStyle style)
     : image_(image),
       list_(list),
       searchPathInputs_(std::move(searchPathInputs)),
       codec_(codec),
       files_(files),
-      ui_(ui),
       style_(style) {}
 
-void TSaveWorkflow::Button2Click(const std::string& openedMesh) {
-    if (HasBadLength(list_)) {
-        ui_.ShowMessage(BadNameLengthText, BadNameLengthCaption, MessageIcon::Error);
-        return;
+std::optional<SaveReport> SaveWorkflow::SaveAs(SaveUi& ui, const std::string& openedMesh) {
+    if (const std::optional<SaveMessage> refusal = SaveRefusal(list_)) {
+        ui.ShowMessage(refusal->text, refusal->caption, refusal->icon);
+        return std::nullopt;
     }
-    const std::optional<std::string> chosen = ui_.ExecuteSaveDialog();
-    if (!chosen) return;
-    const std::string& savedMesh = *chosen;
+    const std::optional<std::string> chosen = ui.ExecuteSaveDialog();
+    if (!chosen) return std::nullopt;
+    // Each box is shown before the next texture is handled, as the save goes.
+    return Save(openedMesh, *chosen, [&ui](const PlacementResult& result) {
+        if (result.message)
+            ui.ShowMessage(result.message->text, result.message->caption, result.message->icon);
+    });
+}
 
+SaveReport SaveWorkflow::Save(const std::string& openedMesh, const std::string& savedMesh,
+                              const TextureDone& textureDone) {
     // The script comes first, so that a target where it cannot be written
     // leaves the mesh image and the textures folder untouched.
     TExportScript script;
@@ -38,13 +103,12 @@ void TSaveWorkflow::Button2Click(const std::string& openedMesh) {
     script.WriteHeader(openedMesh);
 
     // Read once, so every texture of this save is looked for the same way.
-    const TSearchPathInputs inputs = searchPathInputs_();
-    const std::string searchPath =
-        BuildTextureSearchPath(inputs.GameDataDir, inputs.CdSwitch, inputs.CdPath, style_);
-    const std::string texturesDir = GameTexturesDir(inputs.GameDataDir);
+    const SaveLocations where = LocationsFor(searchPathInputs_(), style_);
 
+    SaveReport report;
     for (const TTextureEntry& entry : RenamedEntries(list_)) {
-        PlaceRenamedTexture(entry, script, texturesDir, searchPath);
+        report.textures.push_back(PlaceRenamedTexture(entry, script, where));
+        if (textureDone) textureDone(report.textures.back());
     }
 
     script.WriteModel(openedMesh, savedMesh);
@@ -52,43 +116,49 @@ void TSaveWorkflow::Button2Click(const std::string& openedMesh) {
     // Only a mesh written whole gets its placement line.
     script.WriteMeshPlacement(savedMesh);
     script.Close();
+    return report;
 }
 
-void TSaveWorkflow::PlaceRenamedTexture(const TTextureEntry& entry, TExportScript& script,
-                                        const std::string& texturesDir, const std::string& searchPath) {
+PlacementResult SaveWorkflow::PlaceRenamedTexture(const TTextureEntry& entry, TExportScript& script,
+                                                  const SaveLocations& where) {
     PatchTextureName(image_, entry.RecordOffset, entry.Name);
 
     // A folder that cannot be made shows as a failed placement below.
-    files_.ForceDirectories(texturesDir);
+    (void)files_.ForceDirectories(where.texturesDir);
 
-    const std::string dest = texturesDir + entry.Name;
-    if (files_.FileExists(dest)) {
-        // Never replace a texture that is already there, from an earlier save or the game.
+    PlacementResult result{PlanPlacement(entry, where, files_, style_), PlacementOutcome::AlreadyPresent, {}};
+    const TexturePlacement& placement = result.placement;
+    const std::string& source = placement.source.path;
+    const std::string& dest = placement.dest;
+    if (placement.action == PlacementAction::AlreadyPresent) {
         script.WriteTexturePresent(dest);
-        return;
+        return result;
     }
 
-    const bool convert = ExtensionChanged(entry.Name, entry.OrigName, style_);
-    std::string source = FindFileOnPath(entry.OrigName, searchPath, files_, style_);
-    if (source.empty()) source = entry.OrigName;
-
+    const bool convert = placement.extensionChanged;
     if (convert && codec_.LoadImage(source)) {
         if (codec_.SaveImage(dest)) {
             script.WriteTextureConverted(source, dest);
-            return;
+            result.outcome = PlacementOutcome::Converted;
+            return result;
         }
         // A conversion that failed half way (a full disk) may leave part of a file
         // at Dest, where nothing stood before: a later save would take it for a
         // texture that is already there, and the copy below could not be made.
-        files_.DeleteFile(dest);
+        // Should the removal fail too, the copy below fails and says so.
+        (void)files_.DeleteFile(dest);
     }
     if (files_.CopyFileNoReplace(source, dest)) {
         script.WriteTextureCopied(source, dest);
-        if (convert) ui_.ShowMessage(ConvertedCopiedText, dest, MessageIcon::Warning);
-        return;
+        result.outcome = convert ? PlacementOutcome::CopiedUnconverted : PlacementOutcome::Copied;
+        if (convert) result.message = SaveMessage{kConvertedCopiedText, dest, MessageIcon::Warning};
+        return result;
     }
     script.WriteTextureCopyFailed(source, dest);
-    ui_.ShowMessage(convert ? ConversionNotCopiedText : CopyFailedText, dest, MessageIcon::Error);
+    result.outcome = PlacementOutcome::NotCopied;
+    result.message =
+        SaveMessage{convert ? kConversionNotCopiedText : kCopyFailedText, dest, MessageIcon::Error};
+    return result;
 }
 
 }  // namespace velmora

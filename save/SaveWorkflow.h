@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "core/MeshImage.h"
 #include "core/TextureList.h"
@@ -20,14 +22,23 @@ class TExportScript;
 // MB_ICONWARNING.
 enum class MessageIcon : std::uint32_t { Error = 0x10, Warning = 0x30 };
 
-inline constexpr const char* BadNameLengthText = "Bad name length in textures list!";
-inline constexpr const char* BadNameLengthCaption = "Error";
-inline constexpr const char* ConvertedCopiedText = "Conversion failed, file copied in original format!";
-inline constexpr const char* ConversionNotCopiedText = "Conversion failed, file not copied!";
-inline constexpr const char* CopyFailedText = "Copy failed, file not copied!";
+inline constexpr const char* kBadNameLengthText = "Bad name length in textures list!";
+inline constexpr const char* kBadNameLengthCaption = "Error";
+inline constexpr const char* kConvertedCopiedText = "Conversion failed, file copied in original format!";
+inline constexpr const char* kConversionNotCopiedText = "Conversion failed, file not copied!";
+inline constexpr const char* kCopyFailedText = "Copy failed, file not copied!";
 
-// What the user sees of a save: the save dialog and modal message boxes. The
-// main window implements it; tests script it.
+// One message of a save, shown as a modal box with a single OK button.
+struct SaveMessage {
+    std::string text;
+    std::string caption;
+    MessageIcon icon = MessageIcon::Error;
+
+    friend bool operator==(const SaveMessage&, const SaveMessage&) = default;
+};
+
+// What the user sees of "Save as...": the save dialog and modal message boxes.
+// The main window implements it; tests script it.
 class SaveUi {
   public:
     virtual ~SaveUi() = default;
@@ -41,31 +52,122 @@ class SaveUi {
 bool ExtensionChanged(const std::string& name, const std::string& origName,
                       const PathStyle& style = NativePathStyle());
 
-// "Save as...": refuses a list with a bad name length, asks for the target,
-// writes the export script, patches every renamed name into the mesh image,
-// places each renamed texture in the game's textures folder (converted where
-// the extension changed, copied otherwise, never over an existing file), writes
-// the mesh and completes the script. Input/output errors of the script and the
-// mesh raise IoError and end the save at that step; what was done stays done.
-class TSaveWorkflow {
-  public:
-    TSaveWorkflow(TMeshImage& image, const TTextureList& list,
-                  std::function<TSearchPathInputs()> searchPathInputs, ImageCodec& codec, FileServices& files,
-                  SaveUi& ui, PathStyle style = NativePathStyle());
+// The box that refuses to save the list (a name of the wrong length), if any.
+[[nodiscard]] std::optional<SaveMessage> SaveRefusal(const TTextureList& list);
 
-    // openedMesh: the path last chosen with "Load from...", empty when none was.
-    void Button2Click(const std::string& openedMesh);
+// Where the original of a renamed texture is read from: the file that the look-up
+// found, or, when it found none, the original name as the mesh gives it.
+struct TextureSource {
+    std::string path;
+    bool found = false;
+
+    friend bool operator==(const TextureSource&, const TextureSource&) = default;
+};
+
+// What the save does with a renamed texture.
+enum class PlacementAction {
+    AlreadyPresent,  // a file stands at the destination and is left untouched
+    Convert,         // the extension changed: converted, copied as it is when that fails
+    Copy,            // the same extension: copied byte for byte
+    SourceNotFound,  // no original was found; the attempt with the bare name fails
+};
+
+// The decision for one renamed entry: where its texture comes from, where it goes
+// and what is done. The source is looked for only when nothing is at the
+// destination.
+struct TexturePlacement {
+    TTextureEntry entry;
+    TextureSource source;
+    std::string dest;
+    bool extensionChanged = false;
+    PlacementAction action = PlacementAction::Copy;
+};
+
+// Where the textures of one save go and where their originals are looked for.
+struct SaveLocations {
+    std::string texturesDir;
+    std::string searchPath;
+};
+SaveLocations LocationsFor(const TSearchPathInputs& inputs, const PathStyle& style = NativePathStyle());
+
+// What the save would do with one renamed entry with the files as they are now.
+// Reads the disk, writes nothing.
+TexturePlacement PlanPlacement(const TTextureEntry& entry, const SaveLocations& where, FileServices& files,
+                               const PathStyle& style = NativePathStyle());
+
+// What saves would do without doing any of them: the renamed entries of each list
+// in list order. A destination that an earlier entry (of this list or of a list
+// planned before by the same planner) would fill counts as already present.
+class SavePlanner {
+  public:
+    explicit SavePlanner(FileServices& files, PathStyle style = NativePathStyle());
+
+    std::vector<TexturePlacement> Plan(const TTextureList& list, const TSearchPathInputs& inputs);
 
   private:
-    void PlaceRenamedTexture(const TTextureEntry& entry, TExportScript& script,
-                             const std::string& texturesDir, const std::string& searchPath);
+    FileServices& files_;
+    PathStyle style_;
+    std::set<std::string> filled_;
+};
+
+// How the placement of a renamed texture ended.
+enum class PlacementOutcome {
+    AlreadyPresent,
+    Converted,
+    CopiedUnconverted,  // the conversion failed; copied in the original format
+    Copied,
+    NotCopied,
+};
+
+struct PlacementResult {
+    TexturePlacement placement;
+    PlacementOutcome outcome = PlacementOutcome::NotCopied;
+    std::optional<SaveMessage> message;  // the box the user is to see
+};
+
+// What a save did with the renamed textures, in list order.
+struct SaveReport {
+    std::vector<PlacementResult> textures;
+
+    // Whether a texture could not be placed at all.
+    bool AnyNotPlaced() const;
+};
+
+// Saving a mesh: writes the export script, patches every renamed name into the
+// mesh image, places each renamed texture in the game's textures folder
+// (converted where the extension changed, copied otherwise, never over an
+// existing file), writes the mesh and completes the script. Input/output errors
+// of the script and the mesh raise IoError and end the save at that step; what
+// was done stays done.
+class SaveWorkflow {
+  public:
+    // Called once a texture's placement is done and its script lines are written.
+    using TextureDone = std::function<void(const PlacementResult&)>;
+
+    SaveWorkflow(TMeshImage& image, const TTextureList& list,
+                 std::function<TSearchPathInputs()> searchPathInputs, ImageCodec& codec, FileServices& files,
+                 PathStyle style = NativePathStyle());
+
+    // Saves the mesh to savedMesh. openedMesh: the path last chosen with
+    // "Load from...", empty when none was. A list that may not be saved is the
+    // caller's to refuse (SaveRefusal).
+    SaveReport Save(const std::string& openedMesh, const std::string& savedMesh,
+                    const TextureDone& textureDone = {});
+
+    // "Save as..." with the user: refuses a list with a bad name length, asks for
+    // the target and saves, showing each texture's message as soon as the
+    // texture is done. Nothing when the save was refused or cancelled.
+    std::optional<SaveReport> SaveAs(SaveUi& ui, const std::string& openedMesh);
+
+  private:
+    PlacementResult PlaceRenamedTexture(const TTextureEntry& entry, TExportScript& script,
+                                        const SaveLocations& where);
 
     TMeshImage& image_;
     const TTextureList& list_;
     std::function<TSearchPathInputs()> searchPathInputs_;
     ImageCodec& codec_;
     FileServices& files_;
-    SaveUi& ui_;
     PathStyle style_;
 };
 

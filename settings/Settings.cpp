@@ -46,6 +46,42 @@ bool WriteText(Registry& registry, const char* name, const std::string& text) {
 
 }  // namespace
 
+StoredSettings ReadStoredSettings(Registry& registry) {
+    StoredSettings settings;
+    // The open is not tested: without a current key the first read fails.
+    (void)registry.OpenKeyReadOnly(RegistryRoot::CurrentUser, SettingsKey);
+    [&] {
+        const auto useCdrom = ReadNumber(registry, UseCdromValue);
+        if (!useCdrom) return;
+        settings.useCdrom = *useCdrom != 0;
+        ++settings.valuesRead;
+        const auto cdromPath = ReadText(registry, CdromPathValue);
+        if (!cdromPath) return;
+        settings.cdromPath = *cdromPath;
+        ++settings.valuesRead;
+        const auto useTemp = ReadNumber(registry, UseWindowsTempValue);
+        if (!useTemp) return;
+        settings.useWindowsTemp = *useTemp != 0;
+        ++settings.valuesRead;
+        const auto tempPath = ReadText(registry, TempPathValue);
+        if (!tempPath) return;
+        settings.tempPath = *tempPath;
+        ++settings.valuesRead;
+    }();
+    registry.CloseKey();
+    return settings;
+}
+
+void WriteStoredSettings(Registry& registry, const StoredSettings& settings) {
+    // The create is not tested: without a current key the first write fails.
+    (void)registry.CreateKey(RegistryRoot::CurrentUser, SettingsKey);
+    (void)(WriteNumber(registry, UseCdromValue, settings.useCdrom) &&
+           WriteText(registry, CdromPathValue, settings.cdromPath) &&
+           WriteNumber(registry, UseWindowsTempValue, settings.useWindowsTemp) &&
+           WriteText(registry, TempPathValue, settings.tempPath));
+    registry.CloseKey();
+}
+
 std::string DeriveTempDir(bool useSystemTemp, const std::string& typedPath, const std::string& systemTempPath,
                           const PathStyle& style) {
     return WithTrailingSeparator(useSystemTemp ? systemTempPath : typedPath, style);
@@ -62,40 +98,28 @@ void TOptionsLogic::FormCreate() {
 }
 
 void TOptionsLogic::LoadSettings() {
-    // The open is not tested: without a current key the first read fails.
-    registry_.OpenKeyReadOnly(RegistryRoot::CurrentUser, SettingsKey);
-    // A switch that changes runs its click handler at once, as a user's click would.
-    [&] {
-        const auto useCdrom = ReadNumber(registry_, UseCdromValue);
-        if (!useCdrom) return;
-        if (controls_.CdSwitch() != (*useCdrom != 0)) {
-            controls_.SetCdSwitch(*useCdrom != 0);
-            CheckBox1Click();
-        }
-        const auto cdromPath = ReadText(registry_, CdromPathValue);
-        if (!cdromPath) return;
-        controls_.SetCdPath(*cdromPath);
-        const auto useTemp = ReadNumber(registry_, UseWindowsTempValue);
-        if (!useTemp) return;
-        if (controls_.TempSwitch() != (*useTemp != 0)) {
-            controls_.SetTempSwitch(*useTemp != 0);
-            CheckBox2Click();
-        }
-        const auto tempPath = ReadText(registry_, TempPathValue);
-        if (!tempPath) return;
-        controls_.SetTempPath(*tempPath);
-    }();
-    registry_.CloseKey();
+    const StoredSettings stored = ReadStoredSettings(registry_);
+    // Controls take the values read, in order. A switch that changes runs its
+    // click handler at once, as a user's click would.
+    if (stored.valuesRead < 1) return;
+    if (controls_.CdSwitch() != stored.useCdrom) {
+        controls_.SetCdSwitch(stored.useCdrom);
+        CheckBox1Click();
+    }
+    if (stored.valuesRead < 2) return;
+    controls_.SetCdPath(stored.cdromPath);
+    if (stored.valuesRead < 3) return;
+    if (controls_.TempSwitch() != stored.useWindowsTemp) {
+        controls_.SetTempSwitch(stored.useWindowsTemp);
+        CheckBox2Click();
+    }
+    if (stored.valuesRead < 4) return;
+    controls_.SetTempPath(stored.tempPath);
 }
 
 void TOptionsLogic::SaveSettings() {
-    // The create is not tested: without a current key the first write fails.
-    registry_.CreateKey(RegistryRoot::CurrentUser, SettingsKey);
-    (void)(WriteNumber(registry_, UseCdromValue, controls_.CdSwitch()) &&
-           WriteText(registry_, CdromPathValue, controls_.CdPath()) &&
-           WriteNumber(registry_, UseWindowsTempValue, controls_.TempSwitch()) &&
-           WriteText(registry_, TempPathValue, controls_.TempPath()));
-    registry_.CloseKey();
+    WriteStoredSettings(registry_, {controls_.CdSwitch(), controls_.CdPath(), controls_.TempSwitch(),
+                                    controls_.TempPath(), 4});
 }
 
 void TOptionsLogic::CheckBox1Click() {

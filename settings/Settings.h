@@ -15,6 +15,28 @@ inline constexpr const char* CdromPathValue = "CDROM Path";
 inline constexpr const char* UseWindowsTempValue = "Use Windows Temp";
 inline constexpr const char* TempPathValue = "Temp Path";
 
+// The four settings as stored, each at the options window's design value until
+// it is read.
+struct StoredSettings {
+    bool useCdrom = false;
+    std::string cdromPath;
+    bool useWindowsTemp = true;
+    std::string tempPath;
+    // How many of the four were read, in the order above: the first read that
+    // fails ends the load, and it and the values after it keep their design values.
+    int valuesRead = 0;
+};
+
+// Reads the settings from the current user's settings key. Failures are silent:
+// a missing key reads nothing, a missing or empty path reads as empty text, and a
+// missing switch or a value of the wrong type ends the load. The key is released
+// in every case.
+StoredSettings ReadStoredSettings(Registry& registry);
+
+// Writes the four values in order, creating the key where it is missing; the
+// first failing write ends the save silently (valuesRead is not looked at).
+void WriteStoredSettings(Registry& registry, const StoredSettings& settings);
+
 // The options window's controls as the settings logic sees them. The controls are
 // the live settings: the preview and the save read them as they stand.
 class TOptionsControls {
@@ -53,9 +75,9 @@ class TOptionsLogic {
 
     // Runs once when the window is created: settings load, then both click handlers.
     void FormCreate();
-    // Reads the four values in order; the first failing read ends the load silently.
+    // Puts the stored settings into the controls, as far as they could be read.
     void LoadSettings();
-    // Writes the four values in order; the first failing write ends the save silently.
+    // Stores the four values as the controls show them.
     void SaveSettings();
 
     void CheckBox1Click();

@@ -11,12 +11,12 @@ TApplicationWindows::TApplicationWindows(TAppServices& services)
       saveUi_(Form1, services.messageBoxes),
       save_(
           Form1.MeshImage(), Form1.TextureList(), [this] { return SearchPathInputs(); }, services.codec,
-          services.files, saveUi_),
+          services.files),
       previewPane_(Form1.Label1, Form1.Image1),
       preview_(services.codec, services.files, previewPane_) {
     Form1.SetOptionsWindow(&Form2);
     Form1.SetReadmeWindow(&Form3);
-    Form1.SetSaveWorkflow([this] { save_.Button2Click(Form1.OpenDialog1().FileName()); });
+    Form1.SetSaveWorkflow([this] { save_.SaveAs(saveUi_, Form1.OpenDialog1().FileName()); });
     Form1.SetPreviewRefresh([this] { RefreshPreview(); });
 }
 

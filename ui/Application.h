@@ -29,7 +29,7 @@ class TApplicationWindows {
     void RefreshPreview();
 
     TWindowSaveUi saveUi_;
-    TSaveWorkflow save_;
+    SaveWorkflow save_;
     TPreviewPane previewPane_;
     TexturePreview preview_;
 };

@@ -43,7 +43,11 @@ void WorkerRefresh(benchmark::State& state) {
     const std::string texture = Texture();
     const std::string preview = Preview();
     velmora::WorkerCodec codec(VELMORA_IMAGE_WORKER);
-    codec.LoadImage(texture);  // the worker starts outside the measured refreshes
+    // The worker starts outside the measured refreshes.
+    if (!codec.LoadImage(texture)) {
+        state.SkipWithError("the worker could not read the texture");
+        return;
+    }
     for (auto _ : state) {
         if (!codec.LoadImage(texture) || !codec.SaveImage(preview)) {
             state.SkipWithError("the worker could not convert the texture");

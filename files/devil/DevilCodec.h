@@ -17,17 +17,17 @@ class DevilCodec : public ImageCodec {
     void Init();
 
     // Reads the file into the current image; DevIL picks the reader by the extension.
-    bool LoadImage(const std::string& path) override;
+    [[nodiscard]] bool LoadImage(const std::string& path) override;
     // Writes the current image in the format that the path's extension names. An
     // existing file is never written over: DevIL then answers false and the file
     // stays as it was.
-    bool SaveImage(const std::string& path) override;
+    [[nodiscard]] bool SaveImage(const std::string& path) override;
 
     // Encodes the current image in the format that the extension (with its ".")
     // names, exactly as SaveImage would write it to a file of that name, but into
     // bytes: DevIL never opens the file the program writes. The buffer keeps its
     // capacity for the next call.
-    bool EncodeImage(const std::string& extension, std::vector<unsigned char>& bytes);
+    [[nodiscard]] bool EncodeImage(const std::string& extension, std::vector<unsigned char>& bytes);
 };
 
 }  // namespace velmora

@@ -138,7 +138,8 @@ class PosixRegistry final : public Registry {
 
     bool Save(const RegistryFile& file) {
         try {
-            SystemFileServices().ForceDirectories(ownPath_.substr(0, ownPath_.find_last_of('/')));
+            // A folder that cannot be made makes the write below fail.
+            (void)SystemFileServices().ForceDirectories(ownPath_.substr(0, ownPath_.find_last_of('/')));
             const std::string text = file.Text();
             ReplacingFileWriter writer(ownPath_);
             writer.WriteAll(text.data(), text.size());

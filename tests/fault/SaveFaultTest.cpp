@@ -89,14 +89,14 @@ Outcome RunSave(const Scenario& scenario, const fs::path& root, const std::funct
     ScriptedSaveUi ui;
     ui.answers.push_back(file(scenario.overTheLoadedMesh ? "loaded.nif" : "chest02.nif"));
     const TSearchPathInputs inputs{gameData, true, file("CD") + "\\"};
-    TSaveWorkflow workflow(
-        image, list, [&] { return inputs; }, codec, SystemFileServices(), ui);
+    SaveWorkflow workflow(
+        image, list, [&] { return inputs; }, codec, SystemFileServices());
 
     Outcome outcome;
     outcome.before = ReadTree(root);
     arm();
     try {
-        workflow.Button2Click(file("loaded.nif"));
+        workflow.SaveAs(ui, file("loaded.nif"));
     } catch (const Error& failure) {
         outcome.error = failure.what();
     }

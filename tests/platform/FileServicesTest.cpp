@@ -90,7 +90,7 @@ TEST_F(FileServicesTest, ForceDirectoriesFailsWhereAFileStandsInTheWay) {
     WriteText(dir_.Path() / "Data Files", "a file");
     EXPECT_FALSE(files_.ForceDirectories(Path("Data Files\\Textures\\")));
     EXPECT_FALSE(files_.ForceDirectories(Path("Data Files")));
-    EXPECT_THROW(files_.ForceDirectories(""), Error);
+    EXPECT_THROW((void)files_.ForceDirectories(""), Error);
 }
 
 TEST(SystemTempPathTest, EndsInASeparator) {

@@ -30,7 +30,7 @@ TEST(FileTest, CreatingEmptiesAnExistingFile) {
     test::WriteText(dir.Path() / "a.txt", "old content");
     File file = File::CreateForWriting(dir.File("a.txt"));
     EXPECT_EQ(file.Size(), 0);
-    file.Write("new", 3);
+    EXPECT_EQ(file.Write("new", 3), 3u);
     file.Close();
     EXPECT_EQ(test::ReadText(dir.Path() / "a.txt"), "new");
 }

@@ -56,12 +56,12 @@ TEST(EndToEndSaveTest, SavesThroughTheGameRegistryAndWineDrives) {
     ScriptedSaveUi ui;
     ui.answers = {"D:\\Games\\Morrowind\\Data Files\\Meshes\\chest02.nif",
                   "D:\\Games\\Morrowind\\Data Files\\Meshes\\chest02.nif"};
-    TSaveWorkflow workflow(
+    SaveWorkflow workflow(
         image, list,
         [&] {
             return TSearchPathInputs{gameDataDir, true, "E:\\"};
         },
-        codec, SystemFileServices(), ui);
+        codec, SystemFileServices());
 
     // The lines every script of this save starts and ends with.
     const std::string header = Joined({
@@ -77,7 +77,7 @@ TEST(EndToEndSaveTest, SavesThroughTheGameRegistryAndWineDrives) {
         R"(COPY /B "D:\Games\Morrowind\Data Files\Meshes\chest02.nif" Meshes)",
     });
 
-    workflow.Button2Click(opened);
+    workflow.SaveAs(ui, opened);
 
     EXPECT_EQ(
         ReadText(dataFiles / "Meshes" / "chest02.LOG"),
@@ -90,7 +90,7 @@ TEST(EndToEndSaveTest, SavesThroughTheGameRegistryAndWineDrives) {
             }) +
             modelLines);
 
-    workflow.Button2Click(opened);
+    workflow.SaveAs(ui, opened);
 
     EXPECT_EQ(ReadText(dataFiles / "Meshes" / "chest02.LOG"),
               header +

@@ -86,7 +86,7 @@ class SaveWorkflowTest : public ::testing::Test {
     // Saves to target (in the test's folder) and returns the script's lines.
     Lines Save(const std::string& target = "chest02.nif") {
         ui_.answers.push_back(dir_.File(target));
-        workflow_.Button2Click(opened_);
+        report_ = workflow_.SaveAs(ui_, opened_);
         return ScriptLines(ReadText(ExportScriptPath(dir_.File(target))));
     }
 
@@ -94,7 +94,7 @@ class SaveWorkflowTest : public ::testing::Test {
     IoError SaveFailing(const std::string& target) {
         ui_.answers.push_back(dir_.File(target));
         try {
-            workflow_.Button2Click(opened_);
+            workflow_.SaveAs(ui_, opened_);
         } catch (const IoError& error) {
             return error;
         }
@@ -140,7 +140,8 @@ class SaveWorkflowTest : public ::testing::Test {
     TTextureList list_;
     FakeCodec codec_;
     ScriptedSaveUi ui_;
-    TSaveWorkflow workflow_{image_, list_, [this] { return inputs_; }, codec_, SystemFileServices(), ui_};
+    std::optional<SaveReport> report_;  // of the last Save
+    SaveWorkflow workflow_{image_, list_, [this] { return inputs_; }, codec_, SystemFileServices()};
 };
 
 }  // namespace velmora::test

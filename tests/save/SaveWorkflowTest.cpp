@@ -23,6 +23,8 @@ struct OutcomeCase {
     Lines group;
     std::optional<std::pair<const char*, MessageIcon>> box;
     std::optional<std::string> destContent;  // nothing: no file at Dest
+    PlacementAction action;
+    PlacementOutcome outcome;
 };
 
 void PrintTo(const OutcomeCase& c, std::ostream* out) {
@@ -44,6 +46,11 @@ TEST_P(OutcomeTest, RecordsPlacesAndReports) {
     }
     if (c.setup == Setup::DestIsFolder) fs::create_directories(TexturesFolder() / c.name);
 
+    // What a dry run would say is what the save then decides.
+    const std::vector<TexturePlacement> plan = SavePlanner(SystemFileServices()).Plan(list_, inputs_);
+    ASSERT_EQ(plan.size(), 1u);
+    EXPECT_EQ(plan[0].action, c.action);
+
     const Lines lines = Save();
 
     const std::string dest = TexturesDir() + c.name;
@@ -52,6 +59,15 @@ TEST_P(OutcomeTest, RecordsPlacesAndReports) {
     std::vector<Box> boxes;
     if (c.box) boxes.push_back({c.box->first, dest, c.box->second});
     EXPECT_EQ(ui_.boxes, boxes);
+    ASSERT_TRUE(report_);
+    ASSERT_EQ(report_->textures.size(), 1u);
+    const PlacementResult& result = report_->textures[0];
+    EXPECT_EQ(result.placement.action, c.action);
+    EXPECT_EQ(result.placement.source, plan[0].source);
+    EXPECT_EQ(result.placement.dest, dest);
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(result.message.has_value(), c.box.has_value());
+    EXPECT_EQ(report_->AnyNotPlaced(), c.outcome == PlacementOutcome::NotCopied);
     if (c.destContent) {
         EXPECT_EQ(ReadText(TexturesFolder() / c.name), *c.destContent);
     } else {
@@ -69,46 +85,58 @@ TEST_P(OutcomeTest, RecordsPlacesAndReports) {
 
 INSTANTIATE_TEST_SUITE_P(
     SaveWorkflow, OutcomeTest,
-    ::testing::Values(
-        OutcomeCase{"present",
-                    "tx_a.tga",
-                    "tx_b.dds",
-                    Setup::DestPresent,
-                    false,
-                    false,
-                    kPresent,
-                    {},
-                    "already there"},
-        OutcomeCase{"converted",
-                    "tx_a.tga",
-                    "tx_b.dds",
-                    Setup::SourceOnCd,
-                    false,
-                    false,
-                    kConverted,
-                    {},
-                    "converted:pixels"},
-        OutcomeCase{"read failed, copied", "tx_a.tga", "tx_b.dds", Setup::SourceOnCd, true, false, kCopied,
-                    std::pair{ConvertedCopiedText, MessageIcon::Warning}, "pixels"},
-        OutcomeCase{"write failed, copied", "tx_a.tga", "tx_b.dds", Setup::SourceOnCd, false, true, kCopied,
-                    std::pair{ConvertedCopiedText, MessageIcon::Warning}, "pixels"},
-        OutcomeCase{"conversion and copy failed", "tx_a.tga", "tx_b.dds", Setup::NoSource, false, false,
-                    kCopyFailed, std::pair{ConversionNotCopiedText, MessageIcon::Error}, std::nullopt},
-        OutcomeCase{"no extension, copied", "tx_a.tga", "tx_b_tga", Setup::SourceOnCd, false, true, kCopied,
-                    std::pair{ConvertedCopiedText, MessageIcon::Warning}, "pixels"},
-        OutcomeCase{"same extension, copied",
-                    "tx_a.dds",
-                    "TX_B.DDS",
-                    Setup::SourceOnCd,
-                    false,
-                    false,
-                    kCopied,
-                    {},
-                    "pixels"},
-        OutcomeCase{"same extension, copy failed", "tx_a.dds", "tx_b.dds", Setup::NoSource, false, false,
-                    kCopyFailed, std::pair{CopyFailedText, MessageIcon::Error}, std::nullopt},
-        OutcomeCase{"folder at Dest", "tx_a.dds", "tx_b.dds", Setup::DestIsFolder, false, false, kCopyFailed,
-                    std::pair{CopyFailedText, MessageIcon::Error}, std::nullopt}),
+    ::testing::Values(OutcomeCase{"present",
+                                  "tx_a.tga",
+                                  "tx_b.dds",
+                                  Setup::DestPresent,
+                                  false,
+                                  false,
+                                  kPresent,
+                                  {},
+                                  "already there",
+                                  PlacementAction::AlreadyPresent,
+                                  PlacementOutcome::AlreadyPresent},
+                      OutcomeCase{"converted",
+                                  "tx_a.tga",
+                                  "tx_b.dds",
+                                  Setup::SourceOnCd,
+                                  false,
+                                  false,
+                                  kConverted,
+                                  {},
+                                  "converted:pixels",
+                                  PlacementAction::Convert,
+                                  PlacementOutcome::Converted},
+                      OutcomeCase{"read failed, copied", "tx_a.tga", "tx_b.dds", Setup::SourceOnCd, true,
+                                  false, kCopied, std::pair{kConvertedCopiedText, MessageIcon::Warning},
+                                  "pixels", PlacementAction::Convert, PlacementOutcome::CopiedUnconverted},
+                      OutcomeCase{"write failed, copied", "tx_a.tga", "tx_b.dds", Setup::SourceOnCd, false,
+                                  true, kCopied, std::pair{kConvertedCopiedText, MessageIcon::Warning},
+                                  "pixels", PlacementAction::Convert, PlacementOutcome::CopiedUnconverted},
+                      OutcomeCase{"conversion and copy failed", "tx_a.tga", "tx_b.dds", Setup::NoSource,
+                                  false, false, kCopyFailed,
+                                  std::pair{kConversionNotCopiedText, MessageIcon::Error}, std::nullopt,
+                                  PlacementAction::SourceNotFound, PlacementOutcome::NotCopied},
+                      OutcomeCase{"no extension, copied", "tx_a.tga", "tx_b_tga", Setup::SourceOnCd, false,
+                                  true, kCopied, std::pair{kConvertedCopiedText, MessageIcon::Warning},
+                                  "pixels", PlacementAction::Convert, PlacementOutcome::CopiedUnconverted},
+                      OutcomeCase{"same extension, copied",
+                                  "tx_a.dds",
+                                  "TX_B.DDS",
+                                  Setup::SourceOnCd,
+                                  false,
+                                  false,
+                                  kCopied,
+                                  {},
+                                  "pixels",
+                                  PlacementAction::Copy,
+                                  PlacementOutcome::Copied},
+                      OutcomeCase{"same extension, copy failed", "tx_a.dds", "tx_b.dds", Setup::NoSource,
+                                  false, false, kCopyFailed, std::pair{kCopyFailedText, MessageIcon::Error},
+                                  std::nullopt, PlacementAction::SourceNotFound, PlacementOutcome::NotCopied},
+                      OutcomeCase{"folder at Dest", "tx_a.dds", "tx_b.dds", Setup::DestIsFolder, false, false,
+                                  kCopyFailed, std::pair{kCopyFailedText, MessageIcon::Error}, std::nullopt,
+                                  PlacementAction::Copy, PlacementOutcome::NotCopied}),
     [](const auto& info) {
         std::string name = info.param.what;
         for (char& ch : name) {
@@ -124,9 +152,9 @@ TEST_F(SaveWorkflowTest, BadLengthShowsOneBoxAndDoesNothingElse) {
     Rename(1, "tx_bb.dds");
     Rename(2, "tx_c.ddss");
 
-    workflow_.Button2Click(opened_);
+    workflow_.SaveAs(ui_, opened_);
 
-    EXPECT_EQ(ui_.boxes, (std::vector<Box>{{BadNameLengthText, "Error", MessageIcon::Error}}));
+    EXPECT_EQ(ui_.boxes, (std::vector<Box>{{kBadNameLengthText, "Error", MessageIcon::Error}}));
     EXPECT_EQ(ui_.dialogs, 0);
     EXPECT_EQ(ListFiles(dir_.Path()), (Lines{"CD/tx_a.dds", "loaded.nif"}));
     EXPECT_EQ(ImageContent(), mesh_.Bytes);
@@ -138,7 +166,7 @@ TEST_F(SaveWorkflowTest, CancelWritesNothing) {
     Rename(0, "tx_b.dds");
     ui_.answers.push_back(std::nullopt);
 
-    workflow_.Button2Click(opened_);
+    workflow_.SaveAs(ui_, opened_);
 
     EXPECT_EQ(ui_.dialogs, 1);
     EXPECT_TRUE(ui_.boxes.empty());
@@ -191,6 +219,40 @@ TEST_F(SaveWorkflowTest, SecondSaveOverTheLoadedFileFindsItsTexturesPresent) {
     EXPECT_EQ(list_[1].State, tsRenamed);
 }
 
+TEST_F(SaveWorkflowTest, PlanCountsWhatEarlierEntriesWouldPlaceAndWritesNothing) {
+    Load({"tx_a.dds", "tx_b.dds", "tx_c.dds", "tx_d.dds"});
+    PutOriginal("tx_a.dds", "first");
+    PutOriginal("tx_b.dds", "second");
+    PutOriginal("tx_d.dds", "fourth");
+    Rename(0, "tx_x.dds");
+    Rename(1, "TX_X.DDS");  // the same file where letter case does not count
+    Rename(2, "tx_y.dds");  // its original is found nowhere ...
+    Rename(3, "tx_y.dds");  // ... so this one still places its own
+    const auto actions = [](const std::vector<TexturePlacement>& placements) {
+        std::vector<PlacementAction> result;
+        for (const TexturePlacement& placement : placements) result.push_back(placement.action);
+        return result;
+    };
+    using enum PlacementAction;
+
+    SavePlanner planner(SystemFileServices());
+    const std::vector<TexturePlacement> plan = planner.Plan(list_, inputs_);
+    EXPECT_EQ(actions(plan), (std::vector{Copy, AlreadyPresent, SourceNotFound, Copy}));
+    EXPECT_EQ(plan[0].source, (TextureSource{CdPath() + "tx_a.dds", true}));
+    EXPECT_EQ(plan[2].source, (TextureSource{"tx_c.dds", false}));
+    // A later mesh planned by the same planner finds the textures of the first,
+    // tx_y.dds included, which its last entry would place.
+    EXPECT_EQ(actions(planner.Plan(list_, inputs_)),
+              (std::vector{AlreadyPresent, AlreadyPresent, AlreadyPresent, AlreadyPresent}));
+    EXPECT_FALSE(fs::exists(TexturesFolder()));
+
+    Save();
+    ASSERT_TRUE(report_);
+    std::vector<TexturePlacement> done;
+    for (const PlacementResult& result : report_->textures) done.push_back(result.placement);
+    EXPECT_EQ(actions(done), actions(plan));
+}
+
 TEST_F(SaveWorkflowTest, TwoEntriesWithTheSameNewName) {
     Load({"tx_a.dds", "tx_b.dds"});
     PutOriginal("tx_a.dds", "first");
@@ -217,7 +279,7 @@ TEST_F(SaveWorkflowTest, TwoEntriesWithTheSameNewNameWhenTheFirstFails) {
     EXPECT_EQ(lines, Complete({Expand(kCopyFailed, "tx_a.dds", dest),
                                Expand(kCopied, CdPath() + "tx_b.dds", dest)}));
     EXPECT_EQ(lines.size(), 11u);
-    EXPECT_EQ(ui_.boxes, (std::vector<Box>{{CopyFailedText, dest, MessageIcon::Error}}));
+    EXPECT_EQ(ui_.boxes, (std::vector<Box>{{kCopyFailedText, dest, MessageIcon::Error}}));
     EXPECT_EQ(ReadText(TexturesFolder() / "tx_c.dds"), "second");
 }
 
@@ -231,8 +293,8 @@ TEST_F(SaveWorkflowTest, NewNameInASubfolderIsPlacedOnlyWhereTheSubfolderExists)
     const std::string same = "oak\\tx_lid.tga";
     const std::string other = "oak\\tx_lid.dds";
     const Case cases[] = {
-        {same, false, kCopyFailed, {{CopyFailedText, TexturesDir() + same, MessageIcon::Error}}},
-        {other, false, kCopyFailed, {{ConversionNotCopiedText, TexturesDir() + other, MessageIcon::Error}}},
+        {same, false, kCopyFailed, {{kCopyFailedText, TexturesDir() + same, MessageIcon::Error}}},
+        {other, false, kCopyFailed, {{kConversionNotCopiedText, TexturesDir() + other, MessageIcon::Error}}},
         {same, true, kCopied, {}},
         {other, true, kConverted, {}},
     };
@@ -265,8 +327,8 @@ TEST_F(SaveWorkflowTest, TexturesFolderThatCannotBeMadeFailsEveryEntry) {
 
     EXPECT_EQ(Save(), Complete({Expand(kCopyFailed, CdPath() + "tx_a.dds", destC),
                                 Expand(kCopyFailed, CdPath() + "tx_b.tga", destD)}));
-    EXPECT_EQ(ui_.boxes, (std::vector<Box>{{CopyFailedText, destC, MessageIcon::Error},
-                                           {ConversionNotCopiedText, destD, MessageIcon::Error}}));
+    EXPECT_EQ(ui_.boxes, (std::vector<Box>{{kCopyFailedText, destC, MessageIcon::Error},
+                                           {kConversionNotCopiedText, destD, MessageIcon::Error}}));
     EXPECT_EQ(ReadBytes(dir_.Path() / "chest02.nif"), Patched({{0, "tx_c.dds"}, {1, "tx_d.dds"}}));
 }
 
@@ -328,8 +390,8 @@ TEST_F(SaveWorkflowTest, TargetNamedLikeItsScriptEndsAtTheMeshAfterEveryTexture)
     expected.pop_back();
     EXPECT_EQ(ScriptLines(ReadText(dir_.Path() / "chest02.LOG")), expected);
     EXPECT_EQ(ui_.boxes,
-              (std::vector<Box>{{ConvertedCopiedText, TexturesDir() + "tx_c.dds", MessageIcon::Warning},
-                                {CopyFailedText, TexturesDir() + "tx_d.dds", MessageIcon::Error}}));
+              (std::vector<Box>{{kConvertedCopiedText, TexturesDir() + "tx_c.dds", MessageIcon::Warning},
+                                {kCopyFailedText, TexturesDir() + "tx_d.dds", MessageIcon::Error}}));
     EXPECT_EQ(ListFiles(dir_.Path()),
               (Lines{"CD/tx_a.tga", "Game/Data Files/Textures/tx_c.dds", "chest02.LOG", "loaded.nif"}));
 }

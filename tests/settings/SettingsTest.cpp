@@ -76,6 +76,26 @@ TEST_F(SettingsTest, UnchangedSwitchRunsNoHandlerDuringLoad) {
     EXPECT_EQ(controls.events, (std::vector<std::string>{"cd path ", "temp path "}));
 }
 
+TEST_F(SettingsTest, ReadingTellsHowFarTheLoadGot) {
+    StoreAll(true, "E:\\", false, "D:\\tmp");
+    const StoredSettings all = ReadStoredSettings(registry);
+    EXPECT_TRUE(all.useCdrom);
+    EXPECT_EQ(all.cdromPath, "E:\\");
+    EXPECT_FALSE(all.useWindowsTemp);
+    EXPECT_EQ(all.tempPath, "D:\\tmp");
+    EXPECT_EQ(all.valuesRead, 4);
+
+    // A text where a number belongs ends the load there; the rest keep their design values.
+    registry.SetString(key, UseWindowsTempValue, "0");
+    const StoredSettings part = ReadStoredSettings(registry);
+    EXPECT_TRUE(part.useCdrom);
+    EXPECT_EQ(part.cdromPath, "E:\\");
+    EXPECT_TRUE(part.useWindowsTemp);
+    EXPECT_EQ(part.tempPath, "");
+    EXPECT_EQ(part.valuesRead, 2);
+    EXPECT_EQ(registry.openKeys, 0);
+}
+
 TEST_F(SettingsTest, FirstFailingReadEndsTheLoad) {
     struct Case {
         const char* what;
