@@ -12,13 +12,15 @@ bool ExtensionChanged(const std::string& name, const std::string& origName, cons
     return AsciiUpper(ExtractFileExt(name, style)) != AsciiUpper(ExtractFileExt(origName, style));
 }
 
-std::optional<SaveMessage> SaveRefusal(const TTextureList& list) {
-    if (!HasBadLength(list)) return std::nullopt;
-    return SaveMessage{kBadNameLengthText, kBadNameLengthCaption, MessageIcon::Error};
+std::optional<SaveMessage> SaveRefusal(const TMeshImage& image, const TTextureList& list) {
+    // A loaded mesh, even an empty file, leaves the image with its spare area.
+    if (image.MeshBytes.empty()) return SaveMessage{kNoMeshText, kNoMeshCaption, MessageIcon::Error};
+    if (HasBadLength(list)) return SaveMessage{kBadNameLengthText, kBadNameLengthCaption, MessageIcon::Error};
+    return std::nullopt;
 }
 
 SaveLocations LocationsFor(const TSearchPathInputs& inputs, const PathStyle& style) {
-    return {GameTexturesDir(inputs.GameDataDir),
+    return {inputs.GameDataDir, GameTexturesDir(inputs.GameDataDir),
             BuildTextureSearchPath(inputs.GameDataDir, inputs.CdSwitch, inputs.CdPath, style)};
 }
 
@@ -26,13 +28,19 @@ TexturePlacement PlanPlacement(const TTextureEntry& entry, const SaveLocations& 
                                const PathStyle& style) {
     TexturePlacement placement{
         entry, {}, where.texturesDir + entry.Name, false, PlacementAction::AlreadyPresent};
+    // Without the game's folder (no game key, or a game since moved) a folder made
+    // for the textures would stand where the game never looks, often at the root of a drive.
+    const bool gameFolderFound = files.FolderExists(where.dataDir);
     // Never replace a texture that is already there, from an earlier save or the game.
-    if (files.FileExists(placement.dest)) return placement;
+    if (gameFolderFound && files.FileExists(placement.dest)) return placement;
 
     placement.extensionChanged = ExtensionChanged(entry.Name, entry.OrigName, style);
     placement.source.path = FindFileOnPath(entry.OrigName, where.searchPath, files, style);
     placement.source.found = !placement.source.path.empty();
-    if (!placement.source.found) {
+    if (!gameFolderFound) {
+        if (!placement.source.found) placement.source.path = entry.OrigName;
+        placement.action = PlacementAction::NoGameFolder;
+    } else if (!placement.source.found) {
         // Tried as it stands, relative to the current folder, where the look-up already found nothing.
         placement.source.path = entry.OrigName;
         placement.action = PlacementAction::SourceNotFound;
@@ -66,7 +74,8 @@ std::vector<TexturePlacement> SavePlanner::Plan(const TTextureList& list, const 
 
 bool SaveReport::AnyNotPlaced() const {
     return std::any_of(textures.begin(), textures.end(), [](const PlacementResult& result) {
-        return result.outcome == PlacementOutcome::NotCopied;
+        return result.outcome == PlacementOutcome::NotCopied ||
+               result.outcome == PlacementOutcome::NoGameFolder;
     });
 }
 
@@ -81,17 +90,19 @@ SaveWorkflow::SaveWorkflow(TMeshImage& image, const TTextureList& list,
       style_(style) {}
 
 std::optional<SaveReport> SaveWorkflow::SaveAs(SaveUi& ui, const std::string& openedMesh) {
-    if (const std::optional<SaveMessage> refusal = SaveRefusal(list_)) {
+    if (const std::optional<SaveMessage> refusal = SaveRefusal(image_, list_)) {
         ui.ShowMessage(refusal->text, refusal->caption, refusal->icon);
         return std::nullopt;
     }
     const std::optional<std::string> chosen = ui.ExecuteSaveDialog();
     if (!chosen) return std::nullopt;
     // Each box is shown before the next texture is handled, as the save goes.
-    return Save(openedMesh, *chosen, [&ui](const PlacementResult& result) {
+    SaveReport report = Save(openedMesh, *chosen, [&ui](const PlacementResult& result) {
         if (result.message)
             ui.ShowMessage(result.message->text, result.message->caption, result.message->icon);
     });
+    if (report.message) ui.ShowMessage(report.message->text, report.message->caption, report.message->icon);
+    return report;
 }
 
 SaveReport SaveWorkflow::Save(const std::string& openedMesh, const std::string& savedMesh,
@@ -109,6 +120,9 @@ SaveReport SaveWorkflow::Save(const std::string& openedMesh, const std::string& 
     for (const TTextureEntry& entry : RenamedEntries(list_)) {
         report.textures.push_back(PlaceRenamedTexture(entry, script, where));
         if (textureDone) textureDone(report.textures.back());
+        if (report.textures.back().outcome == PlacementOutcome::NoGameFolder && !report.message) {
+            report.message = SaveMessage{kNoGameFolderText, where.dataDir, MessageIcon::Warning};
+        }
     }
 
     script.WriteModel(openedMesh, savedMesh);
@@ -123,13 +137,17 @@ PlacementResult SaveWorkflow::PlaceRenamedTexture(const TTextureEntry& entry, TE
                                                   const SaveLocations& where) {
     PatchTextureName(image_, entry.RecordOffset, entry.Name);
 
-    // A folder that cannot be made shows as a failed placement below.
-    (void)files_.ForceDirectories(where.texturesDir);
-
     PlacementResult result{PlanPlacement(entry, where, files_, style_), PlacementOutcome::AlreadyPresent, {}};
     const TexturePlacement& placement = result.placement;
     const std::string& source = placement.source.path;
     const std::string& dest = placement.dest;
+    if (placement.action == PlacementAction::NoGameFolder) {
+        script.WriteTextureNotPlaced(source, entry.Name);
+        result.outcome = PlacementOutcome::NoGameFolder;
+        return result;
+    }
+    // A folder that cannot be made shows as a failed placement below.
+    (void)files_.ForceDirectories(where.texturesDir);
     if (placement.action == PlacementAction::AlreadyPresent) {
         script.WriteTexturePresent(dest);
         return result;
@@ -142,11 +160,8 @@ PlacementResult SaveWorkflow::PlaceRenamedTexture(const TTextureEntry& entry, TE
             result.outcome = PlacementOutcome::Converted;
             return result;
         }
-        // A conversion that failed half way (a full disk) may leave part of a file
-        // at Dest, where nothing stood before: a later save would take it for a
-        // texture that is already there, and the copy below could not be made.
-        // Should the removal fail too, the copy below fails and says so.
-        (void)files_.DeleteFile(dest);
+        // The codec's writer removes what it wrote itself; whatever stands at Dest
+        // now is someone else's (a link, another program's texture) and stays.
     }
     if (files_.CopyFileNoReplace(source, dest)) {
         script.WriteTextureCopied(source, dest);

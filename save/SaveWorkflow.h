@@ -27,6 +27,10 @@ inline constexpr const char* kBadNameLengthCaption = "Error";
 inline constexpr const char* kConvertedCopiedText = "Conversion failed, file copied in original format!";
 inline constexpr const char* kConversionNotCopiedText = "Conversion failed, file not copied!";
 inline constexpr const char* kCopyFailedText = "Copy failed, file not copied!";
+inline constexpr const char* kNoMeshText = "No mesh loaded, nothing to save!";
+inline constexpr const char* kNoMeshCaption = "Error";
+// Shown once per save, with the game's data folder as the caption.
+inline constexpr const char* kNoGameFolderText = "Game folder not found, textures not placed!";
 
 // One message of a save, shown as a modal box with a single OK button.
 struct SaveMessage {
@@ -52,8 +56,9 @@ class SaveUi {
 bool ExtensionChanged(const std::string& name, const std::string& origName,
                       const PathStyle& style = NativePathStyle());
 
-// The box that refuses to save the list (a name of the wrong length), if any.
-[[nodiscard]] std::optional<SaveMessage> SaveRefusal(const TTextureList& list);
+// The box that refuses to save: no mesh loaded (nothing to save), or a name of
+// the wrong length in the list. Nothing when the save may go on.
+[[nodiscard]] std::optional<SaveMessage> SaveRefusal(const TMeshImage& image, const TTextureList& list);
 
 // Where the original of a renamed texture is read from: the file that the look-up
 // found, or, when it found none, the original name as the mesh gives it.
@@ -70,6 +75,7 @@ enum class PlacementAction {
     Convert,         // the extension changed: converted, copied as it is when that fails
     Copy,            // the same extension: copied byte for byte
     SourceNotFound,  // no original was found; the attempt with the bare name fails
+    NoGameFolder,    // the game's data folder does not exist: nothing is placed, no folder made
 };
 
 // The decision for one renamed entry: where its texture comes from, where it goes
@@ -85,6 +91,7 @@ struct TexturePlacement {
 
 // Where the textures of one save go and where their originals are looked for.
 struct SaveLocations {
+    std::string dataDir;  // the game's data folder, which must exist for textures to be placed
     std::string texturesDir;
     std::string searchPath;
 };
@@ -117,6 +124,7 @@ enum class PlacementOutcome {
     CopiedUnconverted,  // the conversion failed; copied in the original format
     Copied,
     NotCopied,
+    NoGameFolder,  // not placed: the game's data folder does not exist
 };
 
 struct PlacementResult {
@@ -128,6 +136,9 @@ struct PlacementResult {
 // What a save did with the renamed textures, in list order.
 struct SaveReport {
     std::vector<PlacementResult> textures;
+    // The one box about the save as a whole (the game's folder was not found),
+    // shown once the save is done.
+    std::optional<SaveMessage> message;
 
     // Whether a texture could not be placed at all.
     bool AnyNotPlaced() const;

@@ -127,11 +127,23 @@ void TOptionsLogic::CheckBox1Click() {
 }
 
 void TOptionsLogic::CheckBox2Click() {
+    controls_.SetTempGroupEnabled(!controls_.TempSwitch());
+    TakeTempDir();
+}
+
+void TOptionsLogic::OkClick() {
+    SaveSettings();
+    TakeTempDir();
+}
+
+void TOptionsLogic::TempFolderChosen() {
+    TakeTempDir();
+}
+
+void TOptionsLogic::TakeTempDir() {
     // The typed folder counts only while the system's folder is not used.
-    const bool typedPathInUse = !controls_.TempSwitch();
-    controls_.SetTempGroupEnabled(typedPathInUse);
-    tempDir_ = typedPathInUse ? DeriveTempDir(false, controls_.TempPath(), std::string(), style_)
-                              : DeriveTempDir(true, std::string(), systemTempPath_(), style_);
+    tempDir_ = !controls_.TempSwitch() ? DeriveTempDir(false, controls_.TempPath(), std::string(), style_)
+                                       : DeriveTempDir(true, std::string(), systemTempPath_(), style_);
 }
 
 }  // namespace velmora

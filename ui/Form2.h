@@ -63,7 +63,8 @@ class TForm2 : public QDialog, private TOptionsControls {
     template <class Handler>
     void Guarded(Handler&& handler);
     void CreateControls();
-    void Browse(QLineEdit* box, const char* title);
+    // Fills the box with a folder the user chose; false when the user cancelled.
+    bool Browse(QLineEdit* box, const char* title);
 
     TAppServices& services_;
     TOptionsLogic logic_;
