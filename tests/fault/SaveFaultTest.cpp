@@ -63,6 +63,7 @@ Outcome RunSave(const Scenario& scenario, const fs::path& root, const std::funct
     const std::string gameData = file("Game") + "\\Data Files";
     const std::string pad(scenario.padding, '.');
     fs::create_directories(root / "CD");
+    fs::create_directories(root / "Game" / "Data Files");
     if (scenario.texturesFolderThere) {
         fs::create_directories(root / "Game" / "Data Files" / "Textures");
         WriteText(root / "Game" / "Data Files" / "Textures" / "tx_p.dds", "the game's own");

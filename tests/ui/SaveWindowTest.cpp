@@ -34,6 +34,7 @@ class SaveWindowTest : public ::testing::Test {
     QString startFolder = QDir::currentPath();
 
     void SetUp() override {
+        std::filesystem::create_directories(dir.Path() / "Morrowind" / "Data Files");
         const std::string dataDir = dir.File("Morrowind/Data Files");
         fake.gameDataDir = [dataDir] { return dataDir; };
         windows = std::make_unique<TApplicationWindows>(fake.services);
@@ -94,6 +95,16 @@ TEST_F(SaveWindowTest, BadNameLengthRefusesWithOneBoxAndNoDialog) {
     ASSERT_EQ(fake.messages.shown.size(), 1u);
     EXPECT_EQ(fake.messages.shown[0].text, "Bad name length in textures list!");
     EXPECT_EQ(fake.messages.shown[0].caption, "Error");
+}
+
+TEST_F(SaveWindowTest, WithNoMeshLoadedSaveAsSaysSoAndAsksForNoFile) {
+    test::WriteText(dir.Path() / "chest.nif", "a mesh");
+    fake.files.Choose(PathToQString(dir.File("chest.nif")));
+    QTest::mouseClick(Form1().Button2, Qt::LeftButton);
+    EXPECT_TRUE(fake.files.requests.empty());
+    ASSERT_EQ(fake.messages.shown.size(), 1u);
+    EXPECT_EQ(fake.messages.shown[0].text, "No mesh loaded, nothing to save!");
+    EXPECT_EQ(test::ReadText(dir.Path() / "chest.nif"), "a mesh");
 }
 
 TEST_F(SaveWindowTest, SaveOfAHeldTargetEndsInOneErrorReport) {
