@@ -8,23 +8,23 @@
 
 namespace velmora {
 
-int WithSystemServices(const std::function<int(TAppServices&)>& run) {
+int WithSystemServices(const std::function<int(AppServices&)>& run) {
     const auto registry = OpenSystemRegistry();
-    TQtFileChooser fileChooser;
-    TQtMessageBoxes messageBoxes;
-    TQtFolderBrowser folderBrowser;
+    QtFileChooser fileChooser;
+    QtMessageBoxes messageBoxes;
+    QtFolderBrowser folderBrowser;
     // The image library runs in a worker process of its own, so that a damaged
     // texture cannot take the program and its unsaved renames down with it.
     WorkerCodec codec(DefaultImageWorkerProgram());
-    TAppServices services{fileChooser,
-                          messageBoxes,
-                          folderBrowser,
-                          *registry,
-                          [&registry] { return ReadGameDataDir(*registry); },
-                          [] { return SystemTempPath(); },
-                          [] {},  // the worker initialises the image library itself
-                          codec,
-                          SystemFileServices()};
+    AppServices services{fileChooser,
+                         messageBoxes,
+                         folderBrowser,
+                         *registry,
+                         [&registry] { return ReadGameDataDir(*registry); },
+                         [] { return SystemTempPath(); },
+                         [] {},  // the worker initialises the image library itself
+                         codec,
+                         SystemFileServices()};
     return run(services);
 }
 

@@ -10,6 +10,6 @@ int main(int argc, char** argv) {
     // The program takes no command line: Qt sees only the program's name.
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
-    QApplication::setApplicationName(velmora::ApplicationTitle);
+    QApplication::setApplicationName(velmora::kApplicationTitle);
     return velmora::WithSystemServices(velmora::RunApplication);
 }

@@ -69,7 +69,7 @@ void RegisterPreviewBenchmarks(const Options& options, std::vector<Ratio>& ratio
                                          [path, folder](benchmark::State& state) {
                                              BitmapView view;
                                              TexturePreview preview(Codec(), SystemFileServices(), view);
-                                             const TSearchPathInputs search{folder, false, ""};
+                                             const SearchPathInputs search{folder, false, ""};
                                              for (auto _ : state) {
                                                  preview.Refresh(path, search, folder);
                                                  if (view.Picture().isNull() || !view.Status().empty()) {

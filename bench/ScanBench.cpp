@@ -32,7 +32,7 @@ void FillWithPlantedTags(std::uint8_t* bytes, std::size_t size, std::mt19937_64&
     std::uint8_t record[80] = {};
     std::memcpy(record, TextureTag, sizeof TextureTag);
     std::memset(record + 23, 0xFF, 8);  // two references of -1
-    record[ExternalFlagOffset] = 1;
+    record[kExternalFlagOffset] = 1;
     const char name[] = "textures\\tx_planted_wood_01.dds";
     const auto length = static_cast<std::uint8_t>(sizeof name - 1);
     record[NameLengthOffset] = length;

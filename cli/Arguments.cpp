@@ -1,5 +1,7 @@
 #include "cli/Arguments.h"
 
+#include <optional>
+
 namespace velmora::cli {
 
 namespace {
@@ -91,61 +93,77 @@ bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::
     return false;
 }
 
-ParsedCommand ParseList(const std::vector<std::string>& args) {
-    ListCommand list;
+// Walks a command's arguments: operands are paths, "--" ends the options and a
+// help flag asks for the command's help. Every other option goes to `option`,
+// which may take the value after it (advancing the index) and answers an error
+// to stop at, or nothing to go on.
+template <typename Option>
+std::optional<ParsedCommand> WalkArguments(const std::vector<std::string>& args, const std::string& command,
+                                           std::vector<std::string>& paths, Option option) {
     bool optionsEnded = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            list.paths.push_back(arg);
+            paths.push_back(arg);
         } else if (arg == "--") {
             optionsEnded = true;
         } else if (IsHelpFlag(arg)) {
-            return HelpCommand{"list"};
-        } else if (arg == "--json") {
-            list.json = true;
-        } else {
-            return UsageError{"unknown option '" + arg + "'", "list"};
+            return HelpCommand{command};
+        } else if (std::optional<UsageError> error = option(i)) {
+            return *error;
         }
     }
+    return std::nullopt;
+}
+
+UsageError UnknownOption(const std::string& arg, const std::string& command) {
+    return {"unknown option '" + arg + "'", command};
+}
+
+ParsedCommand ParseList(const std::vector<std::string>& args) {
+    ListCommand list;
+    const auto stop =
+        WalkArguments(args, "list", list.paths, [&](std::size_t& i) -> std::optional<UsageError> {
+            if (args[i] == "--json") {
+                list.json = true;
+                return std::nullopt;
+            }
+            return UnknownOption(args[i], "list");
+        });
+    if (stop) return *stop;
     if (list.paths.empty()) return UsageError{"no mesh or folder given", "list"};
     return list;
 }
 
 ParsedCommand ParseRename(const std::vector<std::string>& args) {
     RenameCommand rename;
-    bool optionsEnded = false;
     bool targetGiven = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        std::string value;
-        bool missing = false;
-        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            rename.paths.push_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (IsHelpFlag(arg)) {
-            return HelpCommand{"rename"};
-        } else if (arg == "--dry-run") {
-            rename.dryRun = true;
-        } else if (TakeValue(args, i, "--set", value, missing)) {
-            if (missing) return UsageError{"--set needs OLD=NEW", "rename"};
-            if (value.find('=') == std::string::npos) {
-                return UsageError{"--set '" + value + "' is not of the form OLD=NEW", "rename"};
+    const auto stop =
+        WalkArguments(args, "rename", rename.paths, [&](std::size_t& i) -> std::optional<UsageError> {
+            std::string value;
+            bool missing = false;
+            if (args[i] == "--dry-run") {
+                rename.dryRun = true;
+            } else if (TakeValue(args, i, "--set", value, missing)) {
+                if (missing) return UsageError{"--set needs OLD=NEW", "rename"};
+                if (value.find('=') == std::string::npos) {
+                    return UsageError{"--set '" + value + "' is not of the form OLD=NEW", "rename"};
+                }
+                rename.pairs.push_back({value, "--set"});
+            } else if (TakeValue(args, i, "--map", value, missing)) {
+                if (missing) return UsageError{"--map needs a file", "rename"};
+                rename.mapFiles.push_back(value);
+            } else if (TakeValue(args, i, "--to", value, missing)) {
+                if (missing || value.empty()) return UsageError{"--to needs a target", "rename"};
+                if (targetGiven) return UsageError{"--to given more than once", "rename"};
+                rename.target = value;
+                targetGiven = true;
+            } else {
+                return UnknownOption(args[i], "rename");
             }
-            rename.pairs.push_back({value, "--set"});
-        } else if (TakeValue(args, i, "--map", value, missing)) {
-            if (missing) return UsageError{"--map needs a file", "rename"};
-            rename.mapFiles.push_back(value);
-        } else if (TakeValue(args, i, "--to", value, missing)) {
-            if (missing || value.empty()) return UsageError{"--to needs a target", "rename"};
-            if (targetGiven) return UsageError{"--to given more than once", "rename"};
-            rename.target = value;
-            targetGiven = true;
-        } else {
-            return UsageError{"unknown option '" + arg + "'", "rename"};
-        }
-    }
+            return std::nullopt;
+        });
+    if (stop) return *stop;
     if (rename.pairs.empty() && rename.mapFiles.empty()) {
         return UsageError{"no rename given (--set OLD=NEW or --map FILE)", "rename"};
     }

@@ -56,11 +56,7 @@ bool CheckTargetsDistinct(const std::vector<MeshPath>& meshes, const std::vector
     std::map<std::string, std::size_t> seen;
     bool ok = true;
     for (std::size_t i = 0; i < targets.size(); ++i) {
-        std::string key = AsciiUpper(targets[i]);
-        for (char& c : key) {
-            if (c == '\\') c = '/';
-        }
-        const auto [it, inserted] = seen.emplace(key, i);
+        const auto [it, inserted] = seen.emplace(PathKey(targets[i], NativePathStyle()), i);
         if (!inserted) {
             console.Message(targets[i],
                             "would be saved from both " + meshes[it->second].path + " and " + meshes[i].path);
@@ -76,23 +72,23 @@ std::string FolderOf(const std::string& path) {
 }
 
 // The game folder and search settings the windows would use.
-TSearchPathInputs ReadSearchPathInputs(Console& console) {
+SearchPathInputs ReadSearchPathInputs(Console& console) {
     const std::unique_ptr<Registry> registry = OpenSystemRegistry();
-    TSearchPathInputs inputs;
+    SearchPathInputs inputs;
     try {
-        inputs.GameDataDir = ReadGameDataDir(*registry);
+        inputs.gameDataDir = ReadGameDataDir(*registry);
     } catch (const Error& error) {
         // As at the windows' start: reported, and the data folder stays empty.
         console.Message("", ErrorReportText(error.what()));
     }
-    if (inputs.GameDataDir == "\\Data Files") {
+    if (inputs.gameDataDir == "\\Data Files") {
         console.Message("", "the game's install folder is not registered; renamed textures go to " +
-                                GameTexturesDir(inputs.GameDataDir));
+                                GameTexturesDir(inputs.gameDataDir));
     }
     // The saved settings, as the windows start with them.
     const StoredSettings settings = ReadStoredSettings(*registry);
-    inputs.CdSwitch = settings.useCdrom;
-    inputs.CdPath = settings.cdromPath;
+    inputs.cdSwitch = settings.useCdrom;
+    inputs.cdPath = settings.cdromPath;
     return inputs;
 }
 
@@ -126,7 +122,7 @@ int RunRename(const RenameCommand& command, Console& console) {
     if (!chosenTargets || !CheckTargetsDistinct(meshes, *chosenTargets, console)) return kExitRefused;
     const std::vector<std::string>& targets = *chosenTargets;
 
-    const TSearchPathInputs inputs = ReadSearchPathInputs(console);
+    const SearchPathInputs inputs = ReadSearchPathInputs(console);
     WorkerCodec codec(DefaultImageWorkerProgram());
     // One planner for the whole run: a texture that one mesh would place is there for the next.
     SavePlanner planner(files);
@@ -136,7 +132,7 @@ int RunRename(const RenameCommand& command, Console& console) {
     Progress progress(console.Err(), console.ShowProgress(), "rename", meshes.size());
     console.SetProgress(&progress);
     TMeshImage image;
-    TTextureList list;
+    TextureList list;
     for (std::size_t i = 0; i < meshes.size(); ++i) {
         progress.Update(i);
         const std::string& mesh = meshes[i].path;

@@ -65,7 +65,7 @@ void TakeRecord(const TMeshImage& image, std::int32_t position, std::vector<TTex
         // damaged one: taken only when it is an external file whose whole name
         // lies inside the data.
         const std::int64_t end = std::int64_t{position} + NameOffset + std::int64_t{length};
-        if (length < 0 || end > image.MeshLength || record[ExternalFlagOffset] != 1) return;
+        if (length < 0 || end > image.MeshLength || record[kExternalFlagOffset] != 1) return;
     }
     // Names of up to 48 bytes may run into the spare area, which reads as zeros.
     found.push_back(
@@ -73,6 +73,7 @@ void TakeRecord(const TMeshImage& image, std::int32_t position, std::vector<TTex
          position});
 }
 
+#if VELMORA_SCAN_SSE2
 // Positions from..last (all in one 64-byte stretch) flagged in mask: each is
 // compared in full and taken when it holds a tag.
 void TakeCandidates(const TMeshImage& image, std::int32_t from, std::uint64_t mask, std::int32_t last,
@@ -84,6 +85,7 @@ void TakeCandidates(const TMeshImage& image, std::int32_t from, std::uint64_t ma
         if (IsTextureTag(image, position)) TakeRecord(image, position, found);
     }
 }
+#endif
 
 // One memchr per 0x0F: the fallback where no vector unit is known.
 void ScanPlain(const TMeshImage& image, std::int32_t last, std::vector<TTextureRef>& found) {
@@ -100,8 +102,8 @@ void ScanPlain(const TMeshImage& image, std::int32_t last, std::vector<TTextureR
 // The vector kernels look at 64 positions per step: a tag starts with 0x0F and
 // its 19th byte is 'e', so only positions where both match are compared in full.
 // Loads reach at most 18 + 63 bytes past `last`, inside the spare area.
-constexpr std::int32_t ScanStep = 64;
-static_assert(TextureTagLength - 1 + ScanStep + NameOffset + MaxTextureNameLength < MeshSpareBytes);
+constexpr std::int32_t kScanStep = 64;
+static_assert(TextureTagLength - 1 + kScanStep + NameOffset + MaxTextureNameLength < MeshSpareBytes);
 
 #if VELMORA_SCAN_SSE2
 void ScanSse2(const TMeshImage& image, std::int32_t last, std::vector<TTextureRef>& found) {
@@ -114,7 +116,7 @@ void ScanSse2(const TMeshImage& image, std::int32_t last, std::vector<TTextureRe
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + TextureTagLength - 1));
         return _mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, lastByte));
     };
-    for (std::int32_t i = 0; i <= last; i += ScanStep) {
+    for (std::int32_t i = 0; i <= last; i += kScanStep) {
         const __m128i m0 = match(i), m1 = match(i + 16), m2 = match(i + 32), m3 = match(i + 48);
         if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(m0, m1), _mm_or_si128(m2, m3))) == 0) continue;
         const auto bits = [](__m128i m) {
@@ -131,7 +133,7 @@ __attribute__((target("avx2"))) void ScanAvx2(const TMeshImage& image, std::int3
     const __m256i first = _mm256_set1_epi8(0x0F);
     const __m256i lastByte = _mm256_set1_epi8('e');
     constexpr std::int32_t ahead = TextureTagLength - 1;
-    for (std::int32_t i = 0; i <= last; i += ScanStep) {
+    for (std::int32_t i = 0; i <= last; i += kScanStep) {
         const auto* p = reinterpret_cast<const __m256i*>(bytes + i);
         const auto* q = reinterpret_cast<const __m256i*>(bytes + i + ahead);
         const auto* p1 = reinterpret_cast<const __m256i*>(bytes + i + 32);

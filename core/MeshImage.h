@@ -11,7 +11,7 @@ namespace velmora {
 inline constexpr std::uint8_t TextureTag[19] = {0x0F, 0x00, 0x00, 0x00, 'N', 'i', 'S', 'o', 'u', 'r',
                                                 'c',  'e',  'T',  'e',  'x', 't', 'u', 'r', 'e'};
 inline constexpr std::int32_t TextureTagLength = 19;
-inline constexpr std::int32_t ExternalFlagOffset = 31;
+inline constexpr std::int32_t kExternalFlagOffset = 31;
 inline constexpr std::int32_t NameLengthOffset = 32;
 inline constexpr std::int32_t NameOffset = 36;
 inline constexpr std::int32_t MaxTextureNameLength = 48;

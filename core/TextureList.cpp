@@ -4,26 +4,26 @@
 
 namespace velmora {
 
-void TTextureList::SetSelected(int index) {
-    selected_ = index >= 0 && static_cast<std::size_t>(index) < entries_.size() ? index : NoSelection;
+void TextureList::SetSelected(int index) {
+    selected_ = index >= 0 && static_cast<std::size_t>(index) < entries_.size() ? index : kNoSelection;
 }
 
-const TTextureEntry* TTextureList::SelectedEntry() const {
-    return selected_ == NoSelection ? nullptr : &entries_[static_cast<std::size_t>(selected_)];
+const TTextureEntry* TextureList::SelectedEntry() const {
+    return selected_ == kNoSelection ? nullptr : &entries_[static_cast<std::size_t>(selected_)];
 }
 
-void TTextureList::Clear() {
+void TextureList::Clear() {
     entries_.clear();
-    selected_ = NoSelection;
+    selected_ = kNoSelection;
 }
 
-void BuildTextureEntries(TTextureList& list, const std::vector<TTextureRef>& refs) {
+void BuildTextureEntries(TextureList& list, const std::vector<TTextureRef>& refs) {
     list.entries_.clear();
     list.entries_.reserve(refs.size());
     for (const TTextureRef& ref : refs) {
         list.entries_.push_back({ref.Name, ref.Name, ref.RecordOffset, tsUnchanged});
     }
-    list.selected_ = TTextureList::NoSelection;
+    list.selected_ = TextureList::kNoSelection;
 }
 
 TTextureState ClassifyName(const std::string& name, const std::string& origName) {
@@ -37,20 +37,20 @@ std::string LengthIndicatorText(const std::string& name, const std::string& orig
     return "-" + std::to_string(name.size() - origName.size());
 }
 
-void RenameTexture(TTextureList& list, const std::string& text) {
-    if (list.selected_ == TTextureList::NoSelection) return;
+void RenameTexture(TextureList& list, const std::string& text) {
+    if (list.selected_ == TextureList::kNoSelection) return;
     TTextureEntry& entry = list.entries_[static_cast<std::size_t>(list.selected_)];
     entry.Name = text;
     entry.State = ClassifyName(entry.Name, entry.OrigName);
     list.indicator_ = LengthIndicatorText(entry.Name, entry.OrigName);
 }
 
-bool HasBadLength(const TTextureList& list) {
+bool HasBadLength(const TextureList& list) {
     return std::any_of(list.Entries().begin(), list.Entries().end(),
                        [](const TTextureEntry& entry) { return entry.State == tsBadLength; });
 }
 
-std::vector<TTextureEntry> RenamedEntries(const TTextureList& list) {
+std::vector<TTextureEntry> RenamedEntries(const TextureList& list) {
     std::vector<TTextureEntry> renamed;
     std::copy_if(list.Entries().begin(), list.Entries().end(), std::back_inserter(renamed),
                  [](const TTextureEntry& entry) { return entry.State == tsRenamed; });

@@ -20,9 +20,9 @@ struct TTextureEntry {
 
 // The texture list of the loaded mesh, in file order, with at most one selected
 // entry and the length indicator of the entry last renamed.
-class TTextureList {
+class TextureList {
   public:
-    static constexpr int NoSelection = -1;
+    static constexpr int kNoSelection = -1;
 
     const std::vector<TTextureEntry>& Entries() const { return entries_; }
     std::size_t Count() const { return entries_.size(); }
@@ -38,27 +38,27 @@ class TTextureList {
     void Clear();
 
   private:
-    friend void BuildTextureEntries(TTextureList& list, const std::vector<TTextureRef>& refs);
-    friend void RenameTexture(TTextureList& list, const std::string& text);
+    friend void BuildTextureEntries(TextureList& list, const std::vector<TTextureRef>& refs);
+    friend void RenameTexture(TextureList& list, const std::string& text);
 
     std::vector<TTextureEntry> entries_;
-    int selected_ = NoSelection;
+    int selected_ = kNoSelection;
     std::string indicator_ = "OK";
 };
 
 // Replaces the entries with one unchanged entry per reference, in the same order;
 // no entry is selected afterwards.
-void BuildTextureEntries(TTextureList& list, const std::vector<TTextureRef>& refs);
+void BuildTextureEntries(TextureList& list, const std::vector<TTextureRef>& refs);
 
 // The rename rule: gives the selected entry the name typed and sets its state and
 // the length indicator. Without a selected entry nothing changes.
-void RenameTexture(TTextureList& list, const std::string& text);
+void RenameTexture(TextureList& list, const std::string& text);
 
 // True when any entry has a name of the wrong length.
-bool HasBadLength(const TTextureList& list);
+bool HasBadLength(const TextureList& list);
 
 // The entries in tsRenamed, in list order.
-std::vector<TTextureEntry> RenamedEntries(const TTextureList& list);
+std::vector<TTextureEntry> RenamedEntries(const TextureList& list);
 
 // The state a name gives against the name found in the mesh.
 TTextureState ClassifyName(const std::string& name, const std::string& origName);

@@ -8,8 +8,8 @@
 
 namespace velmora {
 
-inline constexpr const char* GameKey = "\\SOFTWARE\\Bethesda Softworks\\Morrowind";
-inline constexpr const char* GameInstalledPathValue = "Installed Path";
+inline constexpr const char* kGameKey = "\\SOFTWARE\\Bethesda Softworks\\Morrowind";
+inline constexpr const char* kGameInstalledPathValue = "Installed Path";
 
 // The game's data folder: "Installed Path" of the game's machine-wide key followed
 // by "\Data Files". Raises Error("Invalid data type for 'Installed Path'") for a
@@ -24,10 +24,10 @@ std::string GameTexturesDir(const std::string& gameDataDir);
 // What the texture search path is composed of, as it stands when a preview or a
 // save asks: the game's data folder and the options window's live CD switch and
 // CD path (not the saved settings).
-struct TSearchPathInputs {
-    std::string GameDataDir;
-    bool CdSwitch = false;
-    std::string CdPath;
+struct SearchPathInputs {
+    std::string gameDataDir;
+    bool cdSwitch = false;
+    std::string cdPath;
 };
 
 // The ";"-separated folders in which textures are looked for.

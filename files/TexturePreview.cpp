@@ -6,10 +6,10 @@ TexturePreview::TexturePreview(ImageCodec& codec, FileServices& files, PreviewVi
                                const PathStyle& style)
     : codec_(codec), files_(files), view_(view), style_(style) {}
 
-void TexturePreview::Refresh(const std::string& textureName, const TSearchPathInputs& search,
+void TexturePreview::Refresh(const std::string& textureName, const SearchPathInputs& search,
                              const std::string& tempDir) {
     const std::string folders =
-        BuildTextureSearchPath(search.GameDataDir, search.CdSwitch, search.CdPath, style_);
+        BuildTextureSearchPath(search.gameDataDir, search.cdSwitch, search.cdPath, style_);
     const std::string texture = FindFileOnPath(textureName, folders, files_, style_);
     if (texture.empty()) {
         ShowStatusOnly(kImageNotFoundText);

@@ -42,7 +42,7 @@ class TexturePreview {
     // Shows the texture of that name (a list entry's original name). tempDir ends
     // in a separator. A failed picture load propagates to the caller, after the
     // preview file has been deleted; the status text then stays as it was.
-    void Refresh(const std::string& textureName, const TSearchPathInputs& search, const std::string& tempDir);
+    void Refresh(const std::string& textureName, const SearchPathInputs& search, const std::string& tempDir);
 
   private:
     void ShowStatusOnly(const char* text);

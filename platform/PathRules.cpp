@@ -66,6 +66,21 @@ std::string WithTrailingSeparator(const std::string& text, const PathStyle& styl
     return EndsWithSeparator(text, style) ? text : text + "\\";
 }
 
+std::vector<std::string> SplitPathList(const std::string& list, const PathStyle& style) {
+    std::vector<std::string> entries;
+    std::size_t start = 0;
+    const auto take = [&](std::size_t end) {
+        if (end > start) entries.push_back(list.substr(start, end - start));
+    };
+    ForEachCharacter(list, style, [&](std::size_t i) {
+        if (list[i] != ';') return;
+        take(i);
+        start = i + 1;
+    });
+    take(list.size());
+    return entries;
+}
+
 namespace {
 
 // Index of the "." that starts the extension, or npos.
@@ -117,6 +132,16 @@ std::string AsciiUpper(std::string text) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
     return text;
+}
+
+std::string PathKey(const std::string& path, const PathStyle& style) {
+    std::string key = AsciiUpper(path);
+    if (style.slashIsSeparator) {
+        for (char& c : key) {
+            if (c == '/') c = '\\';
+        }
+    }
+    return key;
 }
 
 }  // namespace velmora

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace velmora {
 
@@ -29,6 +30,10 @@ bool EndsWithSeparatorOrColon(const std::string& text, const PathStyle& style);
 // text with a separator "\" appended unless its last whole character is one.
 std::string WithTrailingSeparator(const std::string& text, const PathStyle& style);
 
+// The entries of a ";"-separated list of folders, empty ones left out; a ";" that
+// is the second byte of a double-byte character does not separate.
+std::vector<std::string> SplitPathList(const std::string& list, const PathStyle& style);
+
 // The extension of a name: from its last "." to the end, provided no separator or
 // ":" stands after it; empty when there is none.
 std::string ExtractFileExt(const std::string& name, const PathStyle& style);
@@ -42,5 +47,9 @@ bool HasForbiddenNameCharacter(const std::string& path, const PathStyle& style);
 
 // Bytes a to z become A to Z; every other byte stays.
 std::string AsciiUpper(std::string text);
+
+// A key under which two spellings of one path compare equal where they differ
+// only in letter case (as on Windows) or in "/" for "\" where "/" separates.
+std::string PathKey(const std::string& path, const PathStyle& style);
 
 }  // namespace velmora

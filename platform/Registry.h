@@ -39,6 +39,34 @@ class Registry {
     virtual void CloseKey() = 0;
 };
 
+// Closes the registry's current key however the scope ends.
+class KeyCloser {
+  public:
+    explicit KeyCloser(Registry& registry) : registry_(registry) {}
+    KeyCloser(const KeyCloser&) = delete;
+    KeyCloser& operator=(const KeyCloser&) = delete;
+    ~KeyCloser() { registry_.CloseKey(); }
+
+  private:
+    Registry& registry_;
+};
+
+// How reading a string value went.
+enum class StringValueStatus {
+    Read,       // a string (REG_SZ or REG_EXPAND_SZ)
+    Missing,    // no current key, no such value, or a value without data
+    Failed,     // the value is there but its data could not be read
+    WrongType,  // the data is of another type than a string
+};
+
+struct StringValue {
+    StringValueStatus status = StringValueStatus::Missing;
+    std::string text;  // up to the first NUL; environment references unexpanded
+};
+
+// A string value of the current key; empty text unless it was read.
+StringValue ReadStringValue(Registry& registry, const std::string& name);
+
 // The system's registry: on Windows the registry itself; on POSIX the per-user
 // file and the Wine prefix's machine-wide keys.
 std::unique_ptr<Registry> OpenSystemRegistry();

@@ -12,16 +12,16 @@ bool ExtensionChanged(const std::string& name, const std::string& origName, cons
     return AsciiUpper(ExtractFileExt(name, style)) != AsciiUpper(ExtractFileExt(origName, style));
 }
 
-std::optional<SaveMessage> SaveRefusal(const TMeshImage& image, const TTextureList& list) {
+std::optional<SaveMessage> SaveRefusal(const TMeshImage& image, const TextureList& list) {
     // A loaded mesh, even an empty file, leaves the image with its spare area.
     if (image.MeshBytes.empty()) return SaveMessage{kNoMeshText, kNoMeshCaption, MessageIcon::Error};
     if (HasBadLength(list)) return SaveMessage{kBadNameLengthText, kBadNameLengthCaption, MessageIcon::Error};
     return std::nullopt;
 }
 
-SaveLocations LocationsFor(const TSearchPathInputs& inputs, const PathStyle& style) {
-    return {inputs.GameDataDir, GameTexturesDir(inputs.GameDataDir),
-            BuildTextureSearchPath(inputs.GameDataDir, inputs.CdSwitch, inputs.CdPath, style)};
+SaveLocations LocationsFor(const SearchPathInputs& inputs, const PathStyle& style) {
+    return {inputs.gameDataDir, GameTexturesDir(inputs.gameDataDir),
+            BuildTextureSearchPath(inputs.gameDataDir, inputs.cdSwitch, inputs.cdPath, style)};
 }
 
 TexturePlacement PlanPlacement(const TTextureEntry& entry, const SaveLocations& where, FileServices& files,
@@ -52,13 +52,12 @@ TexturePlacement PlanPlacement(const TTextureEntry& entry, const SaveLocations& 
 
 SavePlanner::SavePlanner(FileServices& files, PathStyle style) : files_(files), style_(style) {}
 
-std::vector<TexturePlacement> SavePlanner::Plan(const TTextureList& list, const TSearchPathInputs& inputs) {
+std::vector<TexturePlacement> SavePlanner::Plan(const TextureList& list, const SearchPathInputs& inputs) {
     const SaveLocations where = LocationsFor(inputs, style_);
     std::vector<TexturePlacement> placements;
     for (const TTextureEntry& entry : RenamedEntries(list)) {
         TexturePlacement placement = PlanPlacement(entry, where, files_, style_);
-        // Letter case does not tell files apart on Windows.
-        const std::string key = AsciiUpper(placement.dest);
+        const std::string key = PathKey(placement.dest, style_);
         if (filled_.count(key) > 0) {
             placement.source = {};
             placement.extensionChanged = false;
@@ -79,8 +78,8 @@ bool SaveReport::AnyNotPlaced() const {
     });
 }
 
-SaveWorkflow::SaveWorkflow(TMeshImage& image, const TTextureList& list,
-                           std::function<TSearchPathInputs()> searchPathInputs, ImageCodec& codec,
+SaveWorkflow::SaveWorkflow(TMeshImage& image, const TextureList& list,
+                           std::function<SearchPathInputs()> searchPathInputs, ImageCodec& codec,
                            FileServices& files, PathStyle style)
     : image_(image),
       list_(list),

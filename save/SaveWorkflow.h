@@ -58,7 +58,7 @@ bool ExtensionChanged(const std::string& name, const std::string& origName,
 
 // The box that refuses to save: no mesh loaded (nothing to save), or a name of
 // the wrong length in the list. Nothing when the save may go on.
-[[nodiscard]] std::optional<SaveMessage> SaveRefusal(const TMeshImage& image, const TTextureList& list);
+[[nodiscard]] std::optional<SaveMessage> SaveRefusal(const TMeshImage& image, const TextureList& list);
 
 // Where the original of a renamed texture is read from: the file that the look-up
 // found, or, when it found none, the original name as the mesh gives it.
@@ -95,7 +95,7 @@ struct SaveLocations {
     std::string texturesDir;
     std::string searchPath;
 };
-SaveLocations LocationsFor(const TSearchPathInputs& inputs, const PathStyle& style = NativePathStyle());
+SaveLocations LocationsFor(const SearchPathInputs& inputs, const PathStyle& style = NativePathStyle());
 
 // What the save would do with one renamed entry with the files as they are now.
 // Reads the disk, writes nothing.
@@ -109,7 +109,7 @@ class SavePlanner {
   public:
     explicit SavePlanner(FileServices& files, PathStyle style = NativePathStyle());
 
-    std::vector<TexturePlacement> Plan(const TTextureList& list, const TSearchPathInputs& inputs);
+    std::vector<TexturePlacement> Plan(const TextureList& list, const SearchPathInputs& inputs);
 
   private:
     FileServices& files_;
@@ -155,8 +155,8 @@ class SaveWorkflow {
     // Called once a texture's placement is done and its script lines are written.
     using TextureDone = std::function<void(const PlacementResult&)>;
 
-    SaveWorkflow(TMeshImage& image, const TTextureList& list,
-                 std::function<TSearchPathInputs()> searchPathInputs, ImageCodec& codec, FileServices& files,
+    SaveWorkflow(TMeshImage& image, const TextureList& list,
+                 std::function<SearchPathInputs()> searchPathInputs, ImageCodec& codec, FileServices& files,
                  PathStyle style = NativePathStyle());
 
     // Saves the mesh to savedMesh. openedMesh: the path last chosen with
@@ -175,8 +175,8 @@ class SaveWorkflow {
                                         const SaveLocations& where);
 
     TMeshImage& image_;
-    const TTextureList& list_;
-    std::function<TSearchPathInputs()> searchPathInputs_;
+    const TextureList& list_;
+    std::function<SearchPathInputs()> searchPathInputs_;
     ImageCodec& codec_;
     FileServices& files_;
     PathStyle style_;

@@ -21,17 +21,13 @@ std::optional<std::uint32_t> ReadNumber(Registry& registry, const char* name) {
     return value;
 }
 
-// A text: a missing or empty value reads as empty text; only data of another type
-// than a string fails. Environment references stay as they are.
+// A text: a missing or empty value reads as empty text; only unreadable data or
+// data of another type than a string fails.
 std::optional<std::string> ReadText(Registry& registry, const char* name) {
-    std::uint32_t type = 0;
-    std::uint32_t size = 0;
-    if (!registry.QueryValue(name, type, size) || size == 0) return std::string();
-    std::vector<std::uint8_t> data;
-    if (!registry.ReadValue(name, data)) return std::nullopt;
-    if (type != kRegSz && type != kRegExpandSz) return std::nullopt;
-    std::string text(data.begin(), data.end());
-    return text.substr(0, text.find('\0'));
+    StringValue value = ReadStringValue(registry, name);
+    if (value.status != StringValueStatus::Read && value.status != StringValueStatus::Missing)
+        return std::nullopt;
+    return std::move(value.text);
 }
 
 bool WriteNumber(Registry& registry, const char* name, bool on) {
@@ -48,38 +44,38 @@ bool WriteText(Registry& registry, const char* name, const std::string& text) {
 
 StoredSettings ReadStoredSettings(Registry& registry) {
     StoredSettings settings;
+    KeyCloser closer(registry);
     // The open is not tested: without a current key the first read fails.
     (void)registry.OpenKeyReadOnly(RegistryRoot::CurrentUser, SettingsKey);
     [&] {
-        const auto useCdrom = ReadNumber(registry, UseCdromValue);
+        const auto useCdrom = ReadNumber(registry, kUseCdromValue);
         if (!useCdrom) return;
         settings.useCdrom = *useCdrom != 0;
         ++settings.valuesRead;
-        const auto cdromPath = ReadText(registry, CdromPathValue);
+        const auto cdromPath = ReadText(registry, kCdromPathValue);
         if (!cdromPath) return;
         settings.cdromPath = *cdromPath;
         ++settings.valuesRead;
-        const auto useTemp = ReadNumber(registry, UseWindowsTempValue);
+        const auto useTemp = ReadNumber(registry, kUseWindowsTempValue);
         if (!useTemp) return;
         settings.useWindowsTemp = *useTemp != 0;
         ++settings.valuesRead;
-        const auto tempPath = ReadText(registry, TempPathValue);
+        const auto tempPath = ReadText(registry, kTempPathValue);
         if (!tempPath) return;
         settings.tempPath = *tempPath;
         ++settings.valuesRead;
     }();
-    registry.CloseKey();
     return settings;
 }
 
 void WriteStoredSettings(Registry& registry, const StoredSettings& settings) {
+    KeyCloser closer(registry);
     // The create is not tested: without a current key the first write fails.
     (void)registry.CreateKey(RegistryRoot::CurrentUser, SettingsKey);
-    (void)(WriteNumber(registry, UseCdromValue, settings.useCdrom) &&
-           WriteText(registry, CdromPathValue, settings.cdromPath) &&
-           WriteNumber(registry, UseWindowsTempValue, settings.useWindowsTemp) &&
-           WriteText(registry, TempPathValue, settings.tempPath));
-    registry.CloseKey();
+    (void)(WriteNumber(registry, kUseCdromValue, settings.useCdrom) &&
+           WriteText(registry, kCdromPathValue, settings.cdromPath) &&
+           WriteNumber(registry, kUseWindowsTempValue, settings.useWindowsTemp) &&
+           WriteText(registry, kTempPathValue, settings.tempPath));
 }
 
 std::string DeriveTempDir(bool useSystemTemp, const std::string& typedPath, const std::string& systemTempPath,
@@ -87,17 +83,17 @@ std::string DeriveTempDir(bool useSystemTemp, const std::string& typedPath, cons
     return WithTrailingSeparator(useSystemTemp ? systemTempPath : typedPath, style);
 }
 
-TOptionsLogic::TOptionsLogic(TOptionsControls& controls, Registry& registry,
-                             std::function<std::string()> systemTempPath, PathStyle style)
+OptionsLogic::OptionsLogic(OptionsControls& controls, Registry& registry,
+                           std::function<std::string()> systemTempPath, PathStyle style)
     : controls_(controls), registry_(registry), systemTempPath_(std::move(systemTempPath)), style_(style) {}
 
-void TOptionsLogic::FormCreate() {
+void OptionsLogic::FormCreate() {
     LoadSettings();
     CheckBox1Click();
     CheckBox2Click();
 }
 
-void TOptionsLogic::LoadSettings() {
+void OptionsLogic::LoadSettings() {
     const StoredSettings stored = ReadStoredSettings(registry_);
     // Controls take the values read, in order. A switch that changes runs its
     // click handler at once, as a user's click would.
@@ -117,30 +113,30 @@ void TOptionsLogic::LoadSettings() {
     controls_.SetTempPath(stored.tempPath);
 }
 
-void TOptionsLogic::SaveSettings() {
+void OptionsLogic::SaveSettings() {
     WriteStoredSettings(registry_, {controls_.CdSwitch(), controls_.CdPath(), controls_.TempSwitch(),
                                     controls_.TempPath(), 4});
 }
 
-void TOptionsLogic::CheckBox1Click() {
+void OptionsLogic::CheckBox1Click() {
     controls_.SetCdGroupEnabled(controls_.CdSwitch());
 }
 
-void TOptionsLogic::CheckBox2Click() {
+void OptionsLogic::CheckBox2Click() {
     controls_.SetTempGroupEnabled(!controls_.TempSwitch());
     TakeTempDir();
 }
 
-void TOptionsLogic::OkClick() {
+void OptionsLogic::OkClick() {
     SaveSettings();
     TakeTempDir();
 }
 
-void TOptionsLogic::TempFolderChosen() {
+void OptionsLogic::TempFolderChosen() {
     TakeTempDir();
 }
 
-void TOptionsLogic::TakeTempDir() {
+void OptionsLogic::TakeTempDir() {
     // The typed folder counts only while the system's folder is not used.
     tempDir_ = !controls_.TempSwitch() ? DeriveTempDir(false, controls_.TempPath(), std::string(), style_)
                                        : DeriveTempDir(true, std::string(), systemTempPath_(), style_);

@@ -10,10 +10,10 @@ namespace velmora {
 
 // The per-user key of the program's settings, below HKEY_CURRENT_USER.
 inline constexpr const char* SettingsKey = "\\Software\\Brisvel Software\\Velmora\\1.0";
-inline constexpr const char* UseCdromValue = "Use CDROM";
-inline constexpr const char* CdromPathValue = "CDROM Path";
-inline constexpr const char* UseWindowsTempValue = "Use Windows Temp";
-inline constexpr const char* TempPathValue = "Temp Path";
+inline constexpr const char* kUseCdromValue = "Use CDROM";
+inline constexpr const char* kCdromPathValue = "CDROM Path";
+inline constexpr const char* kUseWindowsTempValue = "Use Windows Temp";
+inline constexpr const char* kTempPathValue = "Temp Path";
 
 // The four settings as stored, each at the options window's design value until
 // it is read.
@@ -39,9 +39,9 @@ void WriteStoredSettings(Registry& registry, const StoredSettings& settings);
 
 // The options window's controls as the settings logic sees them. The controls are
 // the live settings: the preview and the save read them as they stand.
-class TOptionsControls {
+class OptionsControls {
   public:
-    virtual ~TOptionsControls() = default;
+    virtual ~OptionsControls() = default;
 
     virtual bool CdSwitch() const = 0;
     // Sets the switch only; the logic runs the click handler itself.
@@ -68,10 +68,10 @@ std::string DeriveTempDir(bool useSystemTemp, const std::string& typedPath, cons
 
 // The logic of the options window: loading and saving the four settings, and the
 // two switches' click handlers, which also keep TempDir.
-class TOptionsLogic {
+class OptionsLogic {
   public:
-    TOptionsLogic(TOptionsControls& controls, Registry& registry, std::function<std::string()> systemTempPath,
-                  PathStyle style = NativePathStyle());
+    OptionsLogic(OptionsControls& controls, Registry& registry, std::function<std::string()> systemTempPath,
+                 PathStyle style = NativePathStyle());
 
     // Runs once when the window is created: settings load, then both click handlers.
     void FormCreate();
@@ -94,7 +94,7 @@ class TOptionsLogic {
     // TempDir from the controls as they stand.
     void TakeTempDir();
 
-    TOptionsControls& controls_;
+    OptionsControls& controls_;
     Registry& registry_;
     std::function<std::string()> systemTempPath_;
     PathStyle style_;

@@ -12,10 +12,10 @@ namespace velmora {
 
 // What the windows need of the world around them; the program passes the real
 // services, tests and the screenshot tool pass their own.
-struct TAppServices {
-    TFileChooser& fileChooser;
-    TMessageBoxes& messageBoxes;
-    TFolderBrowser& folderBrowser;
+struct AppServices {
+    FileChooser& fileChooser;
+    MessageBoxes& messageBoxes;
+    FolderBrowser& folderBrowser;
     // The per-user settings live here.
     Registry& registry;
     // The game's data folder from its registry key; may raise Error.

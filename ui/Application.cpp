@@ -4,13 +4,13 @@
 
 namespace velmora {
 
-TApplicationWindows::TApplicationWindows(TAppServices& services)
+ApplicationWindows::ApplicationWindows(AppServices& services)
     : Form1(services),
       Form2(services, &Form1),
       Form3(&Form1),
       saveUi_(Form1, services.messageBoxes),
       save_(
-          Form1.MeshImage(), Form1.TextureList(), [this] { return SearchPathInputs(); }, services.codec,
+          Form1.MeshImage(), Form1.Textures(), [this] { return LiveSearchPathInputs(); }, services.codec,
           services.files),
       previewPane_(Form1.Label1, Form1.Image1),
       preview_(services.codec, services.files, previewPane_) {
@@ -20,17 +20,17 @@ TApplicationWindows::TApplicationWindows(TAppServices& services)
     Form1.SetPreviewRefresh([this] { RefreshPreview(); });
 }
 
-TSearchPathInputs TApplicationWindows::SearchPathInputs() const {
+SearchPathInputs ApplicationWindows::LiveSearchPathInputs() const {
     return {Form1.GameDataDir(), Form2.CdSwitch(), Form2.CdPath()};
 }
 
-void TApplicationWindows::RefreshPreview() {
-    const TTextureEntry* entry = Form1.TextureList().SelectedEntry();
-    if (entry != nullptr) preview_.Refresh(entry->OrigName, SearchPathInputs(), Form2.TempDir());
+void ApplicationWindows::RefreshPreview() {
+    const TTextureEntry* entry = Form1.Textures().SelectedEntry();
+    if (entry != nullptr) preview_.Refresh(entry->OrigName, LiveSearchPathInputs(), Form2.TempDir());
 }
 
-int RunApplication(TAppServices& services) {
-    TApplicationWindows windows(services);
+int RunApplication(AppServices& services) {
+    ApplicationWindows windows(services);
     windows.Form1.show();
     return QApplication::exec();
 }

@@ -13,9 +13,9 @@ namespace velmora {
 // The program's three windows, created in this order at start and kept until it
 // ends: the main window first (it becomes the application's main window), then
 // the options window, which loads the settings, then the readme window.
-class TApplicationWindows {
+class ApplicationWindows {
   public:
-    explicit TApplicationWindows(TAppServices& services);
+    explicit ApplicationWindows(AppServices& services);
 
     TForm1 Form1;
     TForm2 Form2;
@@ -24,18 +24,18 @@ class TApplicationWindows {
   private:
     // The options window's CD controls as they stand at the moment of use, saved
     // or not, with the game's data folder.
-    TSearchPathInputs SearchPathInputs() const;
+    SearchPathInputs LiveSearchPathInputs() const;
     // The rest of the selection refresh: the selected row's texture in the preview pane.
     void RefreshPreview();
 
-    TWindowSaveUi saveUi_;
+    WindowSaveUi saveUi_;
     SaveWorkflow save_;
-    TPreviewPane previewPane_;
+    PreviewPane previewPane_;
     TexturePreview preview_;
 };
 
 // Makes the windows, shows the main window and runs the event loop until it is
 // closed. Nothing is saved on the way out.
-int RunApplication(TAppServices& services);
+int RunApplication(AppServices& services);
 
 }  // namespace velmora

@@ -84,9 +84,9 @@ void TSplitter::mousePressEvent(QMouseEvent* event) {
 
 void TSplitter::mouseMoveEvent(QMouseEvent* event) {
     if (!(event->buttons() & Qt::LeftButton)) return;
-    const int room = parentWidget()->width() - width() - MinSize;
+    const int room = parentWidget()->width() - width() - kMinSize;
     const int wanted = startWidth_ + event->globalPosition().toPoint().x() - startX_;
-    resized_->resize(std::max(MinSize, std::min(wanted, room)), resized_->height());
+    resized_->resize(std::max(kMinSize, std::min(wanted, room)), resized_->height());
     relayout_();
 }
 

@@ -52,7 +52,7 @@ class TPanel : public QFrame {
 // that control's width, keeping 30 pixels on either side.
 class TSplitter : public QWidget {
   public:
-    static constexpr int MinSize = 30;
+    static constexpr int kMinSize = 30;
     TSplitter(QWidget* parent, QWidget* resized, std::function<void()> relayout);
     void SetResized(QWidget* resized) { resized_ = resized; }
 

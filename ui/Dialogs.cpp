@@ -11,7 +11,7 @@
 namespace velmora {
 
 bool TFileDialog::Execute(QWidget* parent) {
-    TFileDialogRequest request;
+    FileDialogRequest request;
     request.save = save_;
     if (!initialDir_.empty()) request.initialDir = PathToQString(ToNativePath(initialDir_));
     if (!fileName_.empty()) request.fileName = PathToQString(ToNativePath(fileName_));
@@ -24,12 +24,12 @@ bool TFileDialog::Execute(QWidget* parent) {
     return true;
 }
 
-void ConfigureFileDialog(QFileDialog& dialog, const TFileDialogRequest& request) {
+void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request) {
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.save);
-    dialog.setDefaultSuffix(MeshDefaultSuffix);
-    dialog.setNameFilters({MeshNameFilters[0], MeshNameFilters[1]});
+    dialog.setDefaultSuffix(kMeshDefaultSuffix);
+    dialog.setNameFilters({kMeshNameFilters[0], kMeshNameFilters[1]});
     dialog.selectNameFilter(request.nameFilter);
     dialog.setSizeGripEnabled(true);
     if (!request.initialDir.isEmpty()) dialog.setDirectory(request.initialDir);
@@ -40,7 +40,7 @@ void ConfigureFileDialog(QFileDialog& dialog, const TFileDialogRequest& request)
     }
 }
 
-std::optional<TFileDialogAnswer> TQtFileChooser::Choose(QWidget* parent, const TFileDialogRequest& request) {
+std::optional<FileDialogAnswer> QtFileChooser::Choose(QWidget* parent, const FileDialogRequest& request) {
     QFileDialog dialog(parent);
     ConfigureFileDialog(dialog, request);
     for (;;) {
@@ -53,18 +53,18 @@ std::optional<TFileDialogAnswer> TQtFileChooser::Choose(QWidget* parent, const T
         } else if (request.save && info.exists() && !info.isWritable()) {
             refusal = file + "\nThis file is set to read-only.\nTry again with a different file name.";
         }
-        if (refusal.isEmpty()) return TFileDialogAnswer{file, dialog.selectedNameFilter()};
+        if (refusal.isEmpty()) return FileDialogAnswer{file, dialog.selectedNameFilter()};
         QMessageBox::warning(&dialog, dialog.windowTitle(), refusal);
     }
 }
 
-void TQtMessageBoxes::Show(QWidget* parent, const QString& text, const QString& caption, Icon icon) {
+void QtMessageBoxes::Show(QWidget* parent, const QString& text, const QString& caption, Icon icon) {
     QMessageBox box(icon == Icon::Error ? QMessageBox::Critical : QMessageBox::Warning, caption, text,
                     QMessageBox::Ok, parent);
     box.exec();
 }
 
-std::optional<QString> TQtFolderBrowser::BrowseForFolder(QWidget* parent, const QString& title) {
+std::optional<QString> QtFolderBrowser::BrowseForFolder(QWidget* parent, const QString& title) {
     // No start folder: the chooser opens on the home folder with nothing selected.
     QFileDialog dialog(parent, title, QDir::homePath());
     dialog.setFileMode(QFileDialog::Directory);

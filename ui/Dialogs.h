@@ -10,50 +10,50 @@ class QWidget;
 namespace velmora {
 
 // What a file dialog is asked: the Qt side shows it, tests answer it.
-struct TFileDialogRequest {
+struct FileDialogRequest {
     bool save = false;   // save: the file need not exist, replacing asks, read-only is refused
     QString initialDir;  // native path; used while fileName names no folder
     QString fileName;    // native path of the file last chosen, offered again
     QString nameFilter;  // the filter selected when the dialog opens
 };
 
-struct TFileDialogAnswer {
+struct FileDialogAnswer {
     QString fileName;  // native path
     QString nameFilter;
 };
 
-class TFileChooser {
+class FileChooser {
   public:
-    virtual ~TFileChooser() = default;
+    virtual ~FileChooser() = default;
     // Empty when the user cancels.
-    virtual std::optional<TFileDialogAnswer> Choose(QWidget* parent, const TFileDialogRequest& request) = 0;
+    virtual std::optional<FileDialogAnswer> Choose(QWidget* parent, const FileDialogRequest& request) = 0;
 };
 
-class TMessageBoxes {
+class MessageBoxes {
   public:
     enum class Icon { Error, Warning };
-    virtual ~TMessageBoxes() = default;
+    virtual ~MessageBoxes() = default;
     // A modal message box with a single OK button.
     virtual void Show(QWidget* parent, const QString& text, const QString& caption, Icon icon) = 0;
 };
 
-class TFolderBrowser {
+class FolderBrowser {
   public:
-    virtual ~TFolderBrowser() = default;
+    virtual ~FolderBrowser() = default;
     // A folder chooser with the title above it, nothing preselected, folders only;
     // empty when the user cancels.
     virtual std::optional<QString> BrowseForFolder(QWidget* parent, const QString& title) = 0;
 };
 
 // The filter of both mesh dialogs, as descriptions with their patterns.
-inline constexpr const char* MeshNameFilters[] = {"NetImmerse files (*.nif)", "All files (*.*)"};
-inline constexpr const char* MeshDefaultSuffix = "nif";
+inline constexpr const char* kMeshNameFilters[] = {"NetImmerse files (*.nif)", "All files (*.*)"};
+inline constexpr const char* kMeshDefaultSuffix = "nif";
 
 // One of the main window's file dialogs: keeps its start folder, the file last
 // chosen and the filter last selected between showings.
 class TFileDialog {
   public:
-    TFileDialog(TFileChooser& chooser, bool save) : chooser_(chooser), save_(save) {}
+    TFileDialog(FileChooser& chooser, bool save) : chooser_(chooser), save_(save) {}
 
     void SetInitialDir(const std::string& path) { initialDir_ = path; }
     const std::string& InitialDir() const { return initialDir_; }
@@ -65,28 +65,28 @@ class TFileDialog {
     bool Execute(QWidget* parent);
 
   private:
-    TFileChooser& chooser_;
+    FileChooser& chooser_;
     bool save_;
     std::string initialDir_;
     std::string fileName_;
-    QString nameFilter_ = MeshNameFilters[0];
+    QString nameFilter_ = kMeshNameFilters[0];
 };
 
 // Applies the mesh dialogs' settings to a Qt file dialog.
-void ConfigureFileDialog(QFileDialog& dialog, const TFileDialogRequest& request);
+void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
 
 // The Qt implementations of the three services.
-class TQtFileChooser : public TFileChooser {
+class QtFileChooser : public FileChooser {
   public:
-    std::optional<TFileDialogAnswer> Choose(QWidget* parent, const TFileDialogRequest& request) override;
+    std::optional<FileDialogAnswer> Choose(QWidget* parent, const FileDialogRequest& request) override;
 };
 
-class TQtMessageBoxes : public TMessageBoxes {
+class QtMessageBoxes : public MessageBoxes {
   public:
     void Show(QWidget* parent, const QString& text, const QString& caption, Icon icon) override;
 };
 
-class TQtFolderBrowser : public TFolderBrowser {
+class QtFolderBrowser : public FolderBrowser {
   public:
     std::optional<QString> BrowseForFolder(QWidget* parent, const QString& title) override;
 };

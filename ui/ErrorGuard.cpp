@@ -5,10 +5,10 @@
 
 namespace velmora {
 
-void ReportApplicationError(TMessageBoxes& boxes, QWidget* parent, const std::string& message) noexcept {
+void ReportApplicationError(MessageBoxes& boxes, QWidget* parent, const std::string& message) noexcept {
     try {
-        boxes.Show(parent, PathToQString(ErrorReportText(message)), ApplicationTitle,
-                   TMessageBoxes::Icon::Error);
+        boxes.Show(parent, PathToQString(ErrorReportText(message)), kApplicationTitle,
+                   MessageBoxes::Icon::Error);
     } catch (...) {
         // Nothing is left to report with; the event loop goes on.
     }

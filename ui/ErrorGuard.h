@@ -12,16 +12,16 @@ namespace velmora {
 
 // The application's title: the caption of its main window before a load and of
 // the application error report.
-inline constexpr const char* ApplicationTitle = "Velmora";
+inline constexpr const char* kApplicationTitle = "Velmora";
 
 // The application error report: the message (with the "." rule), the error icon
 // and the application's title.
-void ReportApplicationError(TMessageBoxes& boxes, QWidget* parent, const std::string& message) noexcept;
+void ReportApplicationError(MessageBoxes& boxes, QWidget* parent, const std::string& message) noexcept;
 
 // Runs an event handler; an error that escapes it ends the handler and goes to the
 // application error report, and the event loop goes on.
 template <class Handler>
-void RunGuarded(TMessageBoxes& boxes, QWidget* parent, Handler&& handler) noexcept {
+void RunGuarded(MessageBoxes& boxes, QWidget* parent, Handler&& handler) noexcept {
     try {
         handler();
     } catch (const std::bad_alloc&) {

@@ -24,19 +24,19 @@ namespace velmora {
 namespace {
 
 // Closes the list's update bracket even when the load in between fails.
-class TUpdateBracket {
+class UpdateBracket {
   public:
-    explicit TUpdateBracket(QWidget* list) : list_(list) { list_->setUpdatesEnabled(false); }
-    ~TUpdateBracket() { list_->setUpdatesEnabled(true); }
-    TUpdateBracket(const TUpdateBracket&) = delete;
-    TUpdateBracket& operator=(const TUpdateBracket&) = delete;
+    explicit UpdateBracket(QWidget* list) : list_(list) { list_->setUpdatesEnabled(false); }
+    ~UpdateBracket() { list_->setUpdatesEnabled(true); }
+    UpdateBracket(const UpdateBracket&) = delete;
+    UpdateBracket& operator=(const UpdateBracket&) = delete;
 
   private:
     QWidget* list_;
 };
 
 // The name box takes only characters that a name in the game's code page can hold.
-class TNameValidator : public QValidator {
+class NameValidator : public QValidator {
   public:
     using QValidator::QValidator;
     State validate(QString& input, int&) const override { return IsNameText(input) ? Acceptable : Invalid; }
@@ -53,12 +53,12 @@ const QIcon& TImageList::Icon(TTextureState state) const {
     return icons_.at(static_cast<std::size_t>(state));
 }
 
-TForm1::TForm1(TAppServices& services)
+TForm1::TForm1(AppServices& services)
     : services_(services),
       openDialog1_(services.fileChooser, false),
       saveDialog1_(services.fileChooser, true) {
     setObjectName("Form1");
-    setWindowTitle(ApplicationTitle);
+    setWindowTitle(kApplicationTitle);
     CreateControls();
     Guarded([this] { FormCreate(); });
 }
@@ -117,7 +117,7 @@ void TForm1::CreateControls() {
     Label3 = MakeLabel(design_, Panel3, "Label3", "OK", {256, 13, 15, 13}, true);
     Edit1 = new QLineEdit(Panel3);
     Edit1->setObjectName("Edit1");
-    Edit1->setValidator(new TNameValidator(Edit1));
+    Edit1->setValidator(new NameValidator(Edit1));
     Edit1->setMaxLength(std::numeric_limits<int>::max());
     design_.Place(Edit1, {56, 9, 185, 21});
 
@@ -187,10 +187,10 @@ void TForm1::Button1Click() {
     ListView1->clear();
     textureList_.Clear();
     clearingRows_ = false;
-    setWindowTitle(QString(ApplicationTitle) + ": " + PathToQString(openDialog1_.FileName()));
+    setWindowTitle(QString(kApplicationTitle) + ": " + PathToQString(openDialog1_.FileName()));
     LoadMeshImage(meshImage_, openDialog1_.FileName());
     {
-        TUpdateBracket bracket(ListView1);
+        UpdateBracket bracket(ListView1);
         BuildTextureEntries(textureList_, FindTextureRecords(meshImage_));
         QList<QTreeWidgetItem*> rows;
         rows.reserve(static_cast<qsizetype>(textureList_.Count()));
@@ -226,7 +226,7 @@ void TForm1::ListView1Change(TItemChange change) {
 
 void TForm1::TakeSelection() {
     const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
-    textureList_.SetSelected(selected.isEmpty() ? TTextureList::NoSelection
+    textureList_.SetSelected(selected.isEmpty() ? TextureList::kNoSelection
                                                 : ListView1->indexOfTopLevelItem(selected.constFirst()));
 }
 
@@ -244,7 +244,7 @@ void TForm1::Edit1Change() {
     TakeSelection();
     RenameTexture(textureList_, NameFromQString(Edit1->text()));
     const int selected = textureList_.Selected();
-    if (selected != TTextureList::NoSelection) {
+    if (selected != TextureList::kNoSelection) {
         const TTextureEntry& entry = textureList_[static_cast<std::size_t>(selected)];
         QTreeWidgetItem* row = ListView1->topLevelItem(selected);
         row->setText(0, NameToQString(entry.Name));

@@ -34,7 +34,7 @@ class TImageList {
 class TForm1 : public QWidget {
   public:
     // Runs FormCreate; an error there is reported and the window is made all the same.
-    explicit TForm1(TAppServices& services);
+    explicit TForm1(AppServices& services);
 
     // The windows shown by "Options" and "?".
     void SetOptionsWindow(QDialog* form2) { form2_ = form2; }
@@ -45,7 +45,7 @@ class TForm1 : public QWidget {
     void SetSaveWorkflow(std::function<void()> save) { saveWorkflow_ = std::move(save); }
 
     TMeshImage& MeshImage() { return meshImage_; }
-    const TTextureList& TextureList() const { return textureList_; }
+    const TextureList& Textures() const { return textureList_; }
     const std::string& GameDataDir() const { return gameDataDir_; }
     TFileDialog& OpenDialog1() { return openDialog1_; }
     TFileDialog& SaveDialog1() { return saveDialog1_; }
@@ -90,10 +90,10 @@ class TForm1 : public QWidget {
     // Makes the list's selected entry the list view's selected row.
     void TakeSelection();
 
-    TAppServices& services_;
+    AppServices& services_;
     TMeshImage meshImage_;
     std::string gameDataDir_;
-    TTextureList textureList_;
+    TextureList textureList_;
     TFileDialog openDialog1_;
     TImageList imageList1_;
     TFileDialog saveDialog1_;

@@ -27,7 +27,7 @@ void ColourEditBox(QLineEdit* box, bool enabled) {
 
 }  // namespace
 
-TForm2::TForm2(TAppServices& services, QWidget* owner)
+TForm2::TForm2(AppServices& services, QWidget* owner)
     : QDialog(owner), services_(services), logic_(*this, services.registry, services.systemTempPath) {
     setObjectName("Form2");
     setWindowTitle("Velmora - Options");

@@ -16,10 +16,10 @@ namespace velmora {
 
 // The options window. Its controls are the live settings; the logic behind them
 // loads and saves the registry values and keeps TempDir.
-class TForm2 : public QDialog, private TOptionsControls {
+class TForm2 : public QDialog, private OptionsControls {
   public:
     // Loads the settings and sets TempDir.
-    TForm2(TAppServices& services, QWidget* owner);
+    TForm2(AppServices& services, QWidget* owner);
 
     const std::string& TempDir() const { return logic_.TempDir(); }
 
@@ -66,8 +66,8 @@ class TForm2 : public QDialog, private TOptionsControls {
     // Fills the box with a folder the user chose; false when the user cancelled.
     bool Browse(QLineEdit* box, const char* title);
 
-    TAppServices& services_;
-    TOptionsLogic logic_;
+    AppServices& services_;
+    OptionsLogic logic_;
     bool shownBefore_ = false;
 };
 

@@ -21,7 +21,7 @@ TForm3::TForm3(QWidget* owner) : QDialog(owner) {
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName("Memo1");
-    Memo1->setPlainText(ReadmeText);
+    Memo1->setPlainText(kReadmeText);
     Memo1->setReadOnly(true);
     Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -43,7 +43,7 @@ TForm3::TForm3(QWidget* owner) : QDialog(owner) {
     // alike where the present font needs more room for the guide's longest line.
     const QFontMetrics metrics = Memo1->fontMetrics();
     int longest = 0;
-    for (const QString& line : QString(ReadmeText).split('\n')) {
+    for (const QString& line : QString(kReadmeText).split('\n')) {
         longest = std::max(longest, metrics.horizontalAdvance(line));
     }
     const int frame = 2 * (Memo1->frameWidth() + static_cast<int>(Memo1->document()->documentMargin())) + 4;

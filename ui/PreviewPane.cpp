@@ -31,15 +31,15 @@ QImage LoadBitmapFile(const std::string& path) {
     return image;
 }
 
-void TPreviewPane::SetPictureVisible(bool visible) {
+void PreviewPane::SetPictureVisible(bool visible) {
     picture_->setVisible(visible);
 }
 
-void TPreviewPane::SetStatusText(const std::string& text) {
+void PreviewPane::SetStatusText(const std::string& text) {
     statusLine_->setText(QString::fromStdString(text));
 }
 
-void TPreviewPane::LoadPicture(const std::string& path) {
+void PreviewPane::LoadPicture(const std::string& path) {
     const QImage image = LoadBitmapFile(path);
     picture_->setPixmap(QPixmap::fromImage(image));
     picture_->resize(image.size());

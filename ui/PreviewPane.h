@@ -17,9 +17,9 @@ namespace velmora {
 QImage LoadBitmapFile(const std::string& path);
 
 // The main window's status line and picture, as the preview drives them.
-class TPreviewPane : public PreviewView {
+class PreviewPane : public PreviewView {
   public:
-    TPreviewPane(QLabel* statusLine, QLabel* picture) : statusLine_(statusLine), picture_(picture) {}
+    PreviewPane(QLabel* statusLine, QLabel* picture) : statusLine_(statusLine), picture_(picture) {}
 
     void SetPictureVisible(bool visible) override;
     void SetStatusText(const std::string& text) override;

@@ -4,7 +4,7 @@ namespace velmora {
 
 // The built-in user guide: lines of at most 56 characters; a numbered step that
 // runs over more than one line goes on indented by four spaces.
-inline constexpr const char* ReadmeText =
+inline constexpr const char* kReadmeText =
     "Velmora readme\n"
     "------------------------\n"
     "\n"

@@ -12,9 +12,9 @@ int main(int argc, char** argv) {
     (void)argc;
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
-    QApplication::setApplicationName(velmora::ApplicationTitle);
-    return velmora::WithSystemServices([](velmora::TAppServices& services) {
-        velmora::TApplicationWindows windows(services);
+    QApplication::setApplicationName(velmora::kApplicationTitle);
+    return velmora::WithSystemServices([](velmora::AppServices& services) {
+        velmora::ApplicationWindows windows(services);
         return velmora::bench::ShowUntilExposed(windows.Form1);
     });
 }

@@ -97,6 +97,29 @@ bool WaitFor(int fd, short events, ChildProcess::Clock::time_point deadline) {
     }
 }
 
+enum class TransferEnd { Done, TimedOut, Closed, Failed };
+
+// Moves the whole count through a non-blocking pipe to or from the helper,
+// waiting for the pipe until the deadline. Closed: the helper ended or closed
+// its end.
+template <typename Bytes, typename Io>
+TransferEnd Transfer(int fd, short events, Bytes* bytes, std::size_t count,
+                     ChildProcess::Clock::time_point deadline, Io io) {
+    while (count > 0) {
+        const ssize_t done = io(fd, bytes, count);
+        if (done > 0) {
+            bytes += done;
+            count -= static_cast<std::size_t>(done);
+            continue;
+        }
+        if (done == 0) return TransferEnd::Closed;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN) return errno == EPIPE ? TransferEnd::Closed : TransferEnd::Failed;
+        if (!WaitFor(fd, events, deadline)) return TransferEnd::TimedOut;
+    }
+    return TransferEnd::Done;
+}
+
 // Writing to a helper that has ended raises SIGPIPE, which would end the whole
 // program. The signal is held back for this thread while writing and a SIGPIPE
 // that the write caused is taken out of the queue before it is let through.
@@ -258,45 +281,21 @@ bool ChildProcess::IsRunning() {
 
 bool ChildProcess::Send(const void* data, std::size_t count, Clock::time_point deadline) {
     if (state_->input < 0) return false;
-    const auto* bytes = static_cast<const unsigned char*>(data);
     SigpipeHeld held;
-    while (count > 0) {
-        const ssize_t put = ::write(state_->input, bytes, count);
-        if (put > 0) {
-            bytes += put;
-            count -= static_cast<std::size_t>(put);
-            continue;
-        }
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0 && errno == EAGAIN) {
-            if (!WaitFor(state_->input, POLLOUT, deadline)) return false;
-            continue;
-        }
-        state_->hungUp = errno == EPIPE;
-        return false;
-    }
-    return true;
+    const TransferEnd end = Transfer(
+        state_->input, POLLOUT, static_cast<const unsigned char*>(data), count, deadline,
+        [](int fd, const unsigned char* bytes, std::size_t left) { return ::write(fd, bytes, left); });
+    if (end == TransferEnd::Closed || end == TransferEnd::Failed) state_->hungUp = end == TransferEnd::Closed;
+    return end == TransferEnd::Done;
 }
 
 bool ChildProcess::Receive(void* data, std::size_t count, Clock::time_point deadline) {
     if (state_->output < 0) return false;
-    auto* bytes = static_cast<unsigned char*>(data);
-    while (count > 0) {
-        const ssize_t got = ::read(state_->output, bytes, count);
-        if (got > 0) {
-            bytes += got;
-            count -= static_cast<std::size_t>(got);
-            continue;
-        }
-        if (got == 0) {  // the helper ended or closed its output
-            state_->hungUp = true;
-            return false;
-        }
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN) return false;
-        if (!WaitFor(state_->output, POLLIN, deadline)) return false;
-    }
-    return true;
+    const TransferEnd end =
+        Transfer(state_->output, POLLIN, static_cast<unsigned char*>(data), count, deadline,
+                 [](int fd, unsigned char* bytes, std::size_t left) { return ::read(fd, bytes, left); });
+    if (end == TransferEnd::Closed) state_->hungUp = true;
+    return end == TransferEnd::Done;
 }
 
 void ChildProcess::Kill() noexcept {

@@ -5,21 +5,21 @@
 namespace velmora {
 namespace {
 
-TTextureList ListOf(std::initializer_list<std::string> names) {
+TextureList ListOf(std::initializer_list<std::string> names) {
     std::vector<TTextureRef> refs;
     std::int32_t offset = 10;
     for (const auto& name : names) refs.push_back({name, offset += 100});
-    TTextureList list;
+    TextureList list;
     BuildTextureEntries(list, refs);
     return list;
 }
 
 TEST(TextureListTest, BuiltEntriesAreUnchangedInFileOrderWithoutSelection) {
-    TTextureList list = ListOf({"b.dds", "a.tga", "b.dds"});
+    TextureList list = ListOf({"b.dds", "a.tga", "b.dds"});
     list.SetSelected(1);
     BuildTextureEntries(list, {{"first.dds", 5}, {"second.tga", 90}});
     ASSERT_EQ(list.Count(), 2u);
-    EXPECT_EQ(list.Selected(), TTextureList::NoSelection);
+    EXPECT_EQ(list.Selected(), TextureList::kNoSelection);
     EXPECT_EQ(list[0].Name, "first.dds");
     EXPECT_EQ(list[0].OrigName, "first.dds");
     EXPECT_EQ(list[0].RecordOffset, 5);
@@ -49,7 +49,7 @@ TEST(TextureListTest, RenameRuleGivesStateAndIndicator) {
         {"\xE4\xF6.dds", "\xC4\xD6.dds", tsRenamed, "OK"},
     };
     for (const Case& c : cases) {
-        TTextureList list = ListOf({c.orig});
+        TextureList list = ListOf({c.orig});
         list.SetSelected(0);
         RenameTexture(list, c.typed);
         EXPECT_EQ(list[0].Name, c.typed) << c.orig << " -> " << c.typed;
@@ -59,10 +59,10 @@ TEST(TextureListTest, RenameRuleGivesStateAndIndicator) {
 }
 
 TEST(TextureListTest, RenameWithoutSelectionChangesNothing) {
-    TTextureList list = ListOf({"a.dds", "b.dds"});
+    TextureList list = ListOf({"a.dds", "b.dds"});
     list.SetSelected(0);
     RenameTexture(list, "a.ddsxx");
-    list.SetSelected(TTextureList::NoSelection);
+    list.SetSelected(TextureList::kNoSelection);
     RenameTexture(list, "zzz");
     EXPECT_EQ(list[0].Name, "a.ddsxx");
     EXPECT_EQ(list[1].Name, "b.dds");
@@ -70,7 +70,7 @@ TEST(TextureListTest, RenameWithoutSelectionChangesNothing) {
 }
 
 TEST(TextureListTest, IndicatorSurvivesRebuildAndDescribesTheLastRename) {
-    TTextureList list = ListOf({"abc.dds"});
+    TextureList list = ListOf({"abc.dds"});
     EXPECT_EQ(list.LengthIndicator(), "OK");
     list.SetSelected(0);
     RenameTexture(list, "ab");
@@ -79,9 +79,9 @@ TEST(TextureListTest, IndicatorSurvivesRebuildAndDescribesTheLastRename) {
 }
 
 TEST(TextureListTest, OneBadEntryAnywhereBlocksUntilMended) {
-    TTextureList list = ListOf({"a.dds", "b.dds", "c.dds"});
+    TextureList list = ListOf({"a.dds", "b.dds", "c.dds"});
     EXPECT_FALSE(HasBadLength(list));
-    EXPECT_FALSE(HasBadLength(TTextureList()));
+    EXPECT_FALSE(HasBadLength(TextureList()));
     list.SetSelected(1);
     RenameTexture(list, "bb.dds");
     list.SetSelected(2);
@@ -93,7 +93,7 @@ TEST(TextureListTest, OneBadEntryAnywhereBlocksUntilMended) {
 }
 
 TEST(TextureListTest, RenamedEntriesAreTheRenamedOnesInListOrder) {
-    TTextureList list = ListOf({"same.dds", "same.dds", "other.tga", "last.bmp"});
+    TextureList list = ListOf({"same.dds", "same.dds", "other.tga", "last.bmp"});
     list.SetSelected(3);
     RenameTexture(list, "LAST.bmp");
     list.SetSelected(1);

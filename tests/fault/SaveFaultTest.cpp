@@ -77,7 +77,7 @@ Outcome RunSave(const Scenario& scenario, const fs::path& root, const std::funct
     if (!scenario.overTheLoadedMesh) WriteText(root / "chest02.nif", "an older mesh");
 
     TMeshImage image;
-    TTextureList list;
+    TextureList list;
     LoadMeshImage(image, file("loaded.nif"));
     BuildTextureEntries(list, FindTextureRecords(image));
     // Converted, copied, and one that is already there when the folder is.
@@ -89,7 +89,7 @@ Outcome RunSave(const Scenario& scenario, const fs::path& root, const std::funct
     FakeCodec codec;
     ScriptedSaveUi ui;
     ui.answers.push_back(file(scenario.overTheLoadedMesh ? "loaded.nif" : "chest02.nif"));
-    const TSearchPathInputs inputs{gameData, true, file("CD") + "\\"};
+    const SearchPathInputs inputs{gameData, true, file("CD") + "\\"};
     SaveWorkflow workflow(
         image, list, [&] { return inputs; }, codec, SystemFileServices());
 

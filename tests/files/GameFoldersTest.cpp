@@ -54,8 +54,8 @@ TEST(GameFoldersTest, ReadGameDataDirFollowsTheRegistryReadRules) {
         SCOPED_TRACE(c.what);
         test::MemoryRegistry registry;
         if (c.hasKey) {
-            auto& key = registry.AddKey(RegistryRoot::LocalMachine, GameKey);
-            if (c.value) key[GameInstalledPathValue] = *c.value;
+            auto& key = registry.AddKey(RegistryRoot::LocalMachine, kGameKey);
+            if (c.value) key[kGameInstalledPathValue] = *c.value;
         }
         if (c.dataDir.empty()) {
             try {

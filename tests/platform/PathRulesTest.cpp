@@ -116,8 +116,25 @@ TEST(PathRulesTest, CharacterStartFindsTheLeadByteOfASecondByte) {
     }
 }
 
+TEST(PathRulesTest, SplitPathListSplitsAtWholeSemicolonsAndLeavesOutEmptyEntries) {
+    using List = std::vector<std::string>;
+    CheckAllStyles<List>(
+        {
+            {"", {}, {}, {}},
+            {";;", {}, {}, {}},
+            {"C:\\t\\;D:\\", {"C:\\t\\", "D:\\"}, {"C:\\t\\", "D:\\"}, {"C:\\t\\", "D:\\"}},
+            {";a\x83;b;;c;", {"a\x83", "b", "c"}, {"a\x83", "b", "c"}, {"a\x83;b", "c"}},
+            {"a\x83", {"a\x83"}, {"a\x83"}, {"a\x83"}},
+        },
+        SplitPathList);
+}
+
 TEST(PathRulesTest, AsciiUpperChangesOnlyAsciiLetters) {
     EXPECT_EQ(AsciiUpper("tx_a\xE9z.dds"), "TX_A\xE9Z.DDS");
+}
+
+TEST(PathRulesTest, PathKeyFoldsLetterCaseAndSlashWhereItSeparates) {
+    CheckAllStyles<std::string>({{"tx/a\\b.dds", "TX/A\\B.DDS", "TX\\A\\B.DDS", "TX/A\\B.DDS"}}, PathKey);
 }
 
 }  // namespace

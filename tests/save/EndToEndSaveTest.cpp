@@ -43,7 +43,7 @@ TEST(EndToEndSaveTest, SavesThroughTheGameRegistryAndWineDrives) {
 
     const std::string opened = "D:\\Games\\Morrowind\\Data Files\\Meshes\\chest01.nif";
     TMeshImage image;
-    TTextureList list;
+    TextureList list;
     LoadMeshImage(image, opened);
     BuildTextureEntries(list, FindTextureRecords(image));
     ASSERT_EQ(list.Count(), 3u);
@@ -59,7 +59,7 @@ TEST(EndToEndSaveTest, SavesThroughTheGameRegistryAndWineDrives) {
     SaveWorkflow workflow(
         image, list,
         [&] {
-            return TSearchPathInputs{gameDataDir, true, "E:\\"};
+            return SearchPathInputs{gameDataDir, true, "E:\\"};
         },
         codec, SystemFileServices());
 

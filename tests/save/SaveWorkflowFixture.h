@@ -140,9 +140,9 @@ class SaveWorkflowTest : public ::testing::Test {
     TempDir dir_;
     MeshFixture mesh_;
     std::string opened_;
-    TSearchPathInputs inputs_;
+    SearchPathInputs inputs_;
     TMeshImage image_;
-    TTextureList list_;
+    TextureList list_;
     FakeCodec codec_;
     ScriptedSaveUi ui_;
     std::optional<SaveReport> report_;  // of the last Save

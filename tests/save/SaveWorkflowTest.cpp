@@ -192,7 +192,7 @@ TEST_F(SaveWorkflowTest, NoMeshLoadedShowsOneBoxAndWritesNothing) {
 // Without the game's folder there is nowhere to put textures: none is placed and
 // no folder is made, the mesh and the script are written, and the user is told once.
 TEST_F(SaveWorkflowTest, NoGameFolderPlacesNoTextureAndSaysSoOnce) {
-    inputs_.GameDataDir = dir_.File("Moved") + "\\Data Files";
+    inputs_.gameDataDir = dir_.File("Moved") + "\\Data Files";
     Load({"tx_a.dds", "tx_b.tga"});
     PutOriginal("tx_a.dds", "pixels");
     Rename(0, "tx_c.dds");
@@ -201,7 +201,7 @@ TEST_F(SaveWorkflowTest, NoGameFolderPlacesNoTextureAndSaysSoOnce) {
 
     EXPECT_EQ(Save(), Complete({Expand(notPlaced, CdPath() + "tx_a.dds", "tx_c.dds"),
                                 Expand(notPlaced, "tx_b.tga", "tx_d.dds")}));
-    EXPECT_EQ(ui_.boxes, (std::vector<Box>{{kNoGameFolderText, inputs_.GameDataDir, MessageIcon::Warning}}));
+    EXPECT_EQ(ui_.boxes, (std::vector<Box>{{kNoGameFolderText, inputs_.gameDataDir, MessageIcon::Warning}}));
     EXPECT_FALSE(fs::exists(dir_.Path() / "Moved"));
     EXPECT_EQ(ReadBytes(dir_.Path() / "chest02.nif"), Patched({{0, "tx_c.dds"}, {1, "tx_d.dds"}}));
     ASSERT_TRUE(report_);
@@ -405,7 +405,7 @@ TEST_F(SaveWorkflowTest, SearchPathIsComposedFromTheInputsAtTheMomentOfTheSave) 
     fs::create_directories(dir_.Path() / "CD2" / "Data Files" / "Textures");
     WriteText(dir_.Path() / "CD2" / "Data Files" / "Textures" / "tx_a.dds", "from the second CD");
     // Changed after the workflow was made, as the options window's controls may be.
-    inputs_.CdPath = dir_.File("CD2");
+    inputs_.cdPath = dir_.File("CD2");
 
     const Lines lines = Save();
 

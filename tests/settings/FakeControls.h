@@ -8,7 +8,7 @@
 namespace velmora::test {
 
 // The options window's controls at their design values, recording what the logic does.
-struct FakeControls : TOptionsControls {
+struct FakeControls : OptionsControls {
     bool cdSwitch = false;
     std::string cdPath;
     bool tempSwitch = true;

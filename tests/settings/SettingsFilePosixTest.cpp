@@ -18,7 +18,7 @@ TEST(SettingsFileTest, OkStoresTheFourValuesThatTheNextStartLoads) {
     {
         FakeControls controls;
         const auto registry = OpenSystemRegistry();
-        TOptionsLogic logic(controls, *registry, [] { return std::string("/tmp/"); });
+        OptionsLogic logic(controls, *registry, [] { return std::string("/tmp/"); });
         logic.FormCreate();
         controls.cdSwitch = true;
         controls.cdPath = "";
@@ -32,7 +32,7 @@ TEST(SettingsFileTest, OkStoresTheFourValuesThatTheNextStartLoads) {
 
     FakeControls controls;
     const auto registry = OpenSystemRegistry();
-    TOptionsLogic logic(controls, *registry, [] { return std::string("/tmp/"); });
+    OptionsLogic logic(controls, *registry, [] { return std::string("/tmp/"); });
     logic.FormCreate();
     EXPECT_TRUE(controls.cdSwitch);
     EXPECT_EQ(controls.cdPath, "");
@@ -52,7 +52,7 @@ TEST(SettingsFileTest, AHandEditedTextSwitchLoadsNothing) {
         "\"Temp Path\"=\"D:\\\\tmp\"\r\n");
     FakeControls controls;
     const auto registry = OpenSystemRegistry();
-    TOptionsLogic logic(controls, *registry, [] { return std::string("/tmp/"); });
+    OptionsLogic logic(controls, *registry, [] { return std::string("/tmp/"); });
     logic.FormCreate();
     EXPECT_FALSE(controls.cdSwitch);
     EXPECT_EQ(controls.cdPath, "");

@@ -19,13 +19,13 @@ class SettingsTest : public ::testing::Test {
     MemoryRegistry::Key& key = registry.AddKey(RegistryRoot::CurrentUser, SettingsKey);
     FakeControls controls;
     std::string systemTemp = "C:\\Users\\me\\AppData\\Local\\Temp\\";
-    TOptionsLogic logic{controls, registry, [this] { return systemTemp; }, WindowsPathStyle()};
+    OptionsLogic logic{controls, registry, [this] { return systemTemp; }, WindowsPathStyle()};
 
     void StoreAll(bool useCdrom, const std::string& cdPath, bool useTemp, const std::string& tempPath) {
-        registry.SetDword(key, UseCdromValue, useCdrom ? 1 : 0);
-        registry.SetString(key, CdromPathValue, cdPath);
-        registry.SetDword(key, UseWindowsTempValue, useTemp ? 1 : 0);
-        registry.SetString(key, TempPathValue, tempPath);
+        registry.SetDword(key, kUseCdromValue, useCdrom ? 1 : 0);
+        registry.SetString(key, kCdromPathValue, cdPath);
+        registry.SetDword(key, kUseWindowsTempValue, useTemp ? 1 : 0);
+        registry.SetString(key, kTempPathValue, tempPath);
     }
     void ExpectDesignValues() const {
         EXPECT_FALSE(controls.cdSwitch);
@@ -86,7 +86,7 @@ TEST_F(SettingsTest, ReadingTellsHowFarTheLoadGot) {
     EXPECT_EQ(all.valuesRead, 4);
 
     // A text where a number belongs ends the load there; the rest keep their design values.
-    registry.SetString(key, UseWindowsTempValue, "0");
+    registry.SetString(key, kUseWindowsTempValue, "0");
     const StoredSettings part = ReadStoredSettings(registry);
     EXPECT_TRUE(part.useCdrom);
     EXPECT_EQ(part.cdromPath, "E:\\");
@@ -107,47 +107,47 @@ TEST_F(SettingsTest, FirstFailingReadEndsTheLoad) {
     };
     const Case cases[] = {
         {"Use CDROM as text holding 1: nothing loads",
-         [](MemoryRegistry& r, MemoryRegistry::Key& k) { r.SetString(k, UseCdromValue, "1"); }, false, "",
+         [](MemoryRegistry& r, MemoryRegistry::Key& k) { r.SetString(k, kUseCdromValue, "1"); }, false, "",
          true, ""},
         {"Use CDROM as raw bytes",
          [](MemoryRegistry&, MemoryRegistry::Key& k) {
-             k[UseCdromValue] = {kRegBinary, {1, 0, 0, 0}};
+             k[kUseCdromValue] = {kRegBinary, {1, 0, 0, 0}};
          },
          false, "", true, ""},
         {"Use CDROM larger than 4 bytes",
          [](MemoryRegistry&, MemoryRegistry::Key& k) {
-             k[UseCdromValue] = {kRegDword, {1, 0, 0, 0, 0, 0, 0, 0}};
+             k[kUseCdromValue] = {kRegDword, {1, 0, 0, 0, 0, 0, 0, 0}};
          },
          false, "", true, ""},
         {"Use CDROM missing: nothing loads",
-         [](MemoryRegistry&, MemoryRegistry::Key& k) { k.erase(UseCdromValue); }, false, "", true, ""},
+         [](MemoryRegistry&, MemoryRegistry::Key& k) { k.erase(kUseCdromValue); }, false, "", true, ""},
         {"CDROM Path as a number ends the load after the switch",
-         [](MemoryRegistry& r, MemoryRegistry::Key& k) { r.SetDword(k, CdromPathValue, 5); }, true, "", true,
+         [](MemoryRegistry& r, MemoryRegistry::Key& k) { r.SetDword(k, kCdromPathValue, 5); }, true, "", true,
          ""},
         {"CDROM Path missing only empties its box",
-         [](MemoryRegistry&, MemoryRegistry::Key& k) { k.erase(CdromPathValue); }, true, "", false,
+         [](MemoryRegistry&, MemoryRegistry::Key& k) { k.erase(kCdromPathValue); }, true, "", false,
          "D:\\tmp"},
         {"CDROM Path with empty data reads as empty text",
          [](MemoryRegistry&, MemoryRegistry::Key& k) {
-             k[CdromPathValue] = {kRegBinary, {}};
+             k[kCdromPathValue] = {kRegBinary, {}};
          },
          true, "", false, "D:\\tmp"},
         {"Use Windows Temp missing keeps the temporary-folder design values",
-         [](MemoryRegistry&, MemoryRegistry::Key& k) { k.erase(UseWindowsTempValue); }, true, "E:\\", true,
+         [](MemoryRegistry&, MemoryRegistry::Key& k) { k.erase(kUseWindowsTempValue); }, true, "E:\\", true,
          ""},
         {"Temp Path as raw bytes",
          [](MemoryRegistry&, MemoryRegistry::Key& k) {
-             k[TempPathValue] = {kRegBinary, {65}};
+             k[kTempPathValue] = {kRegBinary, {65}};
          },
          true, "E:\\", false, ""},
         {"expandable text is taken unexpanded",
          [](MemoryRegistry& r, MemoryRegistry::Key& k) {
-             r.SetString(k, TempPathValue, "%TEMP%\\x", kRegExpandSz);
+             r.SetString(k, kTempPathValue, "%TEMP%\\x", kRegExpandSz);
          },
          true, "E:\\", false, "%TEMP%\\x"},
         {"text is cut at its first NUL",
          [](MemoryRegistry&, MemoryRegistry::Key& k) {
-             k[CdromPathValue] = {kRegSz, {'E', ':', 0, 'x', 0}};
+             k[kCdromPathValue] = {kRegSz, {'E', ':', 0, 'x', 0}};
          },
          true, "E:", false, "D:\\tmp"},
     };
@@ -155,13 +155,13 @@ TEST_F(SettingsTest, FirstFailingReadEndsTheLoad) {
         SCOPED_TRACE(c.what);
         MemoryRegistry registry;
         MemoryRegistry::Key& key = registry.AddKey(RegistryRoot::CurrentUser, SettingsKey);
-        registry.SetDword(key, UseCdromValue, 1);
-        registry.SetString(key, CdromPathValue, "E:\\");
-        registry.SetDword(key, UseWindowsTempValue, 0);
-        registry.SetString(key, TempPathValue, "D:\\tmp");
+        registry.SetDword(key, kUseCdromValue, 1);
+        registry.SetString(key, kCdromPathValue, "E:\\");
+        registry.SetDword(key, kUseWindowsTempValue, 0);
+        registry.SetString(key, kTempPathValue, "D:\\tmp");
         c.damage(registry, key);
         FakeControls controls;
-        TOptionsLogic logic(
+        OptionsLogic logic(
             controls, registry, [] { return std::string("C:\\Temp\\"); }, WindowsPathStyle());
         logic.FormCreate();
         EXPECT_EQ(controls.cdSwitch, c.cdSwitch);
@@ -174,12 +174,12 @@ TEST_F(SettingsTest, FirstFailingReadEndsTheLoad) {
 
 TEST_F(SettingsTest, AnyNonZeroNumberReadsAsOnAndIsSavedAsOne) {
     StoreAll(false, "E:\\", true, "");
-    registry.SetDword(key, UseCdromValue, 7);
+    registry.SetDword(key, kUseCdromValue, 7);
     logic.FormCreate();
     EXPECT_TRUE(controls.cdSwitch);
     logic.SaveSettings();
-    EXPECT_EQ(key[UseCdromValue].type, kRegDword);
-    EXPECT_EQ(key[UseCdromValue].data, (std::vector<std::uint8_t>{1, 0, 0, 0}));
+    EXPECT_EQ(key[kUseCdromValue].type, kRegDword);
+    EXPECT_EQ(key[kUseCdromValue].data, (std::vector<std::uint8_t>{1, 0, 0, 0}));
 }
 
 TEST_F(SettingsTest, SaveWritesTheFourValuesAsTheControlsShow) {
@@ -192,13 +192,13 @@ TEST_F(SettingsTest, SaveWritesTheFourValuesAsTheControlsShow) {
     const MemoryRegistry::Key* saved = registry.Find(RegistryRoot::CurrentUser, SettingsKey);
     ASSERT_NE(saved, nullptr);
     EXPECT_EQ(saved->size(), 4u);
-    EXPECT_EQ(saved->at(UseCdromValue).type, kRegDword);
-    EXPECT_EQ(saved->at(UseCdromValue).data, (std::vector<std::uint8_t>{1, 0, 0, 0}));
-    EXPECT_EQ(saved->at(CdromPathValue).type, kRegSz);
-    EXPECT_EQ(saved->at(CdromPathValue).data, (std::vector<std::uint8_t>{0}));
-    EXPECT_EQ(saved->at(UseWindowsTempValue).data, (std::vector<std::uint8_t>{0, 0, 0, 0}));
-    EXPECT_EQ(saved->at(TempPathValue).type, kRegSz);
-    EXPECT_EQ(saved->at(TempPathValue).data,
+    EXPECT_EQ(saved->at(kUseCdromValue).type, kRegDword);
+    EXPECT_EQ(saved->at(kUseCdromValue).data, (std::vector<std::uint8_t>{1, 0, 0, 0}));
+    EXPECT_EQ(saved->at(kCdromPathValue).type, kRegSz);
+    EXPECT_EQ(saved->at(kCdromPathValue).data, (std::vector<std::uint8_t>{0}));
+    EXPECT_EQ(saved->at(kUseWindowsTempValue).data, (std::vector<std::uint8_t>{0, 0, 0, 0}));
+    EXPECT_EQ(saved->at(kTempPathValue).type, kRegSz);
+    EXPECT_EQ(saved->at(kTempPathValue).data,
               (std::vector<std::uint8_t>{'C', ':', '\\', 'w', 'o', 'r', 'k', 0}));
     EXPECT_EQ(registry.openKeys, 0);
 }
@@ -212,7 +212,7 @@ TEST_F(SettingsTest, FirstFailingWriteEndsTheSaveAndKeepsEarlierWrites) {
     const MemoryRegistry::Key* saved = registry.Find(RegistryRoot::CurrentUser, SettingsKey);
     ASSERT_NE(saved, nullptr);
     EXPECT_EQ(saved->size(), 2u);
-    EXPECT_TRUE(saved->count(UseCdromValue) && saved->count(CdromPathValue));
+    EXPECT_TRUE(saved->count(kUseCdromValue) && saved->count(kCdromPathValue));
     EXPECT_EQ(registry.openKeys, 0);
 
     registry.keys.clear();

@@ -23,7 +23,7 @@ TEST(FileDialogTest, MeshDialogsAskWhatTheirKindNeeds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.save ? "save" : "open");
         QFileDialog dialog;
-        TFileDialogRequest request;
+        FileDialogRequest request;
         request.save = c.save;
         request.nameFilter = "All files (*.*)";
         ConfigureFileDialog(dialog, request);
@@ -44,7 +44,7 @@ TEST(FileDialogTest, KeepsTheLastFileAndFilterAndMakesItsFolderCurrent) {
     TFileDialog dialog(chooser, true);
     dialog.SetInitialDir("C:\\Games\\Data Files\\Meshes");
     const QString chosen = PathToQString(folder.File("out.nif"));
-    chooser.answers.push_back(TFileDialogAnswer{chosen, "All files (*.*)"});
+    chooser.answers.push_back(FileDialogAnswer{chosen, "All files (*.*)"});
     ASSERT_TRUE(dialog.Execute(nullptr));
     EXPECT_EQ(dialog.FileName(), folder.File("out.nif"));
     EXPECT_EQ(QDir::current(), QDir(PathToQString(folder.Path().string())));

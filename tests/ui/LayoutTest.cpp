@@ -113,7 +113,7 @@ std::vector<QString> TabChain(QWidget* first) {
 class LayoutTest : public ::testing::Test {
   protected:
     test::FakeServices fake;
-    std::unique_ptr<TApplicationWindows> windows = std::make_unique<TApplicationWindows>(fake.services);
+    std::unique_ptr<ApplicationWindows> windows = std::make_unique<ApplicationWindows>(fake.services);
 };
 
 TEST_F(LayoutTest, MainWindowMatchesItsDesign) {

@@ -50,7 +50,7 @@ void WriteMesh(const std::string& path, const std::vector<std::string>& names) {
 class MainWindowTest : public ::testing::Test {
   protected:
     test::FakeServices fake;
-    std::unique_ptr<TApplicationWindows> windows;
+    std::unique_ptr<ApplicationWindows> windows;
     int previews = 0;
     QString startFolder = QDir::currentPath();
 
@@ -58,7 +58,7 @@ class MainWindowTest : public ::testing::Test {
     void TearDown() override { QDir::setCurrent(startFolder); }
 
     void Start() {
-        windows = std::make_unique<TApplicationWindows>(fake.services);
+        windows = std::make_unique<ApplicationWindows>(fake.services);
         Form1().SetPreviewRefresh([this] { ++previews; });
         Form1().show();
     }
@@ -114,7 +114,7 @@ TEST_F(MainWindowTest, LoadListsTheTextureRecordsInFileOrderUnchanged) {
     // The open dialog started in the game's meshes folder, as a native path, with
     // the NetImmerse filter; the chosen file's folder is now the current one.
     ASSERT_EQ(fake.files.requests.size(), 1u);
-    const TFileDialogRequest& request = fake.files.requests[0];
+    const FileDialogRequest& request = fake.files.requests[0];
     EXPECT_FALSE(request.save);
     EXPECT_EQ(request.initialDir, PathToQString(ToNativePath("C:\\Games\\Morrowind\\Data Files\\Meshes")));
     EXPECT_EQ(request.fileName, "");
@@ -138,7 +138,7 @@ TEST_F(MainWindowTest, SecondLoadOffersTheLastFileAndReplacesAllRows) {
     ASSERT_EQ(fake.files.requests.size(), 2u);
     EXPECT_EQ(fake.files.requests[1].fileName, PathToQString(DataFile(LanternMesh).string()));
     EXPECT_EQ(List()->topLevelItemCount(), 1);
-    EXPECT_EQ(Form1().TextureList().Count(), 1u);
+    EXPECT_EQ(Form1().Textures().Count(), 1u);
     EXPECT_EQ(Form1().Edit1->text(), "");
 }
 
@@ -165,7 +165,7 @@ TEST_F(MainWindowTest, FailingLoadGivesOneReportAnEmptyListAndTheNewCaption) {
     ASSERT_EQ(fake.messages.shown.size(), 1u);
     EXPECT_EQ(fake.messages.shown[0].text, "File not found.");
     EXPECT_EQ(fake.messages.shown[0].caption, "Velmora");
-    EXPECT_EQ(fake.messages.shown[0].icon, TMessageBoxes::Icon::Error);
+    EXPECT_EQ(fake.messages.shown[0].icon, MessageBoxes::Icon::Error);
     EXPECT_EQ(List()->topLevelItemCount(), 0);
     EXPECT_EQ(Form1().windowTitle(), "Velmora: " + PathToQString(missing));
     EXPECT_EQ(Form1().OpenDialog1().FileName(), missing);
@@ -190,7 +190,7 @@ TEST_F(MainWindowTest, MouseAndArrowKeysSelectRowsAndRefreshOnce) {
     Load(DataFile(LanternMesh).string());
     ClickRow(1);
     EXPECT_EQ(Form1().Edit1->text(), List()->topLevelItem(1)->text(0));
-    EXPECT_EQ(Form1().TextureList().Selected(), 1);
+    EXPECT_EQ(Form1().Textures().Selected(), 1);
     EXPECT_EQ(previews, 1);
 
     List()->setFocus();
@@ -200,7 +200,7 @@ TEST_F(MainWindowTest, MouseAndArrowKeysSelectRowsAndRefreshOnce) {
     QTest::keyClick(List(), Qt::Key_Up);
     QTest::keyClick(List(), Qt::Key_Up);
     EXPECT_EQ(Form1().Edit1->text(), List()->topLevelItem(0)->text(0));
-    EXPECT_EQ(Form1().TextureList().Selected(), 0);
+    EXPECT_EQ(Form1().Textures().Selected(), 0);
     EXPECT_EQ(previews, 4);
     EXPECT_EQ(List()->selectedItems().size(), 1);
 }
@@ -234,7 +234,7 @@ TEST_F(MainWindowTest, TypingRenamesTheSelectedRowWithoutARefresh) {
         EXPECT_EQ(List()->topLevelItem(0)->text(0), c.typed);
         EXPECT_EQ(List()->topLevelItem(0)->text(1), original);
         EXPECT_EQ(IconOf(0), IconFor(c.state));
-        EXPECT_EQ(Form1().TextureList()[0].State, c.state);
+        EXPECT_EQ(Form1().Textures()[0].State, c.state);
         EXPECT_EQ(Form1().Label3->text(), c.indicator);
         EXPECT_FALSE(Form1().Label3->text().isEmpty() ||
                      Form1().Label3->width() < Form1().Label3->fontMetrics().horizontalAdvance(c.indicator));
@@ -254,7 +254,7 @@ TEST_F(MainWindowTest, TypingWithoutASelectionChangesNoRow) {
     EXPECT_EQ(Form1().Edit1->text(), "");
     QTest::keyClicks(Form1().Edit1, "abc");
     EXPECT_EQ(Form1().Label3->text(), "-1");
-    EXPECT_EQ(Form1().TextureList()[1].Name, Form1().TextureList()[1].OrigName);
+    EXPECT_EQ(Form1().Textures()[1].Name, Form1().Textures()[1].OrigName);
     EXPECT_EQ(List()->topLevelItem(1)->text(0), List()->topLevelItem(1)->text(1));
 }
 
@@ -273,11 +273,11 @@ TEST_F(MainWindowTest, SelectingNeverChangesANameWhateverItsBytes) {
         } else {
             QTest::keyClick(List(), Qt::Key_Down);
         }
-        EXPECT_EQ(Form1().TextureList().Selected(), row);
+        EXPECT_EQ(Form1().Textures().Selected(), row);
     }
     for (std::size_t row = 0; row < names.size(); ++row) {
-        EXPECT_EQ(Form1().TextureList()[row].Name, names[row]);
-        EXPECT_EQ(Form1().TextureList()[row].State, tsUnchanged);
+        EXPECT_EQ(Form1().Textures()[row].Name, names[row]);
+        EXPECT_EQ(Form1().Textures()[row].State, tsUnchanged);
         EXPECT_EQ(IconOf(static_cast<int>(row)), IconFor(tsUnchanged));
     }
     EXPECT_EQ(NameFromQString(Form1().Edit1->text()), names[3]);
@@ -293,7 +293,7 @@ TEST_F(MainWindowTest, NameBoxRefusesCharactersOutsideTheCodePage) {
         QApplication::sendEvent(Form1().Edit1, &press);
     }
     EXPECT_EQ(Form1().Edit1->text(), "ab");
-    EXPECT_EQ(Form1().TextureList()[0].Name, "ab");
+    EXPECT_EQ(Form1().Textures()[0].Name, "ab");
 }
 
 TEST_F(MainWindowTest, HeaderClickKeepsFileOrderAndRowsAreReadOnly) {

@@ -30,10 +30,10 @@ QColor Inactive() {
 class OptionsWindowTest : public ::testing::Test {
   protected:
     test::FakeServices fake;
-    std::unique_ptr<TApplicationWindows> windows;
+    std::unique_ptr<ApplicationWindows> windows;
 
     void Start() {
-        windows = std::make_unique<TApplicationWindows>(fake.services);
+        windows = std::make_unique<ApplicationWindows>(fake.services);
         windows->Form1.show();
     }
     TForm2& Form2() { return windows->Form2; }
@@ -79,33 +79,33 @@ TEST_F(OptionsWindowTest, StoredValuesFillTheControls) {
     const Case cases[] = {
         {"all four",
          [](MemoryRegistry& r, MemoryRegistry::Key& k) {
-             r.SetDword(k, UseCdromValue, 1);
-             r.SetString(k, CdromPathValue, "E:\\");
-             r.SetDword(k, UseWindowsTempValue, 0);
-             r.SetString(k, TempPathValue, "D:\\tmp");
+             r.SetDword(k, kUseCdromValue, 1);
+             r.SetString(k, kCdromPathValue, "E:\\");
+             r.SetDword(k, kUseWindowsTempValue, 0);
+             r.SetString(k, kTempPathValue, "D:\\tmp");
          },
          true, "E:\\", false, "D:\\tmp", "D:\\tmp\\"},
         {"Use CDROM as text: nothing loads",
          [](MemoryRegistry& r, MemoryRegistry::Key& k) {
-             r.SetString(k, UseCdromValue, "1");
-             r.SetString(k, CdromPathValue, "E:\\");
-             r.SetDword(k, UseWindowsTempValue, 0);
-             r.SetString(k, TempPathValue, "D:\\tmp");
+             r.SetString(k, kUseCdromValue, "1");
+             r.SetString(k, kCdromPathValue, "E:\\");
+             r.SetDword(k, kUseWindowsTempValue, 0);
+             r.SetString(k, kTempPathValue, "D:\\tmp");
          },
          false, "", true, "", "/tmp/"},
         {"Use CDROM 7 reads as on",
          [](MemoryRegistry& r, MemoryRegistry::Key& k) {
-             r.SetDword(k, UseCdromValue, 7);
-             r.SetString(k, CdromPathValue, "E:\\");
-             r.SetDword(k, UseWindowsTempValue, 1);
-             r.SetString(k, TempPathValue, "");
+             r.SetDword(k, kUseCdromValue, 7);
+             r.SetString(k, kCdromPathValue, "E:\\");
+             r.SetDword(k, kUseWindowsTempValue, 1);
+             r.SetString(k, kTempPathValue, "");
          },
          true, "E:\\", true, "", "/tmp/"},
         {"CDROM Path missing",
          [](MemoryRegistry& r, MemoryRegistry::Key& k) {
-             r.SetDword(k, UseCdromValue, 1);
-             r.SetDword(k, UseWindowsTempValue, 0);
-             r.SetString(k, TempPathValue, "D:\\tmp\\");
+             r.SetDword(k, kUseCdromValue, 1);
+             r.SetDword(k, kUseWindowsTempValue, 0);
+             r.SetString(k, kTempPathValue, "D:\\tmp\\");
          },
          true, "", false, "D:\\tmp\\", "D:\\tmp\\"},
     };
@@ -159,10 +159,11 @@ TEST_F(OptionsWindowTest, OkWritesTheFourValuesAndTakesTheTemporaryFolderShown) 
     EXPECT_EQ(Form2().TempDir(), "C:\\work\\");
     const MemoryRegistry::Key& key = Key();
     ASSERT_EQ(key.size(), 4u);
-    EXPECT_EQ(key.at(UseCdromValue).data, (std::vector<std::uint8_t>{1, 0, 0, 0}));
-    EXPECT_EQ(key.at(CdromPathValue).data, (std::vector<std::uint8_t>{'E', ':', '\\', 0}));
-    EXPECT_EQ(key.at(UseWindowsTempValue).data, (std::vector<std::uint8_t>{0, 0, 0, 0}));
-    EXPECT_EQ(key.at(TempPathValue).data, (std::vector<std::uint8_t>{'C', ':', '\\', 'w', 'o', 'r', 'k', 0}));
+    EXPECT_EQ(key.at(kUseCdromValue).data, (std::vector<std::uint8_t>{1, 0, 0, 0}));
+    EXPECT_EQ(key.at(kCdromPathValue).data, (std::vector<std::uint8_t>{'E', ':', '\\', 0}));
+    EXPECT_EQ(key.at(kUseWindowsTempValue).data, (std::vector<std::uint8_t>{0, 0, 0, 0}));
+    EXPECT_EQ(key.at(kTempPathValue).data,
+              (std::vector<std::uint8_t>{'C', ':', '\\', 'w', 'o', 'r', 'k', 0}));
 }
 
 TEST_F(OptionsWindowTest, TogglingTheTemporarySwitchDerivesTempDir) {

@@ -26,7 +26,7 @@ QColor Shown(const QLabel& picture) {
     return picture.pixmap().toImage().pixelColor(0, 0);
 }
 
-std::string LoadError(TPreviewPane& pane, const std::string& path) {
+std::string LoadError(PreviewPane& pane, const std::string& path) {
     try {
         pane.LoadPicture(path);
     } catch (const Error& error) {
@@ -41,7 +41,7 @@ TEST(PreviewPaneTest, ReadsTheFileAnewEveryTime) {
     TempDir dir;
     QLabel status;
     QLabel picture;
-    TPreviewPane pane(&status, &picture);
+    PreviewPane pane(&status, &picture);
     const std::string path = dir.File("temp.bmp");
     WriteBitmap(path, Qt::red);
     pane.LoadPicture(path);
@@ -56,7 +56,7 @@ TEST(PreviewPaneTest, AFailedLoadRaisesTheControlsErrorAndKeepsThePicture) {
     TempDir dir;
     QLabel status;
     QLabel picture;
-    TPreviewPane pane(&status, &picture);
+    PreviewPane pane(&status, &picture);
     WriteBitmap(dir.File("good.bmp"), Qt::green);
     pane.LoadPicture(dir.File("good.bmp"));
     test::WriteText(dir.Path() / "temp.bmp", "no bitmap");

@@ -41,7 +41,7 @@ class PreviewWindowTest : public ::testing::Test {
     }
 
     TForm1& Start() {
-        windows_ = std::make_unique<TApplicationWindows>(services_);
+        windows_ = std::make_unique<ApplicationWindows>(services_);
         windows_->Form1.show();
         return windows_->Form1;
     }
@@ -58,16 +58,16 @@ class PreviewWindowTest : public ::testing::Test {
     std::string systemTemp_ = root_.File("temp") + "/";
     test::FakeServices fake_;
     DevilCodec codec_;
-    TAppServices services_{fake_.files,
-                           fake_.messages,
-                           fake_.folders,
-                           fake_.registry,
-                           [this] { return root_.File("Morrowind") + "\\Data Files"; },
-                           [this] { return systemTemp_; },
-                           [this] { codec_.Init(); },
-                           codec_,
-                           SystemFileServices()};
-    std::unique_ptr<TApplicationWindows> windows_;
+    AppServices services_{fake_.files,
+                          fake_.messages,
+                          fake_.folders,
+                          fake_.registry,
+                          [this] { return root_.File("Morrowind") + "\\Data Files"; },
+                          [this] { return systemTemp_; },
+                          [this] { codec_.Init(); },
+                          codec_,
+                          SystemFileServices()};
+    std::unique_ptr<ApplicationWindows> windows_;
 };
 
 TEST_F(PreviewWindowTest, SelectingARowShowsItsTextureAtItsOwnSize) {

@@ -16,7 +16,7 @@ namespace {
 class ReadmeWindowTest : public ::testing::Test {
   protected:
     test::FakeServices fake;
-    std::unique_ptr<TApplicationWindows> windows = std::make_unique<TApplicationWindows>(fake.services);
+    std::unique_ptr<ApplicationWindows> windows = std::make_unique<ApplicationWindows>(fake.services);
     TForm3& Form3() { return windows->Form3; }
 };
 
@@ -47,7 +47,7 @@ TEST_F(ReadmeWindowTest, TypingChangesNoText) {
     QTest::keyClick(Form3().Memo1, Qt::Key_Delete);
     QTest::keyClick(Form3().Memo1, Qt::Key_Backspace);
     QTest::keyClick(Form3().Memo1, Qt::Key_Return);
-    EXPECT_EQ(Form3().Memo1->toPlainText(), ReadmeText);
+    EXPECT_EQ(Form3().Memo1->toPlainText(), kReadmeText);
     EXPECT_TRUE(Form3().isVisible());
 }
 
@@ -60,7 +60,7 @@ TEST_F(ReadmeWindowTest, TextBoxFollowsTheWindowSize) {
 }
 
 TEST(ReadmeTextTest, KeepsItsLayout) {
-    const QStringList lines = QString(ReadmeText).split('\n');
+    const QStringList lines = QString(kReadmeText).split('\n');
     ASSERT_GE(lines.size(), 3);
     EXPECT_EQ(lines[0], "Velmora readme");
     EXPECT_EQ(lines[1], QString(24, '-'));
@@ -77,7 +77,7 @@ TEST(ReadmeTextTest, KeepsItsLayout) {
     }
     EXPECT_EQ(step, 9);
     // Paragraphs: what it does (6 lines), conversion (5), "How to use", the steps, the warning (3).
-    const QStringList paragraphs = QString(ReadmeText).split("\n\n");
+    const QStringList paragraphs = QString(kReadmeText).split("\n\n");
     ASSERT_EQ(paragraphs.size(), 6);
     EXPECT_EQ(paragraphs[1].split('\n').size(), 6);
     EXPECT_EQ(paragraphs[2].split('\n').size(), 5);
@@ -86,7 +86,7 @@ TEST(ReadmeTextTest, KeepsItsLayout) {
     EXPECT_EQ(paragraphs[5].split('\n').size(), 3);
     for (const char* quoted :
          {"\"Load from\"", "\"Save as\"", "\"devil.dll\"", "\"Velmora.exe\"", "\"Textures\""}) {
-        EXPECT_TRUE(QString(ReadmeText).contains(quoted)) << quoted;
+        EXPECT_TRUE(QString(kReadmeText).contains(quoted)) << quoted;
     }
 }
 

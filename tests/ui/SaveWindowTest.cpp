@@ -30,14 +30,14 @@ class SaveWindowTest : public ::testing::Test {
   protected:
     TempDir dir;
     test::FakeServices fake;
-    std::unique_ptr<TApplicationWindows> windows;
+    std::unique_ptr<ApplicationWindows> windows;
     QString startFolder = QDir::currentPath();
 
     void SetUp() override {
         std::filesystem::create_directories(dir.Path() / "Morrowind" / "Data Files");
         const std::string dataDir = dir.File("Morrowind/Data Files");
         fake.gameDataDir = [dataDir] { return dataDir; };
-        windows = std::make_unique<TApplicationWindows>(fake.services);
+        windows = std::make_unique<ApplicationWindows>(fake.services);
         windows->Form1.show();
     }
     void TearDown() override { QDir::setCurrent(startFolder); }
@@ -59,13 +59,13 @@ TEST_F(SaveWindowTest, SavedMeshDiffersFromTheLoadedOneInExactlyTheRenamedNameBy
     QTest::mouseClick(Form1().Button1, Qt::LeftButton);
     ASSERT_GT(Form1().ListView1->topLevelItemCount(), 0);
 
-    const std::string oldName = Form1().TextureList()[0].OrigName;
+    const std::string oldName = Form1().Textures()[0].OrigName;
     std::string newName = oldName;
     // Same extension: the texture is copied, not converted.
     char& changed = newName[newName.size() - 5];
     changed = changed == 'x' ? 'y' : 'x';
     Rename(0, NameToQString(newName));
-    ASSERT_EQ(Form1().TextureList()[0].State, tsRenamed);
+    ASSERT_EQ(Form1().Textures()[0].State, tsRenamed);
 
     const std::string target = dir.File("saved.nif");
     fake.files.Choose(PathToQString(target));
@@ -73,7 +73,7 @@ TEST_F(SaveWindowTest, SavedMeshDiffersFromTheLoadedOneInExactlyTheRenamedNameBy
 
     const auto saved = ReadBytes(target);
     ASSERT_EQ(saved.size(), original.size());
-    const auto nameStart = static_cast<std::size_t>(Form1().TextureList()[0].RecordOffset + NameOffset);
+    const auto nameStart = static_cast<std::size_t>(Form1().Textures()[0].RecordOffset + NameOffset);
     for (std::size_t i = 0; i < saved.size(); ++i) {
         const bool inName = i >= nameStart && i < nameStart + newName.size();
         ASSERT_EQ(saved[i], inName ? static_cast<unsigned char>(newName[i - nameStart]) : original[i]) << i;
@@ -82,7 +82,7 @@ TEST_F(SaveWindowTest, SavedMeshDiffersFromTheLoadedOneInExactlyTheRenamedNameBy
     // The texture is nowhere to be found, so the copy fails and says so once.
     ASSERT_EQ(fake.messages.shown.size(), 1u);
     EXPECT_EQ(fake.messages.shown[0].text, "Copy failed, file not copied!");
-    EXPECT_EQ(fake.messages.shown[0].icon, TMessageBoxes::Icon::Error);
+    EXPECT_EQ(fake.messages.shown[0].icon, MessageBoxes::Icon::Error);
 }
 
 TEST_F(SaveWindowTest, BadNameLengthRefusesWithOneBoxAndNoDialog) {

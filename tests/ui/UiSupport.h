@@ -22,15 +22,15 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 namespace velmora::test {
 
 // Answers file dialogs from a script and keeps what each was asked.
-class ScriptedFileChooser : public TFileChooser {
+class ScriptedFileChooser : public FileChooser {
   public:
-    std::deque<std::optional<TFileDialogAnswer>> answers;
-    std::vector<TFileDialogRequest> requests;
+    std::deque<std::optional<FileDialogAnswer>> answers;
+    std::vector<FileDialogRequest> requests;
 
-    void Choose(const QString& file) { answers.push_back(TFileDialogAnswer{file, {}}); }
+    void Choose(const QString& file) { answers.push_back(FileDialogAnswer{file, {}}); }
     void Cancel() { answers.push_back(std::nullopt); }
 
-    std::optional<TFileDialogAnswer> Choose(QWidget*, const TFileDialogRequest& request) override {
+    std::optional<FileDialogAnswer> Choose(QWidget*, const FileDialogRequest& request) override {
         requests.push_back(request);
         if (answers.empty()) return std::nullopt;
         auto answer = answers.front();
@@ -39,7 +39,7 @@ class ScriptedFileChooser : public TFileChooser {
     }
 };
 
-class RecordedMessageBoxes : public TMessageBoxes {
+class RecordedMessageBoxes : public MessageBoxes {
   public:
     struct Shown {
         QString text;
@@ -52,7 +52,7 @@ class RecordedMessageBoxes : public TMessageBoxes {
     }
 };
 
-class ScriptedFolderBrowser : public TFolderBrowser {
+class ScriptedFolderBrowser : public FolderBrowser {
   public:
     std::deque<std::optional<QString>> answers;
     std::vector<QString> titles;
@@ -94,15 +94,15 @@ struct FakeServices {
     int imageLibraryInits = 0;
     ScriptedCodec codec;
 
-    TAppServices services{files,
-                          messages,
-                          folders,
-                          registry,
-                          [this] { return gameDataDir(); },
-                          [this] { return systemTemp; },
-                          [this] { ++imageLibraryInits; },
-                          codec,
-                          SystemFileServices()};
+    AppServices services{files,
+                         messages,
+                         folders,
+                         registry,
+                         [this] { return gameDataDir(); },
+                         [this] { return systemTemp; },
+                         [this] { ++imageLibraryInits; },
+                         codec,
+                         SystemFileServices()};
 };
 
 }  // namespace velmora::test

@@ -17,7 +17,7 @@ namespace {
 
 using namespace velmora;
 
-class TNoRegistry : public Registry {
+class NoRegistry : public Registry {
   public:
     bool OpenKeyReadOnly(RegistryRoot, const std::string&) override { return false; }
     bool CreateKey(RegistryRoot, const std::string&) override { return false; }
@@ -29,25 +29,25 @@ class TNoRegistry : public Registry {
     void CloseKey() override {}
 };
 
-class TGivenFile : public TFileChooser {
+class GivenFile : public FileChooser {
   public:
-    explicit TGivenFile(QString file) : file_(std::move(file)) {}
-    std::optional<TFileDialogAnswer> Choose(QWidget*, const TFileDialogRequest&) override {
-        return TFileDialogAnswer{file_, {}};
+    explicit GivenFile(QString file) : file_(std::move(file)) {}
+    std::optional<FileDialogAnswer> Choose(QWidget*, const FileDialogRequest&) override {
+        return FileDialogAnswer{file_, {}};
     }
 
   private:
     QString file_;
 };
 
-class TPrintedMessages : public TMessageBoxes {
+class PrintedMessages : public MessageBoxes {
   public:
     void Show(QWidget*, const QString& text, const QString& caption, Icon) override {
         std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
     }
 };
 
-class TNoFolders : public TFolderBrowser {
+class NoFolders : public FolderBrowser {
   public:
     std::optional<QString> BrowseForFolder(QWidget*, const QString&) override { return std::nullopt; }
 };
@@ -73,21 +73,21 @@ int main(int argc, char** argv) {
     const QString folder = arguments[1];
     QDir().mkpath(folder);
 
-    TNoRegistry registry;
-    TGivenFile chooser(arguments.size() > 2 ? QFileInfo(arguments[2]).absoluteFilePath() : QString());
-    TPrintedMessages messages;
-    TNoFolders folders;
+    NoRegistry registry;
+    GivenFile chooser(arguments.size() > 2 ? QFileInfo(arguments[2]).absoluteFilePath() : QString());
+    PrintedMessages messages;
+    NoFolders folders;
     DevilCodec codec;
-    TAppServices services{chooser,
-                          messages,
-                          folders,
-                          registry,
-                          [] { return std::string("C:\\Games\\Morrowind\\Data Files"); },
-                          [] { return QDir::tempPath().toStdString() + "/"; },
-                          [&codec] { codec.Init(); },
-                          codec,
-                          SystemFileServices()};
-    TApplicationWindows windows(services);
+    AppServices services{chooser,
+                         messages,
+                         folders,
+                         registry,
+                         [] { return std::string("C:\\Games\\Morrowind\\Data Files"); },
+                         [] { return QDir::tempPath().toStdString() + "/"; },
+                         [&codec] { codec.Init(); },
+                         codec,
+                         SystemFileServices()};
+    ApplicationWindows windows(services);
     TForm1& form1 = windows.Form1;
     form1.show();
     if (arguments.size() > 2) {
