@@ -86,7 +86,7 @@ TEST(PreviewPaneTest, APictureInAFolderNamedInAnotherEncodingLoads) {
     test::WriteBytes(folder + "/temp.bmp", BitmapBytes(Qt::blue));
     QLabel status;
     QLabel picture;
-    TPreviewPane pane(&status, &picture);
+    PreviewPane pane(&status, &picture);
     EXPECT_EQ(LoadError(pane, folder + "/temp.bmp"), "");
     EXPECT_EQ(Shown(picture), QColor(Qt::blue));
 }
@@ -100,7 +100,7 @@ TEST(PreviewPaneTest, ALinkOrPipeInPlaceOfThePreviewFileIsNoPicture) {
     ASSERT_EQ(::mkfifo(dir.File("pipe.bmp").c_str(), 0600), 0);
     QLabel status;
     QLabel picture;
-    TPreviewPane pane(&status, &picture);
+    PreviewPane pane(&status, &picture);
     EXPECT_EQ(LoadError(pane, dir.File("link.bmp")), "Cannot open file " + dir.File("link.bmp"));
     EXPECT_EQ(LoadError(pane, dir.File("pipe.bmp")), "Cannot open file " + dir.File("pipe.bmp"));
     EXPECT_TRUE(picture.pixmap().isNull());
