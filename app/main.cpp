@@ -1,15 +1,34 @@
 // Velmora's entry point: the real services for the windows, then the event loop.
 #include <QApplication>
+#include <cstdio>
 
+#include "app/ProgramArguments.h"
 #include "app/SystemServices.h"
 #include "ui/Application.h"
 #include "ui/ErrorGuard.h"
 
 int main(int argc, char** argv) {
-    (void)argc;
-    // The program takes no command line: Qt sees only the program's name.
+    const velmora::ProgramArguments arguments = velmora::ParseProgramArguments({argv + 1, argv + argc});
+    switch (arguments.action) {
+        case velmora::ProgramArguments::Action::ShowHelp:
+        case velmora::ProgramArguments::Action::ShowVersion:
+            std::fputs(arguments.text.c_str(), stdout);
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+        case velmora::ProgramArguments::Action::Refuse:
+            std::fputs(arguments.text.c_str(), stderr);
+            return 2;
+        case velmora::ProgramArguments::Action::Run:
+            break;
+    }
+    // Qt sees only the program's name: the command line is the program's own.
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
     QApplication::setApplicationName(velmora::kApplicationTitle);
-    return velmora::WithSystemServices(velmora::RunApplication);
+    QApplication::setApplicationVersion(VELMORA_VERSION);
+    // Ties the windows to the desktop entry and its icon.
+    QGuiApplication::setDesktopFileName(VELMORA_DESKTOP_ID);
+    QApplication::setWindowIcon(velmora::ApplicationIcon());
+    return velmora::WithSystemServices([&arguments](velmora::AppServices& services) {
+        return velmora::RunApplication(services, arguments.mesh);
+    });
 }

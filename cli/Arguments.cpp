@@ -15,6 +15,9 @@ constexpr const char* kOverview =
     "  rename    give texture names new names of the same length and save the meshes\n"
     "  help      show the help of a command\n"
     "\n"
+    "  -h, --help  show this help\n"
+    "  --version   show the version\n"
+    "\n"
     "A PATH is a mesh file or a folder, which is searched with its subfolders for\n"
     "files ending in .nif in any letter case.\n"
     "Run 'velmora-cli COMMAND --help' for the options of a command.\n"
@@ -47,6 +50,11 @@ constexpr const char* kRenameHelp =
     "texture placed in the game's Data Files\\Textures folder under its new name\n"
     "(converted when the extension changed, copied otherwise, never over an\n"
     "existing file). Meshes without such a record are left alone.\n"
+    "Converting needs the image worker (velmora-imageworker, built with DevIL)\n"
+    "beside velmora-cli or installed with it; the Windows build comes without it.\n"
+    "Where it is missing, a texture whose extension changed is copied in its\n"
+    "original format, with the warning\n"
+    "  Conversion failed, file copied in original format!\n"
     "\n"
     "  --set OLD=NEW  a rename; may be given several times\n"
     "  --map FILE     renames from a text file, one OLD=NEW per line; empty lines and\n"
@@ -178,6 +186,10 @@ ParsedCommand ParseArguments(const std::vector<std::string>& args) {
     if (args.empty()) return UsageError{"no command given", ""};
     const std::string& command = args[0];
     if (IsHelpFlag(command)) return HelpCommand{};
+    if (command == "--version") {
+        if (args.size() > 1) return UsageError{"--version takes no arguments", ""};
+        return VersionCommand{};
+    }
     if (command == "help") {
         if (args.size() > 2) return UsageError{"help takes at most one command", ""};
         const std::string topic = args.size() == 2 ? args[1] : std::string();
@@ -200,6 +212,10 @@ bool SplitPair(const std::string& text, std::string& oldName, std::string& newNa
     oldName = text.substr(0, split);
     newName = text.substr(split + 1);
     return true;
+}
+
+std::string VersionText() {
+    return "velmora-cli " VELMORA_VERSION "\n";
 }
 
 std::string HelpText(const std::string& topic) {

@@ -16,6 +16,8 @@ struct HelpCommand {
     std::string topic;  // empty: the overview; otherwise a command's name
 };
 
+struct VersionCommand {};
+
 struct ListCommand {
     bool json = false;
     std::vector<std::string> paths;
@@ -41,7 +43,7 @@ struct UsageError {
     std::string command;  // the command whose help to point to; empty for the overview
 };
 
-using ParsedCommand = std::variant<HelpCommand, ListCommand, RenameCommand, UsageError>;
+using ParsedCommand = std::variant<HelpCommand, VersionCommand, ListCommand, RenameCommand, UsageError>;
 
 // The arguments after the program's name.
 ParsedCommand ParseArguments(const std::vector<std::string>& args);
@@ -53,5 +55,8 @@ bool SplitPair(const std::string& text, std::string& oldName, std::string& newNa
 
 // The help text of a command, or the overview for an empty or unknown topic.
 std::string HelpText(const std::string& topic);
+
+// "velmora-cli VERSION" and a line break.
+std::string VersionText();
 
 }  // namespace velmora::cli

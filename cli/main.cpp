@@ -18,6 +18,10 @@ int Run(const ParsedCommand& parsed, Console& console) {
         console.Write(HelpText(help->topic));
         return console.FinishOutput() ? kExitOk : kExitSomeFailed;
     }
+    if (std::holds_alternative<VersionCommand>(parsed)) {
+        console.Write(VersionText());
+        return console.FinishOutput() ? kExitOk : kExitSomeFailed;
+    }
     if (const auto* usage = std::get_if<UsageError>(&parsed)) {
         console.Message("", usage->message);
         const std::string command = usage->command.empty() ? "" : usage->command + " ";

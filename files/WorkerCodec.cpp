@@ -115,7 +115,13 @@ bool WorkerCodec::SaveImage(const std::string& path) {
 }
 
 std::string DefaultImageWorkerProgram() {
-    return ProgramBesideThisOne("velmora-imageworker");
+    // Beside the program in a build tree and in a Windows folder; in an installed
+    // tree in the programs' private folder, found from the program's own place so
+    // that a relocated tree works too.
+    const std::string beside = ProgramBesideThisOne("velmora-imageworker");
+    std::error_code error;
+    if (std::filesystem::is_regular_file(beside, error)) return beside;
+    return ProgramBesideThisOne(VELMORA_WORKER_FROM_PROGRAM "/velmora-imageworker");
 }
 
 }  // namespace velmora

@@ -56,7 +56,8 @@ class ChildProcess {
 };
 
 // The native path of a program in the folder of the running executable, with the
-// system's suffix for programs.
+// system's suffix for programs. The base name may begin with a folder relative to
+// that one, written with "/".
 std::string ProgramBesideThisOne(const std::string& baseName);
 
 // For the helper's side: its standard input and output as a binary channel.

@@ -1,6 +1,7 @@
 #include "ui/Application.h"
 
 #include <QApplication>
+#include <QTimer>
 
 namespace velmora {
 
@@ -29,9 +30,21 @@ void ApplicationWindows::RefreshPreview() {
     if (entry != nullptr) preview_.Refresh(entry->OrigName, LiveSearchPathInputs(), Form2.TempDir());
 }
 
-int RunApplication(AppServices& services) {
+QIcon ApplicationIcon() {
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QString(":/appicon/%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+int RunApplication(AppServices& services, const std::string& meshToOpen) {
     ApplicationWindows windows(services);
     windows.Form1.show();
+    // Once the window is up, so that an error report has it as its owner.
+    if (!meshToOpen.empty()) {
+        QTimer::singleShot(0, &windows.Form1,
+                           [&windows, &meshToOpen] { windows.Form1.OpenMesh(meshToOpen); });
+    }
     return QApplication::exec();
 }
 

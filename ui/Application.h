@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QIcon>
+#include <string>
+
 #include "files/TexturePreview.h"
 #include "ui/AppServices.h"
 #include "ui/Form1.h"
@@ -34,8 +37,12 @@ class ApplicationWindows {
     TexturePreview preview_;
 };
 
+// The program's icon at the sizes it is drawn in, for its windows.
+QIcon ApplicationIcon();
+
 // Makes the windows, shows the main window and runs the event loop until it is
-// closed. Nothing is saved on the way out.
-int RunApplication(AppServices& services);
+// closed; a mesh given (a native path) is loaded once the loop runs, as "Load
+// from..." loads it. Nothing is saved on the way out.
+int RunApplication(AppServices& services, const std::string& meshToOpen = {});
 
 }  // namespace velmora

@@ -18,10 +18,14 @@ bool TFileDialog::Execute(QWidget* parent) {
     request.nameFilter = nameFilter_;
     const auto answer = chooser_.Choose(parent, request);
     if (!answer) return false;
-    fileName_ = PathFromQString(answer->fileName);
     if (!answer->nameFilter.isEmpty()) nameFilter_ = answer->nameFilter;
-    QDir::setCurrent(QFileInfo(answer->fileName).absolutePath());
+    Select(PathFromQString(answer->fileName));
     return true;
+}
+
+void TFileDialog::Select(const std::string& path) {
+    fileName_ = path;
+    QDir::setCurrent(QFileInfo(PathToQString(path)).absolutePath());
 }
 
 void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request) {

@@ -63,6 +63,8 @@ class TFileDialog {
     // Shows the dialog; on a choice keeps the file and makes its folder the
     // process's current folder (bare texture names are looked up there first).
     bool Execute(QWidget* parent);
+    // Takes a file as if the user had chosen it in the dialog.
+    void Select(const std::string& path);
 
   private:
     FileChooser& chooser_;

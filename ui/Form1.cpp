@@ -181,7 +181,17 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::Button1Click() {
-    if (!openDialog1_.Execute(this)) return;
+    if (openDialog1_.Execute(this)) LoadChosenMesh();
+}
+
+void TForm1::OpenMesh(const std::string& path) {
+    Guarded([this, &path] {
+        openDialog1_.Select(path);
+        LoadChosenMesh();
+    });
+}
+
+void TForm1::LoadChosenMesh() {
     // Removing the rows runs no refresh.
     clearingRows_ = true;
     ListView1->clear();

@@ -56,6 +56,9 @@ class TForm1 : public QWidget {
 
     void FormCreate();
     void Button1Click();
+    // Loads a mesh named on the program's command line as "Load from..." loads the
+    // file chosen in its dialog; a failure goes to the error report.
+    void OpenMesh(const std::string& path);
     void Button2Click();
     void Button3Click();
     void Button4Click();
@@ -89,6 +92,8 @@ class TForm1 : public QWidget {
     void FitColumns();
     // Makes the list's selected entry the list view's selected row.
     void TakeSelection();
+    // "Load from..." after the open dialog's choice.
+    void LoadChosenMesh();
 
     AppServices& services_;
     TMeshImage meshImage_;

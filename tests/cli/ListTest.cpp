@@ -130,6 +130,7 @@ TEST(CliArguments, RefusesABadCommandLineAndWritesNothing) {
         {"rename", "--set", "a=b", "--to", "out"},
         {"rename", "--set", "a=b", "--to", "out", "--to", "other", "x.nif"},
         {"rename", "--set"},
+        {"--version", "list"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));
@@ -140,7 +141,7 @@ TEST(CliArguments, RefusesABadCommandLineAndWritesNothing) {
     }
 }
 
-TEST(CliArguments, ShowsTheHelpOfEachCommand) {
+TEST(CliArguments, ShowsTheHelpOfEachCommandAndTheVersion) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--help"}, "Usage: velmora-cli COMMAND"},
         {{"help"}, "Usage: velmora-cli COMMAND"},
@@ -149,6 +150,7 @@ TEST(CliArguments, ShowsTheHelpOfEachCommand) {
         {{"help", "list"}, "Usage: velmora-cli list"},
         {{"rename", "--help"}, "Usage: velmora-cli rename"},
         {{"help", "rename"}, "Usage: velmora-cli rename"},
+        {{"--version"}, "velmora-cli " VELMORA_VERSION "\n"},
     };
     for (const auto& [args, start] : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));

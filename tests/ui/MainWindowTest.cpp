@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <memory>
 
@@ -172,6 +173,31 @@ TEST_F(MainWindowTest, FailingLoadGivesOneReportAnEmptyListAndTheNewCaption) {
     EXPECT_EQ(Form1().Edit1->text(), name);
 }
 
+TEST_F(MainWindowTest, MeshFromTheCommandLineLoadsAsIfChosenInTheOpenDialog) {
+    const std::string path = DataFile(LanternMesh).string();
+    Form1().OpenMesh(path);
+    EXPECT_TRUE(fake.files.requests.empty());
+    EXPECT_EQ(List()->topLevelItemCount(), 3);
+    EXPECT_EQ(Form1().windowTitle(), "Velmora: " + PathToQString(path));
+    EXPECT_EQ(Form1().OpenDialog1().FileName(), path);
+    EXPECT_EQ(QDir::current(), QFileInfo(PathToQString(path)).dir());
+    EXPECT_TRUE(fake.messages.shown.empty());
+
+    // The next "Load from..." offers it, as it offers a file chosen there.
+    fake.files.Cancel();
+    QTest::mouseClick(Form1().Button1, Qt::LeftButton);
+    ASSERT_EQ(fake.files.requests.size(), 1u);
+    EXPECT_EQ(fake.files.requests[0].fileName, PathToQString(path));
+
+    TempDir folder;
+    const std::string missing = folder.File("missing.nif");
+    Form1().OpenMesh(missing);
+    ASSERT_EQ(fake.messages.shown.size(), 1u);
+    EXPECT_EQ(fake.messages.shown[0].text, "File not found.");
+    EXPECT_EQ(List()->topLevelItemCount(), 0);
+    EXPECT_EQ(Form1().windowTitle(), "Velmora: " + PathToQString(missing));
+}
+
 TEST_F(MainWindowTest, FailingGameFolderReadIsReportedAndTheWindowsStillStart) {
     fake.gameDataDir = []() -> std::string { throw Error("Invalid data type for 'Installed Path'"); };
     Start();
@@ -334,6 +360,17 @@ TEST_F(MainWindowTest, ErrorsOfTheHooksReachTheErrorReport) {
     ASSERT_EQ(fake.messages.shown.size(), 1u);
     EXPECT_EQ(fake.messages.shown[0].text, "File access denied.");
     EXPECT_EQ(Form1().Edit1->text(), List()->topLevelItem(1)->text(0));
+}
+
+TEST(ApplicationStart, LoadsTheMeshFromTheCommandLineOnceTheEventLoopRuns) {
+    test::FakeServices fake;
+    TempDir folder;
+    const std::string missing = folder.File("given.nif");
+    QTimer::singleShot(200, qApp, [] { QApplication::quit(); });
+    RunApplication(fake.services, missing);
+    EXPECT_TRUE(fake.files.requests.empty());
+    ASSERT_EQ(fake.messages.shown.size(), 1u);
+    EXPECT_EQ(fake.messages.shown[0].text, "File not found.");
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+#include "app/ProgramArguments.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace velmora {
+
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: velmora [MESH]\n"
+    "Opens the Morrowind mesh MESH (.nif), if given, in Velmora's main window, as\n"
+    "\"Load from...\" opens it.\n"
+    "\n"
+    "  -h, --help  show this help\n"
+    "  --version   show the version\n"
+    "\n"
+    "velmora-cli lists and renames the textures of many meshes at once.\n";
+
+ProgramArguments Refuse(const std::string& message) {
+    return {ProgramArguments::Action::Refuse, {}, "velmora: " + message + "\nTry 'velmora --help'.\n"};
+}
+
+}  // namespace
+
+ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
+    std::vector<std::string> meshes;
+    bool optionsEnded = false;
+    for (const std::string& arg : args) {
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            meshes.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "-h" || arg == "--help") {
+            return {ProgramArguments::Action::ShowHelp, {}, kHelp};
+        } else if (arg == "--version") {
+            return {ProgramArguments::Action::ShowVersion, {}, "velmora " VELMORA_VERSION "\n"};
+        } else {
+            return Refuse("unknown option '" + arg + "'");
+        }
+    }
+    if (meshes.size() > 1) return Refuse("one mesh at a time: the window shows one mesh");
+    ProgramArguments run;
+    if (!meshes.empty()) {
+        if (meshes[0].empty()) return Refuse("the mesh's path is empty");
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(meshes[0], error);
+        run.mesh = error ? meshes[0] : absolute.string();
+    }
+    return run;
+}
+
+}  // namespace velmora

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+// What the program's command line asks for: "velmora [MESH]", or the help or the
+// version. A file manager starts it with the mesh the user opened.
+struct ProgramArguments {
+    enum class Action { Run, ShowHelp, ShowVersion, Refuse };
+    Action action = Action::Run;
+    // The mesh to open on start, an absolute native path; empty for none.
+    std::string mesh;
+    // What to print for the help, the version or a refusal.
+    std::string text;
+};
+
+// The arguments after the program's name; a relative mesh path is taken from the
+// current folder at start, since browsing in the dialogs later changes it.
+ProgramArguments ParseProgramArguments(const std::vector<std::string>& args);
+
+}  // namespace velmora
