@@ -58,8 +58,9 @@ class ScratchFolder {
 };
 ScratchFolder& Scratch();
 
-// Runs the benchmarks that the command line selects and ends with one line per ratio.
-void RunAndPrintRatios(const std::vector<Ratio>& ratios, bool smoke);
+// Runs the benchmarks that the command line selects and ends with one line per
+// ratio. False when a benchmark reported an error: the caller exits non-zero.
+[[nodiscard]] bool RunAndPrintRatios(const std::vector<Ratio>& ratios, bool smoke);
 
 // "1 MiB", "64 MiB".
 std::string SizeLabel(std::size_t bytes);

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
 #ifdef VELMORA_BENCH_PREVIEW
     RegisterPreviewBenchmarks(options, ratios);
 #endif
-    RunAndPrintRatios(ratios, options.smoke);
+    const bool ok = RunAndPrintRatios(ratios, options.smoke);
     benchmark::Shutdown();
-    return 0;
+    return ok ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "bench/Bench.h"
@@ -58,20 +59,24 @@ DevilCodec& Codec() {
 }  // namespace
 
 void RegisterPreviewBenchmarks(const Options& options, std::vector<Ratio>& ratios) {
+    // A game folder of its own: each texture is found along the search path by
+    // the bare name a mesh gives, as the program finds it.
     const std::string folder = Scratch().Path().string() + "/";
+    const std::string gameData = folder + "Data Files";
+    std::filesystem::create_directories(gameData + "/Textures");
     for (const Texture& texture : kTextures) {
-        const std::string path = folder + texture.file;
+        const std::string path = gameData + "/Textures/" + texture.file;
         if (!MakeTexture(path, texture.size, texture.kind)) std::abort();
 
         const std::string refresh = std::string("PreviewRefresh/") + texture.label;
         Configure(
             benchmark::RegisterBenchmark(refresh.c_str(),
-                                         [path, folder](benchmark::State& state) {
+                                         [name = texture.file, gameData, folder](benchmark::State& state) {
                                              BitmapView view;
                                              TexturePreview preview(Codec(), SystemFileServices(), view);
-                                             const SearchPathInputs search{folder, false, ""};
+                                             const SearchPathInputs search{gameData, false, ""};
                                              for (auto _ : state) {
-                                                 preview.Refresh(path, search, folder);
+                                                 preview.Refresh(name, search, folder);
                                                  if (view.Picture().isNull() || !view.Status().empty()) {
                                                      state.SkipWithError("no picture");
                                                      break;

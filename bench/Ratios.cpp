@@ -36,7 +36,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred) continue;
+            if (run.error_occurred) {
+                failed_.push_back(run.benchmark_name());
+                continue;
+            }
             const std::string name = run.run_name.function_name;
             const Times times{run.GetAdjustedCPUTime(), run.GetAdjustedRealTime()};
             if (run.run_type == Run::RT_Aggregate) {
@@ -58,6 +61,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
         return false;
     }
 
+    // The benchmarks that reported an error, in the order they ran.
+    const std::vector<std::string>& Failed() const { return failed_; }
+
   private:
     struct Times {
         double cpu;
@@ -65,6 +71,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     };
     std::map<std::string, Times> medians_;
     std::map<std::string, Times> single_;
+    std::vector<std::string> failed_;
 };
 
 void PrintRatios(const RatioReporter& reporter, const std::vector<Ratio>& ratios, bool smoke) {
@@ -94,10 +101,13 @@ void PrintRatios(const RatioReporter& reporter, const std::vector<Ratio>& ratios
 
 }  // namespace
 
-void RunAndPrintRatios(const std::vector<Ratio>& ratios, bool smoke) {
+bool RunAndPrintRatios(const std::vector<Ratio>& ratios, bool smoke) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintRatios(reporter, ratios, smoke);
+    for (const std::string& name : reporter.Failed())
+        std::fprintf(stderr, "benchmark failed: %s\n", name.c_str());
+    return reporter.Failed().empty();
 }
 
 }  // namespace velmora::bench

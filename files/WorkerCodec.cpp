@@ -1,11 +1,10 @@
 #include "files/WorkerCodec.h"
 
-#include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "files/ImageWorkerProtocol.h"
+#include "files/WorkerReplies.h"
 #include "platform/Error.h"
 #include "platform/File.h"
 #include "platform/NativePath.h"
@@ -34,50 +33,35 @@ bool WorkerCodec::EnsureWorker(Clock::time_point deadline) {
     if (!worker_.Start(program_, {}, limits_.memoryBytes)) return false;
     ++workersStarted_;
     // A worker whose library is missing ends before it greets.
-    unsigned char greeting[sizeof protocol::kGreeting] = {};
-    if (!worker_.Receive(greeting, sizeof greeting, deadline) ||
-        std::memcmp(greeting, protocol::kGreeting, sizeof greeting) != 0) {
+    if (!protocol::ReadGreeting(Receiver(deadline))) {
         worker_.Kill();
         return false;
     }
     return true;
 }
 
+protocol::ReceiveBytes WorkerCodec::Receiver(Clock::time_point deadline) {
+    return [this, deadline](void* buffer, std::size_t count) {
+        return worker_.Receive(buffer, count, deadline);
+    };
+}
+
 bool WorkerCodec::Ask(unsigned char command, const std::string& payload, Clock::time_point deadline) {
     if (payload.size() > protocol::kMaxPayload || !EnsureWorker(deadline)) return false;
     const auto length = static_cast<std::uint32_t>(payload.size());
-    unsigned char status = protocol::kFailure;
     if (worker_.Send(&command, 1, deadline) && worker_.Send(&length, sizeof length, deadline) &&
-        worker_.Send(payload.data(), payload.size(), deadline) && worker_.Receive(&status, 1, deadline) &&
-        (status == protocol::kSuccess || status == protocol::kFailure)) {
-        return status == protocol::kSuccess;
+        worker_.Send(payload.data(), payload.size(), deadline)) {
+        const protocol::Reply reply = protocol::ReadReply(Receiver(deadline));
+        if (reply != protocol::Reply::Broken) return reply == protocol::Reply::Success;
     }
     worker_.Kill();
     return false;
 }
 
 bool WorkerCodec::ReceiveEncoded(std::vector<unsigned char>& bytes, Clock::time_point deadline) {
-    std::uint64_t size = 0;
-    if (!worker_.Receive(&size, sizeof size, deadline) || size > protocol::kMaxEncodedSize) {
-        worker_.Kill();
-        return false;
-    }
-    // Beyond an ordinary texture, grown as the bytes arrive, so that a size the
-    // worker only claims costs nothing.
-    constexpr std::size_t kChunk = std::size_t{1} << 20;
-    constexpr std::uint64_t kReservedAtOnce = std::uint64_t{256} << 20;
-    bytes.clear();
-    if (size <= kReservedAtOnce) bytes.reserve(static_cast<std::size_t>(size));
-    while (bytes.size() < size) {
-        const std::size_t done = bytes.size();
-        const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, size - done));
-        bytes.resize(done + part);
-        if (!worker_.Receive(bytes.data() + done, part, deadline)) {
-            worker_.Kill();
-            return false;
-        }
-    }
-    return true;
+    if (protocol::ReadEncoded(Receiver(deadline), bytes)) return true;
+    worker_.Kill();
+    return false;
 }
 
 bool WorkerCodec::LoadImage(const std::string& path) {

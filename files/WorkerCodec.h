@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/ImageCodec.h"
+#include "files/WorkerReplies.h"
 #include "platform/Process.h"
 
 namespace velmora {
@@ -42,6 +43,7 @@ class WorkerCodec final : public ImageCodec {
     // of the library and for a worker that misbehaved, which is then ended.
     [[nodiscard]] bool Ask(unsigned char command, const std::string& payload, Clock::time_point deadline);
     [[nodiscard]] bool ReceiveEncoded(std::vector<unsigned char>& bytes, Clock::time_point deadline);
+    imageworker::ReceiveBytes Receiver(Clock::time_point deadline);
 
     std::string program_;
     ImageWorkerLimits limits_;

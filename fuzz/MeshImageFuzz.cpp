@@ -12,18 +12,16 @@
 // - what is written and loaded back is the first MeshLength bytes followed by
 //   zeros.
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/MeshImage.h"
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/ScratchFile.h"
 
 namespace {
 
@@ -101,20 +99,6 @@ std::string NewName(std::size_t length, std::int32_t offset) {
     return name;
 }
 
-const std::string& ScratchFile() {
-    static const std::string path = [] {
-        std::error_code error;
-        std::filesystem::path folder = "/dev/shm";  // tmpfs: writing and flushing cost nothing
-        if (!std::filesystem::is_directory(folder, error)) folder = std::filesystem::temp_directory_path();
-        const std::string file = (folder / ("velmora-fuzz-" + std::to_string(::getpid()) + ".nif")).string();
-        static std::string removeAtExit;
-        removeAtExit = file;
-        std::atexit([] { std::filesystem::remove(removeAtExit); });
-        return file;
-    }();
-    return path;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -177,9 +161,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Written and loaded back: the content, then zeros; patches that fell into
     // the spare area stay behind.
-    velmora::WriteMeshImage(image, ScratchFile());
+    velmora::WriteMeshImage(image, ScratchFile(".nif"));
     TMeshImage loaded;
-    velmora::LoadMeshImage(loaded, ScratchFile());
+    velmora::LoadMeshImage(loaded, ScratchFile(".nif"));
     FUZZ_CHECK(loaded.MeshLength == image.MeshLength);
     FUZZ_CHECK(loaded.MeshBytes.size() == image.MeshBytes.size());
     FUZZ_CHECK(std::memcmp(loaded.MeshBytes.data(), image.MeshBytes.data(), size) == 0);

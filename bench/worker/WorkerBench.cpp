@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     const std::vector<Ratio> ratios = {
         {"image worker, DXT1 1024x1024: refresh through the worker against the library in this process",
          "WorkerRefresh", "InProcessRefresh", Ratio::Kind::Time, 1.3, true}};
-    RunAndPrintRatios(ratios, options.smoke);
+    const bool ok = RunAndPrintRatios(ratios, options.smoke);
     benchmark::Shutdown();
-    return 0;
+    return ok ? 0 : 1;
 }

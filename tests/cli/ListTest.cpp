@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "cli/MeshFixture.h"
 #include "cli/RunCli.h"
 #include "cli/Text.h"
-#include "core/MeshImage.h"
+#include "support/KnownRecords.h"
 #include "support/TempDir.h"
 
 namespace velmora {
@@ -20,7 +21,8 @@ using test::RunCli;
 using test::TempDir;
 using test::WriteBytes;
 
-// What list prints for the meshes of a flat folder, from the scan itself.
+// What list prints for the meshes of a flat folder, from the records a plain
+// byte search found in them once.
 std::string ExpectedRows(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
@@ -30,21 +32,24 @@ std::string ExpectedRows(const std::string& folder) {
     }
     std::sort(names.begin(), names.end());
     std::string rows = "mesh\toffset\tname\n";
-    TMeshImage image;
     for (const std::string& name : names) {
-        const std::string path = folder + "/" + name;
-        LoadMeshImage(image, path);
-        for (const TTextureRef& ref : FindTextureRecords(image)) {
-            rows +=
-                path + "\t" + std::to_string(ref.RecordOffset) + "\t" + cli::GameTextToUtf8(ref.Name) + "\n";
+        for (const test::KnownRecord& record : test::KnownRecordsOf(name)) {
+            rows += folder + "/" + name + "\t" + std::to_string(record.offset) + "\t" +
+                    cli::GameTextToUtf8(record.name) + "\n";
         }
     }
     return rows;
 }
 
-TEST(CliList, AgreesWithTheScanOnEveryCorpusMesh) {
+bool InCi() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::string(ci) == "true";
+}
+
+TEST(CliList, FindsEveryRecordOfTheCorpusMeshesThatAPlainByteSearchFinds) {
     std::vector<std::string> folders = {DataFile("").string()};
-    if (fs::is_directory(VELMORA_CORPUS_DIR)) folders.push_back(VELMORA_CORPUS_DIR);
+    const bool corpus = fs::is_directory(VELMORA_CORPUS_DIR);
+    if (corpus) folders.push_back(VELMORA_CORPUS_DIR);
     for (std::string folder : folders) {
         while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
         SCOPED_TRACE(folder);
@@ -53,7 +58,17 @@ TEST(CliList, AgreesWithTheScanOnEveryCorpusMesh) {
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.out, ExpectedRows(folder));
     }
-    if (folders.size() == 1) GTEST_SKIP() << "corpus not found at " << VELMORA_CORPUS_DIR;
+    // The list holds no mesh the corpus lost.
+    if (corpus) {
+        std::size_t meshes = 0;
+        for (const auto& entry : fs::directory_iterator(VELMORA_CORPUS_DIR))
+            meshes += entry.path().extension() == ".nif";
+        EXPECT_EQ(test::KnownTextureRecords().size(), meshes) << "rerun tests/tools/texture-records.py";
+    } else if (InCi()) {
+        FAIL() << "corpus not found at " << VELMORA_CORPUS_DIR;
+    } else {
+        GTEST_SKIP() << "corpus not found at " << VELMORA_CORPUS_DIR;
+    }
 }
 
 TEST(CliList, ShowsNamesAsTheWindowsDoInTextAndJson) {

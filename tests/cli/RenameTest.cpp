@@ -6,6 +6,7 @@
 #include "cli/RunCli.h"
 #include "core/MeshImage.h"
 #include "support/FakeWinePrefix.h"
+#include "support/KnownRecords.h"
 #include "support/TempDir.h"
 
 namespace velmora {
@@ -72,12 +73,13 @@ TEST_F(CliRename, ChangesExactlyTheNameBytesInEveryFlinMeshAndPlacesTheTexture) 
         const std::string name = entry.path().filename().string();
         SCOPED_TRACE(name);
         const Bytes original = ReadBytes(entry.path());
-        TMeshImage image;
-        LoadMeshImage(image, entry.path().string());
+        // Only meshes are searched; the Flin icons beside them are left alone.
+        const bool mesh = entry.path().extension() == ".nif";
         std::vector<std::size_t> nameOffsets;
-        for (const TTextureRef& ref : FindTextureRecords(image)) {
-            if (ref.Name == kOld)
-                nameOffsets.push_back(static_cast<std::size_t>(ref.RecordOffset) + NameOffset);
+        for (const test::KnownRecord& record :
+             mesh ? test::KnownRecordsOf(name) : std::vector<test::KnownRecord>()) {
+            if (record.name == kOld)
+                nameOffsets.push_back(static_cast<std::size_t>(record.offset) + NameOffset);
         }
         const fs::path target = Work() / "out" / name;
         if (nameOffsets.empty()) {

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstring>
+#include <set>
 
 namespace velmora::test {
 namespace {
@@ -14,6 +16,15 @@ long armedAt = 0;  // 0: disarmed
 long seen = 0;
 int failWith = 0;
 const char* firedOperation = nullptr;
+bool firedAfterWrite = false;
+const char* failingLater = nullptr;
+long laterFailures = 0;
+
+// Descriptors written through since they were opened.
+std::set<int>& Written() {
+    static std::set<int> fds;
+    return fds;
+}
 
 }  // namespace
 
@@ -22,10 +33,21 @@ void FailNth(long n, int error) {
     seen = 0;
     failWith = error;
     firedOperation = nullptr;
+    firedAfterWrite = false;
+    failingLater = nullptr;
+    laterFailures = 0;
+}
+
+void AlsoFailLater(const char* operation) {
+    failingLater = operation;
+}
+long LaterFailures() {
+    return laterFailures;
 }
 
 void Disarm() {
     armedAt = 0;
+    failingLater = nullptr;
 }
 bool Fired() {
     return firedOperation != nullptr;
@@ -33,18 +55,48 @@ bool Fired() {
 const char* FiredOperation() {
     return firedOperation != nullptr ? firedOperation : "";
 }
+bool FiredAfterWrite() {
+    return firedAfterWrite;
+}
 
-// Counts the call; true (with errno set) when it is the one to fail.
-bool FailThisCall(const char* operation) {
-    if (armedAt == 0 || firedOperation != nullptr || ++seen != armedAt) return false;
+// Counts the call; true (with errno set) when it is the one to fail. afterWrite:
+// the call is one that makes written bytes last.
+bool FailThisCall(const char* operation, bool afterWrite = false) {
+    if (armedAt == 0) return false;
+    if (firedOperation != nullptr) {
+        if (failingLater == nullptr || std::strcmp(operation, failingLater) != 0) return false;
+        ++laterFailures;
+        errno = failWith;
+        return true;
+    }
+    if (++seen != armedAt) return false;
     firedOperation = operation;
+    firedAfterWrite = afterWrite;
     errno = failWith;
     return true;
 }
 
+void Opened(int fd) {
+    if (fd >= 0) Written().erase(fd);
+}
+void WroteTo(int fd, ssize_t count) {
+    if (count > 0) Written().insert(fd);
+}
+bool HasWritten(int fd) {
+    return Written().count(fd) > 0;
+}
+// Whether the descriptor being closed was written through.
+bool Closing(int fd) {
+    return Written().erase(fd) > 0;
+}
+
 }  // namespace velmora::test
 
+using velmora::test::Closing;
 using velmora::test::FailThisCall;
+using velmora::test::HasWritten;
+using velmora::test::Opened;
+using velmora::test::WroteTo;
 
 // The wrapped calls. A failed close still releases the descriptor, as the
 // system's does.
@@ -59,9 +111,6 @@ int __real_rename(const char* from, const char* to);
 int __real_mkdir(const char* path, mode_t mode);
 int __real_unlink(const char* path);
 int __real_ftruncate(int fd, off_t length);
-ssize_t __real_copy_file_range(int in, off_t* inOffset, int out, off_t* outOffset, size_t count,
-                               unsigned flags);
-
 int __wrap_open(const char* path, int flags, ...) {
     mode_t mode = 0;
     if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
@@ -70,7 +119,10 @@ int __wrap_open(const char* path, int flags, ...) {
         mode = static_cast<mode_t>(va_arg(arguments, unsigned));
         va_end(arguments);
     }
-    return FailThisCall("open") ? -1 : __real_open(path, flags, mode);
+    if (FailThisCall("open")) return -1;
+    const int fd = __real_open(path, flags, mode);
+    Opened(fd);
+    return fd;
 }
 
 ssize_t __wrap_read(int fd, void* buffer, size_t count) {
@@ -78,15 +130,18 @@ ssize_t __wrap_read(int fd, void* buffer, size_t count) {
 }
 
 ssize_t __wrap_write(int fd, const void* buffer, size_t count) {
-    return FailThisCall("write") ? -1 : __real_write(fd, buffer, count);
+    if (FailThisCall("write")) return -1;
+    const ssize_t put = __real_write(fd, buffer, count);
+    WroteTo(fd, put);
+    return put;
 }
 
 int __wrap_fsync(int fd) {
-    return FailThisCall("fsync") ? -1 : __real_fsync(fd);
+    return FailThisCall("fsync", HasWritten(fd)) ? -1 : __real_fsync(fd);
 }
 
 int __wrap_close(int fd) {
-    if (!FailThisCall("close")) return __real_close(fd);
+    if (!FailThisCall("close", Closing(fd))) return __real_close(fd);
     const int error = errno;
     __real_close(fd);
     errno = error;
@@ -94,7 +149,8 @@ int __wrap_close(int fd) {
 }
 
 int __wrap_rename(const char* from, const char* to) {
-    return FailThisCall("rename") ? -1 : __real_rename(from, to);
+    // Renaming is how a written file takes its place.
+    return FailThisCall("rename", true) ? -1 : __real_rename(from, to);
 }
 
 int __wrap_mkdir(const char* path, mode_t mode) {
@@ -107,13 +163,6 @@ int __wrap_unlink(const char* path) {
 
 int __wrap_ftruncate(int fd, off_t length) {
     return FailThisCall("ftruncate") ? -1 : __real_ftruncate(fd, length);
-}
-
-ssize_t __wrap_copy_file_range(int in, off_t* inOffset, int out, off_t* outOffset, size_t count,
-                               unsigned flags) {
-    return FailThisCall("copy_file_range")
-               ? -1
-               : __real_copy_file_range(in, inOffset, out, outOffset, count, flags);
 }
 
 }  // extern "C"

@@ -17,6 +17,8 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <set>
+#include <string>
 
 #include "core/TextureList.h"
 #include "fault/FaultInjection.h"
@@ -55,6 +57,11 @@ struct Outcome {
     bool Told() const { return !error.empty() || !boxes.empty(); }
 };
 
+// The texture the save converts, its extension changed: where the conversion
+// fails, the save falls back to a copy of its original.
+const char* const kConverted = "tx_x.tga";
+const char* const kConvertedFrom = "CD/tx_a.dds";
+
 // Sets the scenario up in root, runs the save between arm() and disarm() and
 // reads what root then holds.
 Outcome RunSave(const Scenario& scenario, const fs::path& root, const std::function<void()>& arm,
@@ -81,7 +88,7 @@ Outcome RunSave(const Scenario& scenario, const fs::path& root, const std::funct
     LoadMeshImage(image, file("loaded.nif"));
     BuildTextureEntries(list, FindTextureRecords(image));
     // Converted, copied, and one that is already there when the folder is.
-    for (const auto& [index, name] : {std::pair{0, "tx_x.tga"}, std::pair{1, "tx_y.dds"},
+    for (const auto& [index, name] : {std::pair{0, kConverted}, std::pair{1, "tx_y.dds"},
                                       std::pair{2, scenario.texturesFolderThere ? "tx_p.dds" : "tx_z.dds"}}) {
         list.SetSelected(index);
         RenameTexture(list, name);
@@ -116,12 +123,10 @@ Outcome CleanSave(const Scenario& scenario) {
     return clean;
 }
 
-// Whether bytes are those of one of the original textures on the CD.
-bool IsOriginal(const Tree& before, const std::vector<unsigned char>& bytes) {
-    for (const auto& [name, content] : before) {
-        if (name.rfind("CD/", 0) == 0 && content == bytes) return true;
-    }
-    return false;
+// Whether the file is the converted texture holding a copy of its own original.
+bool IsFallbackCopy(const Tree& before, const std::string& name, const std::vector<unsigned char>& bytes) {
+    const auto original = before.find(kConvertedFrom);
+    return fs::path(name).filename() == kConverted && original != before.end() && original->second == bytes;
 }
 
 bool IsScript(const std::string& name) {
@@ -139,7 +144,8 @@ bool CheckNothingLost(const Outcome& clean, const Outcome& run) {
         const bool asBefore = old != run.before.end() && old->second == bytes;
         const bool asClean = made != clean.after.end() && made->second == bytes;
         // A conversion that failed falls back to a copy of the original, with a warning.
-        const bool copyOfAnOriginal = run.Told() && old == run.before.end() && IsOriginal(run.before, bytes);
+        const bool copyOfAnOriginal =
+            run.Told() && old == run.before.end() && IsFallbackCopy(run.before, name, bytes);
         EXPECT_TRUE(asBefore || asClean || copyOfAnOriginal)
             << name << " is neither as it was nor as a clean save makes it (" << bytes.size() << " bytes)";
         sameAsClean = sameAsClean && asClean;
@@ -161,8 +167,13 @@ const Scenario kScenarios[] = {
     {"textures folder there with one texture, over the loaded mesh", true, true},
 };
 
+// What the two scenarios go through today, together; fewer means the calls are
+// no longer wrapped, or the save skips a step it takes today.
+constexpr long SaveFaultPoints = 140;
+
 TEST(SaveFaultTest, SaveFailingAtAnyStepLosesNothingAndTellsTheUser) {
     long points = 0;
+    std::set<std::string> failedCalls;
     for (const Scenario& scenario : kScenarios) {
         const Outcome clean = CleanSave(scenario);
         for (const int error : {EIO, ENOSPC}) {
@@ -170,17 +181,25 @@ TEST(SaveFaultTest, SaveFailingAtAnyStepLosesNothingAndTellsTheUser) {
                 ASSERT_LT(n, 500) << scenario.what << ": the save never ran clean";
                 TempDir dir;
                 bool fired = false;
+                bool afterWrite = false;
                 std::string operation;
                 const Outcome run = RunSave(
                     scenario, dir.Path(), [&] { FailNth(n, error); },
                     [&] {
                         fired = Fired();
                         operation = FiredOperation();
+                        afterWrite = FiredAfterWrite();
                         Disarm();
                     });
+                if (fired) failedCalls.insert(operation);
                 SCOPED_TRACE(std::string(scenario.what) + ", failing call " + std::to_string(n) + " (" +
                              operation + "), errno " + std::to_string(error));
                 const bool sameAsClean = CheckNothingLost(clean, run);
+                // Bytes written but not made to last are a failed save, even where
+                // the files look like those of a clean one.
+                if (afterWrite) {
+                    EXPECT_TRUE(run.Told()) << "a failed " << operation << " after writing went unreported";
+                }
                 if (!fired) {
                     EXPECT_TRUE(sameAsClean);
                     EXPECT_FALSE(run.Told()) << run.error;
@@ -190,6 +209,9 @@ TEST(SaveFaultTest, SaveFailingAtAnyStepLosesNothingAndTellsTheUser) {
             }
         }
     }
+    EXPECT_GE(points, SaveFaultPoints);
+    EXPECT_EQ(failedCalls, (std::set<std::string>{"close", "fsync", "ftruncate", "mkdir", "open", "read",
+                                                  "rename", "write"}));
     std::cout << "save: " << points << " fault points exercised\n";
 }
 

@@ -24,11 +24,15 @@ const std::string kPo = "\x83\x7C";
 class CodePageWin32Test : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The run that asks for a code page fails without it: a run that skips
+        // every case would pass unseen.
+        ASSERT_TRUE(ExpectedCodePage().empty() || std::to_string(::GetACP()) == ExpectedCodePage())
+            << "the system code page is " << ::GetACP() << ", not " << ExpectedCodePage();
+    }
+
+    static std::string ExpectedCodePage() {
         const char* wanted = std::getenv("VELMORA_EXPECT_CODE_PAGE");
-        if (wanted != nullptr && std::to_string(::GetACP()) != wanted) {
-            GTEST_SKIP() << "the system code page is " << ::GetACP() << ", not " << wanted
-                         << ": no such locale can be had here";
-        }
+        return wanted != nullptr ? wanted : "";
     }
 };
 
@@ -63,6 +67,9 @@ TEST_F(CodePageWin32Test, WindowsReadsADoubleBytePathAsTheRulesDo) {
     const HANDLE handle =
         ::CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
+        // Where the double-byte run was asked for, its host locale was made for this.
+        ASSERT_TRUE(ExpectedCodePage().empty())
+            << "no double-byte name can be stored (error " << ::GetLastError() << ")";
         GTEST_SKIP() << "this system cannot store double-byte names (error " << ::GetLastError() << ")";
     }
     ::CloseHandle(handle);

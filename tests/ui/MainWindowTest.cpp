@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -15,6 +17,7 @@
 #include "core/MeshImage.h"
 #include "platform/Error.h"
 #include "platform/NativePath.h"
+#include "support/KnownRecords.h"
 #include "support/TempDir.h"
 #include "ui/Application.h"
 #include "ui/Text.h"
@@ -94,17 +97,15 @@ TEST_F(MainWindowTest, LoadListsTheTextureRecordsInFileOrderUnchanged) {
     const std::string path = DataFile(LanternMesh).string();
     Load(path);
 
-    TMeshImage image;
-    LoadMeshImage(image, path);
-    const std::vector<TTextureRef> refs = FindTextureRecords(image);
-    ASSERT_EQ(refs.size(), 3u);
+    const std::vector<test::KnownRecord>& records = test::KnownRecordsOf(LanternMesh);
+    ASSERT_EQ(records.size(), 3u);
     ASSERT_EQ(List()->topLevelItemCount(), 3);
     for (int row = 0; row < 3; ++row) {
-        const TTextureRef& ref = refs[static_cast<std::size_t>(row)];
+        const test::KnownRecord& record = records[static_cast<std::size_t>(row)];
         QTreeWidgetItem* item = List()->topLevelItem(row);
-        EXPECT_EQ(item->text(0), NameToQString(ref.Name));
-        EXPECT_EQ(item->text(1), NameToQString(ref.Name));
-        EXPECT_EQ(item->data(0, Qt::UserRole).toInt(), ref.RecordOffset);
+        EXPECT_EQ(item->text(0).toStdString(), record.name);
+        EXPECT_EQ(item->text(1).toStdString(), record.name);
+        EXPECT_EQ(item->data(0, Qt::UserRole).toInt(), record.offset);
         EXPECT_EQ(IconOf(row), IconFor(tsUnchanged));
     }
     EXPECT_EQ(Form1().windowTitle(), "Velmora: " + PathToQString(path));
@@ -340,10 +341,38 @@ TEST_F(MainWindowTest, HeaderClickKeepsFileOrderAndRowsAreReadOnly) {
 }
 
 TEST_F(MainWindowTest, SelectionStaysHighlightedWhileTheNameBoxHasFocus) {
-    const QPalette palette = List()->palette();
-    for (const auto role : {QPalette::Highlight, QPalette::HighlightedText}) {
-        EXPECT_EQ(palette.color(QPalette::Inactive, role), palette.color(QPalette::Active, role));
-    }
+    // A desktop palette that shows the selection of an unfocused list in another
+    // colour, as most themes do; the window is made anew under it.
+    const QColor focused(200, 0, 0);
+    const QColor unfocused(0, 0, 200);
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Active, QPalette::Highlight, focused);
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, unfocused);
+    struct RestorePalette {
+        QPalette saved = QApplication::palette();
+        ~RestorePalette() { QApplication::setPalette(saved); }
+    } restore;
+    QApplication::setPalette(palette);
+    windows.reset();
+    Start();
+    Form1().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form1()));
+
+    Load(DataFile(LanternMesh).string());
+    ClickRow(1);
+    QTest::mouseClick(Form1().Edit1, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), Form1().Edit1);
+    ASSERT_TRUE(Form1().isActiveWindow());
+
+    // The colour each row is painted with, at the free end of its last column.
+    const QImage shot = List()->viewport()->grab().toImage();
+    const auto paintedAt = [&](int row) {
+        const QRect place = List()->visualItemRect(List()->topLevelItem(row));
+        const QPoint free(place.right() - 3, place.center().y());
+        return shot.pixelColor(free * shot.devicePixelRatio()).name().toStdString();
+    };
+    EXPECT_EQ(paintedAt(1), focused.name().toStdString());
+    EXPECT_NE(paintedAt(0), focused.name().toStdString());
 }
 
 TEST_F(MainWindowTest, SaveAsRunsTheSaveWorkflow) {
