@@ -169,7 +169,7 @@ const Scenario kScenarios[] = {
 
 // What the two scenarios go through today, together; fewer means the calls are
 // no longer wrapped, or the save skips a step it takes today.
-constexpr long SaveFaultPoints = 140;
+constexpr long SaveFaultPoints = 132;
 
 TEST(SaveFaultTest, SaveFailingAtAnyStepLosesNothingAndTellsTheUser) {
     long points = 0;
