@@ -35,6 +35,7 @@ benchmark::internal::Benchmark* Configure(benchmark::internal::Benchmark* bench,
 
 void RegisterScanBenchmarks(const Options& options, std::vector<Ratio>& ratios);
 void RegisterLoadBenchmarks(const Options& options, std::vector<Ratio>& ratios);
+void RegisterRewriteBenchmarks(const Options& options, std::vector<Ratio>& ratios);
 void RegisterPreviewBenchmarks(const Options& options, std::vector<Ratio>& ratios);
 
 // The files the benchmarks make live in one folder of their own, removed at exit.

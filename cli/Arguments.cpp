@@ -43,7 +43,8 @@ constexpr const char* kListHelp =
     "listed; the exit status is then 1.\n";
 
 constexpr const char* kRenameHelp =
-    "Usage: velmora-cli rename (--set OLD=NEW)... | --map FILE  --to TARGET [--dry-run] PATH...\n"
+    "Usage: velmora-cli rename (--set OLD=NEW)... | --map FILE  --to TARGET [--any-length] [--dry-run]\n"
+    "                          PATH...\n"
     "Gives every texture record named OLD (byte for byte, letter case included) the\n"
     "name NEW, and saves each mesh that holds such a record as the windowed program\n"
     "saves it: the patched mesh, an export script (.LOG) beside it, and each renamed\n"
@@ -66,12 +67,19 @@ constexpr const char* kRenameHelp =
     "                 path relative to the folder it was found in (a mesh file\n"
     "                 named directly: its file name). Missing folders are created\n"
     "                 and an existing mesh there is replaced.\n"
-    "  --dry-run      show what would be done and write nothing\n"
+    "  --any-length   allow a NEW of another length than OLD where the mesh's\n"
+    "                 structure proves it safe (the windowed program's \"Allow\n"
+    "                 names of another length\")\n"
+    "  --dry-run      show what would be done and write nothing; with --any-length\n"
+    "                 also whether each record can take a name of another length\n"
     "  -h, --help     show this help\n"
     "\n"
-    "NEW must have as many characters as OLD: a mesh is patched in place. Any pair\n"
-    "of different lengths refuses the whole command before anything is written\n"
-    "(exit status 2), with the message \"Bad name length in textures list!\".\n"
+    "Without --any-length, NEW must have as many characters as OLD: a mesh is\n"
+    "patched in place. Any pair of different lengths refuses the whole command\n"
+    "before anything is written (exit status 2), with the message \"Bad name length\n"
+    "in textures list!\". With it, the mesh is rewritten for a name of another\n"
+    "length, and a mesh whose record cannot take it is reported and not saved\n"
+    "(exit status 1).\n"
     "Names are matched against the names found in the mesh, so A=B and B=C rename\n"
     "a record named A to B and one named B to C.\n"
     "The game folder and the TES CS CD settings are those of the windowed program.\n"
@@ -152,6 +160,8 @@ ParsedCommand ParseRename(const std::vector<std::string>& args) {
             bool missing = false;
             if (args[i] == "--dry-run") {
                 rename.dryRun = true;
+            } else if (args[i] == "--any-length") {
+                rename.anyLength = true;
             } else if (TakeValue(args, i, "--set", value, missing)) {
                 if (missing) return UsageError{"--set needs OLD=NEW", "rename"};
                 if (value.find('=') == std::string::npos) {

@@ -35,6 +35,7 @@ struct RenameCommand {
     std::vector<std::string> mapFiles;
     std::string target;
     bool dryRun = false;
+    bool anyLength = false;  // names of another length where the mesh proves it safe
     std::vector<std::string> paths;
 };
 

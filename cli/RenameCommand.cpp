@@ -9,6 +9,7 @@
 #include "cli/RenamePairs.h"
 #include "cli/Text.h"
 #include "core/MeshImage.h"
+#include "core/NifRecord.h"
 #include "core/TextureList.h"
 #include "files/GameFolders.h"
 #include "files/WorkerCodec.h"
@@ -109,6 +110,17 @@ std::string PlacementText(const TexturePlacement& placement) {
     return placement.dest + " (not placed: " + placement.entry.OrigName + " not found)";
 }
 
+// For a name of another length: whether its record can take it.
+std::string LengthVerdictText(const TTextureEntry& entry,
+                              const std::map<std::int32_t, RecordFault>& verdicts) {
+    if (entry.State != tsBadLength) return {};
+    const auto found = verdicts.find(entry.RecordOffset);
+    if (found == verdicts.end() || found->second == RecordFault::None) {
+        return " (another length: the record proves it safe)";
+    }
+    return " (another length: refused, " + std::string(RecordFaultText(found->second)) + ")";
+}
+
 }  // namespace
 
 int RunRename(const RenameCommand& command, Console& console) {
@@ -148,24 +160,54 @@ int RunRename(const RenameCommand& command, Console& console) {
             list.SetSelected(static_cast<int>(entry));
             RenameTexture(list, found->second);
         }
-        const std::vector<TTextureEntry> renamed = RenamedEntries(list);
+        const std::vector<TTextureEntry> renamed =
+            command.anyLength ? ChangedEntries(list) : RenamedEntries(list);
         if (renamed.empty()) {
             ++untouched;
             continue;
+        }
+        // Which records can take a name of another length, and why the others cannot.
+        std::map<std::int32_t, RecordFault> verdicts;
+        bool refused = false;
+        if (command.anyLength) {
+            const std::vector<RecordFault> faults = CheckNameChanges(image, NameChangesOf(renamed));
+            for (std::size_t e = 0; e < renamed.size(); ++e) {
+                verdicts[renamed[e].RecordOffset] = faults[e];
+                refused = refused || faults[e] != RecordFault::None;
+            }
         }
 
         std::string report = mesh + " -> " + target + ": " + std::to_string(renamed.size()) +
                              (renamed.size() == 1 ? " record" : " records") + " renamed\n";
         if (command.dryRun) {
             report += "  script " + ExportScriptPath(target) + "\n";
-            for (const TexturePlacement& placement : planner.Plan(list, inputs)) {
+            for (const TexturePlacement& placement : planner.Plan(list, inputs, command.anyLength)) {
                 const TTextureEntry& entry = placement.entry;
                 report += "  record " + std::to_string(entry.RecordOffset) + ": " +
-                          GameTextToUtf8(entry.OrigName) + " -> " + GameTextToUtf8(entry.Name) + "\n";
+                          GameTextToUtf8(entry.OrigName) + " -> " + GameTextToUtf8(entry.Name) +
+                          LengthVerdictText(entry, verdicts) + "\n";
                 report += "  texture " + PlacementText(placement) + "\n";
             }
+            if (refused) {
+                report += "  not saved: a record cannot take its name of another length\n";
+                allDone = false;
+            } else {
+                ++saved;
+            }
             console.Write(report);
-            ++saved;
+            continue;
+        }
+
+        if (refused) {
+            // Nothing of this mesh is written, as the windows refuse its save.
+            for (const TTextureEntry& entry : renamed) {
+                const RecordFault fault = verdicts[entry.RecordOffset];
+                if (fault == RecordFault::None) continue;
+                console.Message(mesh, "'" + GameTextToUtf8(entry.OrigName) + "' cannot be renamed to '" +
+                                          GameTextToUtf8(entry.Name) +
+                                          "': " + std::string(RecordFaultText(fault)));
+            }
+            allDone = false;
             continue;
         }
 
@@ -175,6 +217,7 @@ int RunRename(const RenameCommand& command, Console& console) {
             if (!folder.empty()) (void)files.ForceDirectories(folder);
             SaveWorkflow save(
                 image, list, [&inputs] { return inputs; }, codec, files);
+            save.AllowAnyLength([&command] { return command.anyLength; });
             // Each texture's message as the save goes, as the windows show it.
             const SaveReport done = save.Save(mesh, target, [&console](const PlacementResult& result) {
                 if (result.message) console.Message(result.message->caption, result.message->text);

@@ -72,7 +72,7 @@ bool BuildRenameTable(const RenameCommand& command, Console& console, RenameTabl
         std::string oldName;
         std::string newName;
         SplitPair(*text, oldName, newName);
-        if (oldName.size() != newName.size()) {
+        if (oldName.size() != newName.size() && !command.anyLength) {
             // Worded, and with the length indicator of the windows: "+N" when N
             // characters are missing, "-N" when N are too many.
             const std::size_t off = newName.size() > oldName.size() ? newName.size() - oldName.size()

@@ -19,8 +19,8 @@ struct RenameTable {
 // Reads the --map files, converts every pair to game text and checks it; every
 // problem is reported. False when the command must be refused: an unreadable map
 // file, a line without "=", text the game's code page cannot hold, one name given
-// two different new names, or a pair of different lengths, which ends with the
-// windows' own message.
+// two different new names, or a pair of different lengths (unless the command
+// allows any length), which ends with the windows' own message.
 bool BuildRenameTable(const RenameCommand& command, Console& console, RenameTable& table);
 
 }  // namespace velmora::cli

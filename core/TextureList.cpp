@@ -57,4 +57,11 @@ std::vector<TTextureEntry> RenamedEntries(const TextureList& list) {
     return renamed;
 }
 
+std::vector<TTextureEntry> ChangedEntries(const TextureList& list) {
+    std::vector<TTextureEntry> changed;
+    std::copy_if(list.Entries().begin(), list.Entries().end(), std::back_inserter(changed),
+                 [](const TTextureEntry& entry) { return entry.State != tsUnchanged; });
+    return changed;
+}
+
 }  // namespace velmora

@@ -60,6 +60,11 @@ bool HasBadLength(const TextureList& list);
 // The entries in tsRenamed, in list order.
 std::vector<TTextureEntry> RenamedEntries(const TextureList& list);
 
+// The entries whose name differs from the one found in the mesh (tsRenamed and
+// tsBadLength), in list order: what a save treats when names of another length
+// are allowed.
+std::vector<TTextureEntry> ChangedEntries(const TextureList& list);
+
 // The state a name gives against the name found in the mesh.
 TTextureState ClassifyName(const std::string& name, const std::string& origName);
 

@@ -21,6 +21,7 @@
 
 #include "core/MeshImage.h"
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzImage.h"
 #include "fuzz/ScratchFile.h"
 
 namespace {
@@ -28,19 +29,8 @@ namespace {
 using velmora::TMeshImage;
 using velmora::TTextureRef;
 
-// Inputs past this size only slow the search down; the scan has no size limits
-// of its own below the 2 GiB a load allows.
-constexpr std::size_t MaxInput = 1 << 20;
-
-// The image exactly as LoadMeshImage builds it: the content and the spare area,
-// no byte more.
-TMeshImage ImageOf(const std::uint8_t* data, std::size_t size) {
-    TMeshImage image;
-    image.MeshBytes = std::vector<std::uint8_t>(size + velmora::MeshSpareBytes, 0);
-    if (size > 0) std::memcpy(image.MeshBytes.data(), data, size);
-    image.MeshLength = static_cast<std::int32_t>(size);
-    return image;
-}
+using velmora::fuzz::ImageOf;
+using velmora::fuzz::kMaxMeshInput;
 
 std::int32_t LengthField(const TMeshImage& image, std::int32_t offset) {
     std::int32_t length;
@@ -102,7 +92,7 @@ std::string NewName(std::size_t length, std::int32_t offset) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > MaxInput) return 0;
+    if (size > kMaxMeshInput) return 0;
     TMeshImage image = ImageOf(data, size);
     const std::vector<TTextureRef> refs = velmora::FindTextureRecords(image);
     CheckScan(image, refs);

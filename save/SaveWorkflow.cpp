@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/NifRecord.h"
 #include "files/GameFolders.h"
+#include "platform/Error.h"
 #include "save/ExportScript.h"
 
 namespace velmora {
@@ -12,11 +14,27 @@ bool ExtensionChanged(const std::string& name, const std::string& origName, cons
     return AsciiUpper(ExtractFileExt(name, style)) != AsciiUpper(ExtractFileExt(origName, style));
 }
 
-std::optional<SaveMessage> SaveRefusal(const TMeshImage& image, const TextureList& list) {
+std::optional<SaveMessage> SaveRefusal(const TextureList& list) {
+    if (!HasBadLength(list)) return std::nullopt;
+    return SaveMessage{kBadNameLengthText, kBadNameLengthCaption, MessageIcon::Error};
+}
+
+std::optional<SaveMessage> SaveRefusal(const TextureList& list, const TMeshImage& image, bool anyLength) {
     // A loaded mesh, even an empty file, leaves the image with its spare area.
     if (image.MeshBytes.empty()) return SaveMessage{kNoMeshText, kNoMeshCaption, MessageIcon::Error};
-    if (HasBadLength(list)) return SaveMessage{kBadNameLengthText, kBadNameLengthCaption, MessageIcon::Error};
-    return std::nullopt;
+    if (!anyLength) return SaveRefusal(list);
+    const std::vector<TTextureEntry> changed = ChangedEntries(list);
+    const std::vector<RecordFault> faults = CheckNameChanges(image, NameChangesOf(changed));
+    std::string text;
+    for (std::size_t i = 0; i < changed.size(); ++i) {
+        if (faults[i] == RecordFault::None) continue;
+        if (!text.empty()) text += "\n";
+        text += "\"" + changed[i].OrigName + "\" cannot be renamed to \"" + changed[i].Name +
+                "\": " + std::string(RecordFaultText(faults[i])) + ".";
+    }
+    if (text.empty()) return std::nullopt;
+    text += "\nOnly names of the same length can be saved for these textures.";
+    return SaveMessage{text, kBadNameLengthCaption, MessageIcon::Error};
 }
 
 SaveLocations LocationsFor(const SearchPathInputs& inputs, const PathStyle& style) {
@@ -52,10 +70,11 @@ TexturePlacement PlanPlacement(const TTextureEntry& entry, const SaveLocations& 
 
 SavePlanner::SavePlanner(FileServices& files, PathStyle style) : files_(files), style_(style) {}
 
-std::vector<TexturePlacement> SavePlanner::Plan(const TextureList& list, const SearchPathInputs& inputs) {
+std::vector<TexturePlacement> SavePlanner::Plan(const TextureList& list, const SearchPathInputs& inputs,
+                                                bool anyLength) {
     const SaveLocations where = LocationsFor(inputs, style_);
     std::vector<TexturePlacement> placements;
-    for (const TTextureEntry& entry : RenamedEntries(list)) {
+    for (const TTextureEntry& entry : anyLength ? ChangedEntries(list) : RenamedEntries(list)) {
         TexturePlacement placement = PlanPlacement(entry, where, files_, style_);
         const std::string key = PathKey(placement.dest, style_);
         if (filled_.count(key) > 0) {
@@ -89,7 +108,7 @@ SaveWorkflow::SaveWorkflow(TMeshImage& image, const TextureList& list,
       style_(style) {}
 
 std::optional<SaveReport> SaveWorkflow::SaveAs(SaveUi& ui, const std::string& openedMesh) {
-    if (const std::optional<SaveMessage> refusal = SaveRefusal(image_, list_)) {
+    if (const std::optional<SaveMessage> refusal = SaveRefusal(list_, image_, AnyLengthAllowed())) {
         ui.ShowMessage(refusal->text, refusal->caption, refusal->icon);
         return std::nullopt;
     }
@@ -106,6 +125,19 @@ std::optional<SaveReport> SaveWorkflow::SaveAs(SaveUi& ui, const std::string& op
 
 SaveReport SaveWorkflow::Save(const std::string& openedMesh, const std::string& savedMesh,
                               const TextureDone& textureDone) {
+    // Names of another length need the whole mesh rewritten; it is made and
+    // checked before anything is written, so a rewrite that cannot be proven
+    // leaves every file as it was.
+    const bool rewrite = AnyLengthAllowed() && HasBadLength(list_);
+    RewriteResult rewritten;
+    if (rewrite) {
+        rewritten = RewriteTextureNames(image_, NameChangesOf(ChangedEntries(list_)));
+        if (rewritten.fault != RecordFault::None) {
+            throw Error("The mesh cannot be saved with names of another length: " +
+                        std::string(RecordFaultText(rewritten.fault)));
+        }
+    }
+
     // The script comes first, so that a target where it cannot be written
     // leaves the mesh image and the textures folder untouched.
     TExportScript script;
@@ -116,8 +148,8 @@ SaveReport SaveWorkflow::Save(const std::string& openedMesh, const std::string& 
     const SaveLocations where = LocationsFor(searchPathInputs_(), style_);
 
     SaveReport report;
-    for (const TTextureEntry& entry : RenamedEntries(list_)) {
-        report.textures.push_back(PlaceRenamedTexture(entry, script, where));
+    for (const TTextureEntry& entry : rewrite ? ChangedEntries(list_) : RenamedEntries(list_)) {
+        report.textures.push_back(PlaceRenamedTexture(entry, script, where, !rewrite));
         if (textureDone) textureDone(report.textures.back());
         if (report.textures.back().outcome == PlacementOutcome::NoGameFolder && !report.message) {
             report.message = SaveMessage{kNoGameFolderText, where.dataDir, MessageIcon::Warning};
@@ -125,7 +157,7 @@ SaveReport SaveWorkflow::Save(const std::string& openedMesh, const std::string& 
     }
 
     script.WriteModel(openedMesh, savedMesh);
-    WriteMeshImage(image_, savedMesh);
+    WriteMeshImage(rewrite ? rewritten.image : image_, savedMesh);
     // Only a mesh written whole gets its placement line.
     script.WriteMeshPlacement(savedMesh);
     script.Close();
@@ -133,8 +165,8 @@ SaveReport SaveWorkflow::Save(const std::string& openedMesh, const std::string& 
 }
 
 PlacementResult SaveWorkflow::PlaceRenamedTexture(const TTextureEntry& entry, TExportScript& script,
-                                                  const SaveLocations& where) {
-    PatchTextureName(image_, entry.RecordOffset, entry.Name);
+                                                  const SaveLocations& where, bool patch) {
+    if (patch) PatchTextureName(image_, entry.RecordOffset, entry.Name);
 
     PlacementResult result{PlanPlacement(entry, where, files_, style_), PlacementOutcome::AlreadyPresent, {}};
     const TexturePlacement& placement = result.placement;

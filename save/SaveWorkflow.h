@@ -56,9 +56,15 @@ class SaveUi {
 bool ExtensionChanged(const std::string& name, const std::string& origName,
                       const PathStyle& style = NativePathStyle());
 
-// The box that refuses to save: no mesh loaded (nothing to save), or a name of
-// the wrong length in the list. Nothing when the save may go on.
-[[nodiscard]] std::optional<SaveMessage> SaveRefusal(const TMeshImage& image, const TextureList& list);
+// The box that refuses to save the list (a name of the wrong length), if any.
+[[nodiscard]] std::optional<SaveMessage> SaveRefusal(const TextureList& list);
+
+// The box that refuses "Save as...": with no mesh loaded there is nothing to
+// save; otherwise the list's refusal. Where names of another length are allowed,
+// a name of another length is refused only where its record does not prove it
+// safe; the box names each such texture and says why.
+[[nodiscard]] std::optional<SaveMessage> SaveRefusal(const TextureList& list, const TMeshImage& image,
+                                                     bool anyLength);
 
 // Where the original of a renamed texture is read from: the file that the look-up
 // found, or, when it found none, the original name as the mesh gives it.
@@ -109,7 +115,9 @@ class SavePlanner {
   public:
     explicit SavePlanner(FileServices& files, PathStyle style = NativePathStyle());
 
-    std::vector<TexturePlacement> Plan(const TextureList& list, const SearchPathInputs& inputs);
+    // With anyLength, names of another length are planned too.
+    std::vector<TexturePlacement> Plan(const TextureList& list, const SearchPathInputs& inputs,
+                                       bool anyLength = false);
 
   private:
     FileServices& files_;
@@ -159,9 +167,16 @@ class SaveWorkflow {
                  std::function<SearchPathInputs()> searchPathInputs, ImageCodec& codec, FileServices& files,
                  PathStyle style = NativePathStyle());
 
+    // Whether names of another length may be saved, asked at the moment of each
+    // save; without it they may not.
+    void AllowAnyLength(std::function<bool()> anyLength) { anyLength_ = std::move(anyLength); }
+
     // Saves the mesh to savedMesh. openedMesh: the path last chosen with
     // "Load from...", empty when none was. A list that may not be saved is the
-    // caller's to refuse (SaveRefusal).
+    // caller's to refuse (SaveRefusal). Where names of another length are
+    // allowed and given, the mesh is rewritten before anything is written, and
+    // the loaded image stays as it is; a rewrite that cannot be proven raises
+    // Error with nothing written.
     SaveReport Save(const std::string& openedMesh, const std::string& savedMesh,
                     const TextureDone& textureDone = {});
 
@@ -172,7 +187,8 @@ class SaveWorkflow {
 
   private:
     PlacementResult PlaceRenamedTexture(const TTextureEntry& entry, TExportScript& script,
-                                        const SaveLocations& where);
+                                        const SaveLocations& where, bool patch);
+    bool AnyLengthAllowed() const { return anyLength_ && anyLength_(); }
 
     TMeshImage& image_;
     const TextureList& list_;
@@ -180,6 +196,7 @@ class SaveWorkflow {
     ImageCodec& codec_;
     FileServices& files_;
     PathStyle style_;
+    std::function<bool()> anyLength_;
 };
 
 }  // namespace velmora

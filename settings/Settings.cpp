@@ -65,6 +65,9 @@ StoredSettings ReadStoredSettings(Registry& registry) {
         settings.tempPath = *tempPath;
         ++settings.valuesRead;
     }();
+    // Newer than the four: a key written before it existed reads as off.
+    const auto anyLength = ReadNumber(registry, kAnyLengthValue);
+    settings.anyLength = anyLength.value_or(0) != 0;
     return settings;
 }
 
@@ -75,7 +78,8 @@ void WriteStoredSettings(Registry& registry, const StoredSettings& settings) {
     (void)(WriteNumber(registry, kUseCdromValue, settings.useCdrom) &&
            WriteText(registry, kCdromPathValue, settings.cdromPath) &&
            WriteNumber(registry, kUseWindowsTempValue, settings.useWindowsTemp) &&
-           WriteText(registry, kTempPathValue, settings.tempPath));
+           WriteText(registry, kTempPathValue, settings.tempPath) &&
+           WriteNumber(registry, kAnyLengthValue, settings.anyLength));
 }
 
 std::string DeriveTempDir(bool useSystemTemp, const std::string& typedPath, const std::string& systemTempPath,
@@ -95,6 +99,7 @@ void OptionsLogic::FormCreate() {
 
 void OptionsLogic::LoadSettings() {
     const StoredSettings stored = ReadStoredSettings(registry_);
+    if (controls_.AnyLength() != stored.anyLength) controls_.SetAnyLength(stored.anyLength);
     // Controls take the values read, in order. A switch that changes runs its
     // click handler at once, as a user's click would.
     if (stored.valuesRead < 1) return;
@@ -115,7 +120,7 @@ void OptionsLogic::LoadSettings() {
 
 void OptionsLogic::SaveSettings() {
     WriteStoredSettings(registry_, {controls_.CdSwitch(), controls_.CdPath(), controls_.TempSwitch(),
-                                    controls_.TempPath(), 4});
+                                    controls_.TempPath(), 4, controls_.AnyLength()});
 }
 
 void OptionsLogic::CheckBox1Click() {

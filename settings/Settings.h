@@ -14,6 +14,8 @@ inline constexpr const char* kUseCdromValue = "Use CDROM";
 inline constexpr const char* kCdromPathValue = "CDROM Path";
 inline constexpr const char* kUseWindowsTempValue = "Use Windows Temp";
 inline constexpr const char* kTempPathValue = "Temp Path";
+// Whether a texture name may change length where the mesh proves it safe.
+inline constexpr const char* kAnyLengthValue = "Any Length";
 
 // The four settings as stored, each at the options window's design value until
 // it is read.
@@ -25,6 +27,9 @@ struct StoredSettings {
     // How many of the four were read, in the order above: the first read that
     // fails ends the load, and it and the values after it keep their design values.
     int valuesRead = 0;
+    // Read on its own, whatever became of the four: off unless stored as a
+    // non-zero number.
+    bool anyLength = false;
 };
 
 // Reads the settings from the current user's settings key. Failures are silent:
@@ -33,8 +38,9 @@ struct StoredSettings {
 // in every case.
 StoredSettings ReadStoredSettings(Registry& registry);
 
-// Writes the four values in order, creating the key where it is missing; the
-// first failing write ends the save silently (valuesRead is not looked at).
+// Writes the four values in order, then "Any Length", creating the key where it
+// is missing; the first failing write ends the save silently (valuesRead is not
+// looked at).
 void WriteStoredSettings(Registry& registry, const StoredSettings& settings);
 
 // The options window's controls as the settings logic sees them. The controls are
@@ -53,6 +59,9 @@ class OptionsControls {
     virtual void SetTempSwitch(bool on) = 0;
     virtual std::string TempPath() const = 0;
     virtual void SetTempPath(const std::string& text) = 0;
+
+    virtual bool AnyLength() const = 0;
+    virtual void SetAnyLength(bool on) = 0;
 
     // Enables or disables a group's frame (and with it everything inside), its
     // browse button, and colours its path box to match.

@@ -17,6 +17,7 @@ ApplicationWindows::ApplicationWindows(AppServices& services)
       preview_(services.codec, services.files, previewPane_) {
     Form1.SetOptionsWindow(&Form2);
     Form1.SetReadmeWindow(&Form3);
+    save_.AllowAnyLength([this] { return Form2.AnyLength(); });
     Form1.SetSaveWorkflow([this] { save_.SaveAs(saveUi_, Form1.OpenDialog1().FileName()); });
     Form1.SetPreviewRefresh([this] { RefreshPreview(); });
 }

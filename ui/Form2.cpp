@@ -72,16 +72,22 @@ void TForm2::CreateControls() {
     Edit1 = makeEdit(Panel1, "Edit1");
     Button1 = MakeButton(design, Panel1, "Button1", "...", {336, 14, 25, 25});
     CheckBox1 = makeCheckBox("CheckBox1", "Use TES CS CDROM", {32, 8, 129, 17}, false);
-    Button2 = MakeButton(design, this, "Button2", "OK", {216, 176, 75, 25});
+    Button2 = MakeButton(design, this, "Button2", "OK", {216, 200, 75, 25});
     Button2->setDefault(true);
     Panel2 = makePanel("Panel2", 96);
     Label2 = MakeLabel(design, Panel2, "Label2", "Path:", {16, 20, 25, 13});
     Edit2 = makeEdit(Panel2, "Edit2");
     Button3 = MakeButton(design, Panel2, "Button3", "...", {336, 14, 25, 25});
     CheckBox2 = makeCheckBox("CheckBox2", "Use Windows temporary folder", {32, 88, 169, 17}, true);
-    Button4 = MakeButton(design, this, "Button4", "Cancel", {312, 176, 75, 25});
+    Button4 = MakeButton(design, this, "Button4", "Cancel", {312, 200, 75, 25});
+    CheckBox3 = new QCheckBox("Allow names of another length", this);
+    CheckBox3->setObjectName("CheckBox3");
+    CheckBox3->setToolTip(
+        "A texture name may change length where the mesh's structure proves it safe;\n"
+        "the save says which names cannot.");
+    design.Place(CheckBox3, {24, 168, 201, 17});
 
-    design.Apply({425, 220});
+    design.Apply({425, 244});
     setFixedSize(size());
 
     setTabOrder(Edit1, Button1);
@@ -90,7 +96,8 @@ void TForm2::CreateControls() {
     setTabOrder(Button2, CheckBox2);
     setTabOrder(CheckBox2, Edit2);
     setTabOrder(Edit2, Button3);
-    setTabOrder(Button3, Button4);
+    setTabOrder(Button3, CheckBox3);
+    setTabOrder(CheckBox3, Button4);
 
     connect(CheckBox1, &QCheckBox::clicked, this, [this] { Guarded([this] { CheckBox1Click(); }); });
     connect(CheckBox2, &QCheckBox::clicked, this, [this] { Guarded([this] { CheckBox2Click(); }); });
@@ -175,6 +182,14 @@ void TForm2::SetTempGroupEnabled(bool enabled) {
     Panel2->setEnabled(enabled);
     Button3->setEnabled(enabled);
     ColourEditBox(Edit2, enabled);
+}
+
+bool TForm2::AnyLength() const {
+    return CheckBox3->isChecked();
+}
+
+void TForm2::SetAnyLength(bool on) {
+    CheckBox3->setChecked(on);
 }
 
 }  // namespace velmora

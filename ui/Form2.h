@@ -42,6 +42,7 @@ class TForm2 : public QDialog, private OptionsControls {
     QPushButton* Button3;
     QCheckBox* CheckBox2;
     QPushButton* Button4;
+    QCheckBox* CheckBox3;
 
     void setVisible(bool visible) override;
 
@@ -49,6 +50,8 @@ class TForm2 : public QDialog, private OptionsControls {
     // the moment of use, saved or not.
     bool CdSwitch() const override;
     std::string CdPath() const override;
+    // Whether names of another length may be saved, saved or not.
+    bool AnyLength() const override;
 
   private:
     void SetCdSwitch(bool on) override;
@@ -57,6 +60,7 @@ class TForm2 : public QDialog, private OptionsControls {
     void SetTempSwitch(bool on) override;
     std::string TempPath() const override;
     void SetTempPath(const std::string& text) override;
+    void SetAnyLength(bool on) override;
     void SetCdGroupEnabled(bool enabled) override;
     void SetTempGroupEnabled(bool enabled) override;
 

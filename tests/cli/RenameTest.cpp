@@ -133,6 +133,49 @@ TEST_F(CliRename, DryRunShowsTheSavesAndWritesNothing) {
         std::string::npos);
 }
 
+TEST_F(CliRename, AnyLengthRewritesEveryMeshWhoseRecordProvesItAndRefusesTheOthers) {
+    // One mesh's record gets a mipmap setting out of range: it cannot be proven.
+    const std::string damaged = "rfuzzo-tes3-mods__Flin_meshes_rf_bells.x.nif";
+    Bytes bytes = ReadBytes(Work() / "mods" / damaged);
+    bytes[512 + 36 + kOld.size() + 4] = 9;
+    WriteBytes(Work() / "mods" / damaged, bytes);
+    const std::string longer = "textures\\rf\\flin_cards_mymod.tga";
+    const std::vector<std::string> args{"rename", "--any-length", "--set", kOld + "=" + longer,
+                                        "--to",   "out",          "mods"};
+
+    const auto before = Snapshot();
+    std::vector<std::string> dryRun = args;
+    dryRun.insert(dryRun.begin() + 1, "--dry-run");
+    const CliResult planned = Run(dryRun);
+    EXPECT_EQ(planned.status, 1);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_NE(
+        planned.out.find(": " + kOld + " -> " + longer +
+                         " (another length: refused, the texture record's mipmap setting is out of range)\n"),
+        std::string::npos)
+        << planned.out;
+    EXPECT_NE(planned.out.find("  record 512: " + kOld + " -> " + longer +
+                               " (another length: the record proves it safe)\n"),
+              std::string::npos);
+    EXPECT_NE(planned.out.find("dry run: 30 meshes would be saved"), std::string::npos);
+
+    const CliResult result = Run(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("mods/" + damaged + ": '" + kOld + "' cannot be renamed to '" + longer +
+                              "': the texture record's mipmap setting is out of range\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_FALSE(fs::exists(Work() / "out" / damaged));
+    const std::string mesh = "rfuzzo-tes3-mods__Flin_meshes_rf_acorns.ace.nif";
+    TMeshImage image;
+    LoadMeshImage(image, (Work() / "out" / mesh).string());
+    EXPECT_EQ(FindTextureRecords(image), (std::vector<TTextureRef>{{longer, 512}}));
+    EXPECT_EQ(image.MeshLength, static_cast<std::int32_t>(ReadBytes(Work() / "mods" / mesh).size() + 6));
+    EXPECT_EQ(ReadText(TexturesDir() / "textures" / "rf" / "flin_cards_mymod.tga"), "the cards");
+    EXPECT_NE(result.out.find("30 meshes saved, 1 without those names left alone"), std::string::npos)
+        << result.out;
+}
+
 TEST_F(CliRename, ReportsATextureThatCannotBePlacedAndStillSavesTheMeshes) {
     fs::remove(TexturesDir() / "textures" / "rf" / "flin_cards.tga");
     const std::string mesh = "mods/rfuzzo-tes3-mods__Flin_meshes_rf_acorns.ace.nif";

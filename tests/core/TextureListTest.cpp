@@ -108,6 +108,14 @@ TEST(TextureListTest, RenamedEntriesAreTheRenamedOnesInListOrder) {
     EXPECT_EQ(renamed[0].RecordOffset, list[1].RecordOffset);
     EXPECT_EQ(renamed[1].Name, "LAST.bmp");
     EXPECT_EQ(list[0].State, tsUnchanged);
+
+    // Names of another length join them where a save allows such names.
+    const auto changed = ChangedEntries(list);
+    ASSERT_EQ(changed.size(), 3u);
+    EXPECT_EQ(changed[0].Name, "emas.dds");
+    EXPECT_EQ(changed[1].Name, "other.tg");
+    EXPECT_EQ(changed[1].State, tsBadLength);
+    EXPECT_EQ(changed[2].Name, "LAST.bmp");
 }
 
 }  // namespace

@@ -467,6 +467,94 @@ TEST_F(SaveWorkflowTest, TargetNamedLikeItsScriptEndsAtTheMeshAfterEveryTexture)
               (Lines{"CD/tx_a.tga", "Game/Data Files/Textures/tx_c.dds", "chest02.LOG", "loaded.nif"}));
 }
 
+// A real Morrowind mesh with one texture record, loaded as "Load from..." does;
+// its bytes.
+class RealMeshSaveTest : public SaveWorkflowTest {
+  protected:
+    std::vector<unsigned char> LoadRealMesh() {
+        const std::vector<unsigned char> bytes =
+            ReadBytes(DataFile("rfuzzo-tes3-mods__Flin_meshes_rf_acorns.ace.nif"));
+        WriteBytes(dir_.Path() / "loaded.nif", bytes);
+        opened_ = dir_.File("loaded.nif");
+        LoadMeshImage(image_, opened_);
+        BuildTextureEntries(list_, FindTextureRecords(image_));
+        return bytes;
+    }
+};
+
+TEST_F(RealMeshSaveTest, NameOfAnotherLengthIsRewrittenIntoARealMeshWhereAllowed) {
+    const std::vector<unsigned char> original = LoadRealMesh();
+    ASSERT_EQ(list_.Count(), 1u);
+    const std::string oldName = list_[0].OrigName;
+    const std::size_t at = static_cast<std::size_t>(list_[0].RecordOffset);
+    fs::create_directories(dir_.Path() / "CD" / "textures" / "rf");
+    WriteText(dir_.Path() / "CD" / "textures" / "rf" / "flin_cards.tga", "cards");
+    ASSERT_EQ(oldName, "textures\\rf\\flin_cards.tga");
+    const std::string newName = "flin_cards_mymod.dds";
+    Rename(0, newName);
+    ASSERT_EQ(list_[0].State, tsBadLength);
+    ASSERT_EQ(list_.LengthIndicator(), "+6");  // the row still shows that its length changed
+
+    workflow_.AllowAnyLength([] { return true; });
+    EXPECT_EQ(Save(), Complete({Expand(kConverted, CdPath() + oldName, TexturesDir() + newName)}));
+    EXPECT_TRUE(ui_.boxes.empty());
+
+    // Every byte kept in order but the length field and the name.
+    std::vector<unsigned char> expected(original.begin(),
+                                        original.begin() + static_cast<std::ptrdiff_t>(at) + 32);
+    expected.insert(expected.end(), {static_cast<unsigned char>(newName.size()), 0, 0, 0});
+    expected.insert(expected.end(), newName.begin(), newName.end());
+    expected.insert(expected.end(), original.begin() + static_cast<std::ptrdiff_t>(at + 36 + oldName.size()),
+                    original.end());
+    EXPECT_EQ(ReadBytes(dir_.Path() / "chest02.nif"), expected);
+    EXPECT_EQ(ImageContent(), original);  // the loaded mesh stays as it was, for the next save
+}
+
+TEST_F(RealMeshSaveTest, RewriteThatDoesNotReadBackAsExpectedWritesNothing) {
+    const std::vector<unsigned char> original = LoadRealMesh();
+    // A name that holds a texture record of its own would read back as one more record.
+    const std::string tag(std::begin(TextureTag), std::end(TextureTag));
+    Rename(0, tag + std::string(13, 'z') + std::string(4, '\0'));
+    workflow_.AllowAnyLength([] { return true; });
+    ui_.answers.push_back(dir_.File("chest02.nif"));
+
+    try {
+        workflow_.SaveAs(ui_, opened_);
+        ADD_FAILURE() << "the save went through";
+    } catch (const Error& error) {
+        EXPECT_EQ(
+            std::string(error.what()),
+            "The mesh cannot be saved with names of another length: the rewritten mesh does not read back as "
+            "expected");
+    }
+    EXPECT_EQ(ListFiles(dir_.Path()), (Lines{"loaded.nif"}));
+    EXPECT_EQ(ImageContent(), original);
+}
+
+TEST_F(SaveWorkflowTest, NameOfAnotherLengthOnAnUnprovenRecordIsRefusedNamingTheTexture) {
+    Load({"tx_a.dds", "tx_b.dds"});  // not a mesh whose structure proves anything
+    PutOriginal("tx_a.dds", "pixels");
+    Rename(0, "tx_x.dds");
+    Rename(1, "mymod\\tx_b.dds");
+    bool allowed = true;
+    workflow_.AllowAnyLength([&allowed] { return allowed; });
+
+    workflow_.SaveAs(ui_, opened_);
+    ASSERT_EQ(ui_.boxes.size(), 1u);
+    EXPECT_EQ(ui_.boxes[0].text,
+              "\"tx_b.dds\" cannot be renamed to \"mymod\\tx_b.dds\": the mesh is not a NetImmerse 4.0.0.2 "
+              "file.\nOnly names of the same length can be saved for these textures.");
+    EXPECT_EQ(ui_.boxes[0].caption, "Error");
+    EXPECT_EQ(ui_.dialogs, 0);
+    EXPECT_EQ(ListFiles(dir_.Path()), (Lines{"CD/tx_a.dds", "loaded.nif"}));
+
+    // Switched off at the moment of the save: the usual refusal.
+    allowed = false;
+    workflow_.SaveAs(ui_, opened_);
+    EXPECT_EQ(ui_.boxes.back(), (Box{kBadNameLengthText, "Error", MessageIcon::Error}));
+    EXPECT_EQ(ImageContent(), mesh_.Bytes);
+}
+
 TEST(ExtensionChangedTest, ComparesExtensionsIgnoringAsciiCase) {
     struct Case {
         std::string name;

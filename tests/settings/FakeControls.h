@@ -13,6 +13,7 @@ struct FakeControls : OptionsControls {
     std::string cdPath;
     bool tempSwitch = true;
     std::string tempPath;
+    bool anyLength = false;
     std::vector<std::string> events;
     bool cdGroupEnabled = true;
     bool tempGroupEnabled = true;
@@ -36,6 +37,11 @@ struct FakeControls : OptionsControls {
     void SetTempPath(const std::string& text) override {
         tempPath = text;
         events.push_back("temp path " + text);
+    }
+    bool AnyLength() const override { return anyLength; }
+    void SetAnyLength(bool on) override {
+        anyLength = on;
+        events.push_back(on ? "any length on" : "any length off");
     }
     void SetCdGroupEnabled(bool enabled) override {
         cdGroupEnabled = enabled;

@@ -182,7 +182,7 @@ TEST_F(SettingsTest, AnyNonZeroNumberReadsAsOnAndIsSavedAsOne) {
     EXPECT_EQ(key[kUseCdromValue].data, (std::vector<std::uint8_t>{1, 0, 0, 0}));
 }
 
-TEST_F(SettingsTest, SaveWritesTheFourValuesAsTheControlsShow) {
+TEST_F(SettingsTest, SaveWritesTheValuesAsTheControlsShow) {
     registry.keys.clear();
     controls.cdSwitch = true;
     controls.cdPath = "";
@@ -191,7 +191,7 @@ TEST_F(SettingsTest, SaveWritesTheFourValuesAsTheControlsShow) {
     logic.SaveSettings();
     const MemoryRegistry::Key* saved = registry.Find(RegistryRoot::CurrentUser, SettingsKey);
     ASSERT_NE(saved, nullptr);
-    EXPECT_EQ(saved->size(), 4u);
+    EXPECT_EQ(saved->size(), 5u);
     EXPECT_EQ(saved->at(kUseCdromValue).type, kRegDword);
     EXPECT_EQ(saved->at(kUseCdromValue).data, (std::vector<std::uint8_t>{1, 0, 0, 0}));
     EXPECT_EQ(saved->at(kCdromPathValue).type, kRegSz);
@@ -200,6 +200,33 @@ TEST_F(SettingsTest, SaveWritesTheFourValuesAsTheControlsShow) {
     EXPECT_EQ(saved->at(kTempPathValue).type, kRegSz);
     EXPECT_EQ(saved->at(kTempPathValue).data,
               (std::vector<std::uint8_t>{'C', ':', '\\', 'w', 'o', 'r', 'k', 0}));
+    EXPECT_EQ(saved->at(kAnyLengthValue).type, kRegDword);
+    EXPECT_EQ(saved->at(kAnyLengthValue).data, (std::vector<std::uint8_t>{0, 0, 0, 0}));
+    EXPECT_EQ(registry.openKeys, 0);
+}
+
+TEST_F(SettingsTest, AnyLengthIsOffUntilStoredAndReadWhateverBecameOfTheOthers) {
+    // A key from before the value existed: off, and the four load as ever.
+    StoreAll(true, "E:\\", false, "D:\\tmp");
+    logic.LoadSettings();
+    EXPECT_FALSE(controls.anyLength);
+    EXPECT_EQ(ReadStoredSettings(registry).valuesRead, 4);
+
+    registry.SetDword(key, kAnyLengthValue, 1);
+    registry.SetString(key, kUseCdromValue, "1");  // ends the load of the four at once
+    const StoredSettings stored = ReadStoredSettings(registry);
+    EXPECT_EQ(stored.valuesRead, 0);
+    EXPECT_TRUE(stored.anyLength);
+    logic.LoadSettings();
+    EXPECT_TRUE(controls.anyLength);
+
+    registry.SetString(key, kAnyLengthValue, "1");  // a text where a number belongs reads as off
+    EXPECT_FALSE(ReadStoredSettings(registry).anyLength);
+
+    controls.anyLength = true;
+    logic.SaveSettings();
+    EXPECT_EQ(key[kAnyLengthValue].type, kRegDword);
+    EXPECT_EQ(key[kAnyLengthValue].data, (std::vector<std::uint8_t>{1, 0, 0, 0}));
     EXPECT_EQ(registry.openKeys, 0);
 }
 

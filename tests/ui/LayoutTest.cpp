@@ -35,12 +35,13 @@ const Designed MainWindowControls[] = {
 };
 
 const Designed OptionsWindowControls[] = {
-    {"Panel1", "Form2", {24, 16, 377, 57}},    {"Label1", "Panel1", {16, 20, 25, 13}},
-    {"Edit1", "Panel1", {48, 16, 289, 21}},    {"Button1", "Panel1", {336, 14, 25, 25}},
-    {"CheckBox1", "Form2", {32, 8, 129, 17}},  {"Button2", "Form2", {216, 176, 75, 25}},
-    {"Panel2", "Form2", {24, 96, 377, 57}},    {"Label2", "Panel2", {16, 20, 25, 13}},
-    {"Edit2", "Panel2", {48, 16, 289, 21}},    {"Button3", "Panel2", {336, 14, 25, 25}},
-    {"CheckBox2", "Form2", {32, 88, 169, 17}}, {"Button4", "Form2", {312, 176, 75, 25}},
+    {"Panel1", "Form2", {24, 16, 377, 57}},     {"Label1", "Panel1", {16, 20, 25, 13}},
+    {"Edit1", "Panel1", {48, 16, 289, 21}},     {"Button1", "Panel1", {336, 14, 25, 25}},
+    {"CheckBox1", "Form2", {32, 8, 129, 17}},   {"Button2", "Form2", {216, 200, 75, 25}},
+    {"Panel2", "Form2", {24, 96, 377, 57}},     {"Label2", "Panel2", {16, 20, 25, 13}},
+    {"Edit2", "Panel2", {48, 16, 289, 21}},     {"Button3", "Panel2", {336, 14, 25, 25}},
+    {"CheckBox2", "Form2", {32, 88, 169, 17}},  {"Button4", "Form2", {312, 200, 75, 25}},
+    {"CheckBox3", "Form2", {24, 168, 201, 17}},
 };
 
 QWidget* Find(QWidget* form, const char* name) {
@@ -168,7 +169,7 @@ TEST_F(LayoutTest, OptionsWindowMatchesItsDesign) {
     form.show();
     const double factor = form.width() / 425.0;
     EXPECT_GE(factor, 1.0);
-    EXPECT_NEAR(form.height(), Scaled(220, factor), 1);
+    EXPECT_NEAR(form.height(), Scaled(244, factor), 1);
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
     EXPECT_EQ(form.windowTitle(), "Velmora - Options");
     ExpectLayout(&form, OptionsWindowControls, std::size(OptionsWindowControls), factor);
@@ -180,11 +181,12 @@ TEST_F(LayoutTest, OptionsWindowMatchesItsDesign) {
 
     // Controls of a disabled frame are skipped.
     EXPECT_EQ(TabChain(form.CheckBox1),
-              (std::vector<QString>{"CheckBox1", "Button2", "CheckBox2", "Button4"}));
+              (std::vector<QString>{"CheckBox1", "Button2", "CheckBox2", "CheckBox3", "Button4"}));
     form.CheckBox1->click();
     form.CheckBox2->click();
-    EXPECT_EQ(TabChain(form.Edit1), (std::vector<QString>{"Edit1", "Button1", "CheckBox1", "Button2",
-                                                          "CheckBox2", "Edit2", "Button3", "Button4"}));
+    EXPECT_EQ(TabChain(form.Edit1),
+              (std::vector<QString>{"Edit1", "Button1", "CheckBox1", "Button2", "CheckBox2", "Edit2",
+                                    "Button3", "CheckBox3", "Button4"}));
 }
 
 TEST_F(LayoutTest, ReadmeWindowIsAtLeastItsDesignedSize) {

@@ -55,6 +55,7 @@ TEST_F(OptionsWindowTest, FirstStartShowsDesignValuesAndTheSystemTemporaryFolder
     EXPECT_EQ(Form2().Edit1->text(), "");
     EXPECT_TRUE(Form2().CheckBox2->isChecked());
     EXPECT_EQ(Form2().Edit2->text(), "");
+    EXPECT_FALSE(Form2().CheckBox3->isChecked());
     for (QWidget* control : {static_cast<QWidget*>(Form2().Panel1), static_cast<QWidget*>(Form2().Button1),
                              static_cast<QWidget*>(Form2().Edit1), static_cast<QWidget*>(Form2().Label1),
                              static_cast<QWidget*>(Form2().Panel2), static_cast<QWidget*>(Form2().Edit2)}) {
@@ -144,7 +145,7 @@ TEST_F(OptionsWindowTest, CancelKeepsToggledControlsInForceAndSavesNothing) {
 }
 
 // The folder typed or chosen is the preview's from "OK" on, not only after a restart.
-TEST_F(OptionsWindowTest, OkWritesTheFourValuesAndTakesTheTemporaryFolderShown) {
+TEST_F(OptionsWindowTest, OkWritesTheValuesAndTakesTheTemporaryFolderShown) {
     Start();
     WithOptionsOpen([this] {
         QTest::mouseClick(Form2().CheckBox1, Qt::LeftButton);
@@ -152,13 +153,17 @@ TEST_F(OptionsWindowTest, OkWritesTheFourValuesAndTakesTheTemporaryFolderShown) 
         QTest::mouseClick(Form2().CheckBox2, Qt::LeftButton);
         EXPECT_EQ(Form2().TempDir(), "\\");
         QTest::keyClicks(Form2().Edit2, "C:\\work");
+        EXPECT_FALSE(Form2().AnyLength());
+        QTest::mouseClick(Form2().CheckBox3, Qt::LeftButton);
+        EXPECT_TRUE(Form2().AnyLength());
         QTest::mouseClick(Form2().Button2, Qt::LeftButton);
     });
     EXPECT_FALSE(Form2().isVisible());
     EXPECT_EQ(Form2().result(), QDialog::Accepted);
     EXPECT_EQ(Form2().TempDir(), "C:\\work\\");
     const MemoryRegistry::Key& key = Key();
-    ASSERT_EQ(key.size(), 4u);
+    ASSERT_EQ(key.size(), 5u);
+    EXPECT_EQ(key.at(kAnyLengthValue).data, (std::vector<std::uint8_t>{1, 0, 0, 0}));
     EXPECT_EQ(key.at(kUseCdromValue).data, (std::vector<std::uint8_t>{1, 0, 0, 0}));
     EXPECT_EQ(key.at(kCdromPathValue).data, (std::vector<std::uint8_t>{'E', ':', '\\', 0}));
     EXPECT_EQ(key.at(kUseWindowsTempValue).data, (std::vector<std::uint8_t>{0, 0, 0, 0}));

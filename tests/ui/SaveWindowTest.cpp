@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -105,6 +106,30 @@ TEST_F(SaveWindowTest, WithNoMeshLoadedSaveAsSaysSoAndAsksForNoFile) {
     ASSERT_EQ(fake.messages.shown.size(), 1u);
     EXPECT_EQ(fake.messages.shown[0].text, "No mesh loaded, nothing to save!");
     EXPECT_EQ(test::ReadText(dir.Path() / "chest.nif"), "a mesh");
+}
+
+TEST_F(SaveWindowTest, NameOfAnotherLengthSavesOnceTheOptionsAllowIt) {
+    const auto original = ReadBytes(DataFile(DeckMesh));
+    fake.files.Choose(PathToQString(DataFile(DeckMesh).string()));
+    QTest::mouseClick(Form1().Button1, Qt::LeftButton);
+    Rename(0, "mymod\\short.tga");
+    windows->Form2.CheckBox3->setChecked(true);  // live, as the CD switch: saved or not
+    const std::string target = dir.File("saved.nif");
+    fake.files.Choose(PathToQString(target));
+    QTest::mouseClick(Form1().Button2, Qt::LeftButton);
+
+    // The row still shows a name of another length; the saved mesh holds it.
+    EXPECT_EQ(Form1().Textures()[0].State, tsBadLength);
+    TMeshImage saved;
+    LoadMeshImage(saved, target);
+    const std::vector<TTextureRef> records = FindTextureRecords(saved);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].Name, "mymod\\short.tga");
+    EXPECT_EQ(records[0].RecordOffset, Form1().Textures()[0].RecordOffset);
+    EXPECT_EQ(static_cast<std::size_t>(saved.MeshLength),
+              original.size() + 15 - Form1().Textures()[0].OrigName.size());
+    EXPECT_NE(fake.messages.shown.empty() ? "" : fake.messages.shown[0].text,
+              "Bad name length in textures list!");
 }
 
 TEST_F(SaveWindowTest, SaveOfAHeldTargetEndsInOneErrorReport) {

@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "core/NifRecord.h"
+
+namespace velmora {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void PutInt32(Bytes& bytes, std::int32_t value) {
+    const auto raw = static_cast<std::uint32_t>(value);
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(raw >> shift));
+}
+
+void PutText(Bytes& bytes, std::string_view text) {
+    bytes.insert(bytes.end(), text.begin(), text.end());
+}
+
+void SetInt32(Bytes& bytes, std::size_t at, std::int32_t value) {
+    const auto raw = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(raw >> (8 * i));
+}
+
+// The fields of one texture record, as Morrowind's meshes hold them.
+struct Record {
+    std::string Name;
+    std::int32_t ObjectNameLength = 0;
+    std::int32_t ExtraData = -1;
+    std::int32_t Controller = -1;
+    std::uint8_t External = 1;
+    std::int32_t PixelLayout = 5;
+    std::int32_t MipmapUse = 1;
+    std::int32_t AlphaFormat = 3;
+    std::uint8_t Static = 1;
+};
+
+void PutRecord(Bytes& bytes, const Record& record) {
+    bytes.insert(bytes.end(), std::begin(TextureTag), std::end(TextureTag));
+    PutInt32(bytes, record.ObjectNameLength);
+    PutInt32(bytes, record.ExtraData);
+    PutInt32(bytes, record.Controller);
+    bytes.push_back(record.External);
+    PutInt32(bytes, static_cast<std::int32_t>(record.Name.size()));
+    PutText(bytes, record.Name);
+    PutInt32(bytes, record.PixelLayout);
+    PutInt32(bytes, record.MipmapUse);
+    PutInt32(bytes, record.AlphaFormat);
+    bytes.push_back(record.Static);
+}
+
+// Another block: a type name and some data the checks do not read.
+void PutBlock(Bytes& bytes, std::string_view type, std::size_t dataSize = 24) {
+    PutInt32(bytes, static_cast<std::int32_t>(type.size()));
+    PutText(bytes, type);
+    bytes.insert(bytes.end(), dataSize, 0x3C);
+}
+
+void PutHeader(Bytes& bytes, std::int32_t blocks) {
+    PutText(bytes, kNifHeaderText);
+    PutInt32(bytes, static_cast<std::int32_t>(kNifVersion4002));
+    PutInt32(bytes, blocks);
+}
+
+void PutFooter(Bytes& bytes) {
+    PutInt32(bytes, 1);  // one root: block 0
+    PutInt32(bytes, 0);
+}
+
+// A mesh of five blocks: a node, a texture record, a material, a second texture
+// record as the last block, and the footer.
+Bytes Mesh(const Record& first, const Record& last = Record{"tx_last.tga"}) {
+    Bytes bytes;
+    PutHeader(bytes, 5);
+    PutBlock(bytes, "NiNode");
+    PutRecord(bytes, first);
+    PutBlock(bytes, "NiMaterialProperty");
+    PutBlock(bytes, "NiTexturingProperty");
+    PutRecord(bytes, last);
+    PutFooter(bytes);
+    return bytes;
+}
+
+TMeshImage ImageOf(const Bytes& bytes) {
+    TMeshImage image;
+    image.MeshBytes = bytes;
+    image.MeshBytes.resize(bytes.size() + MeshSpareBytes, 0);
+    image.MeshLength = static_cast<std::int32_t>(bytes.size());
+    return image;
+}
+
+Bytes ContentOf(const TMeshImage& image) {
+    return Bytes(image.MeshBytes.begin(), image.MeshBytes.begin() + image.MeshLength);
+}
+
+std::vector<std::int32_t> Offsets(const TMeshImage& image) {
+    std::vector<std::int32_t> offsets;
+    for (const TTextureRef& ref : FindTextureRecords(image)) offsets.push_back(ref.RecordOffset);
+    return offsets;
+}
+
+TEST(NifRecordTest, EachFieldOutOfRangeFailsTheRecord) {
+    struct Case {
+        const char* what;
+        std::function<void(Record&)> change;
+        RecordFault expected;
+    };
+    const Case cases[] = {
+        {"ordinary record", [](Record&) {}, RecordFault::None},
+        {"empty name", [](Record& r) { r.Name.clear(); }, RecordFault::None},
+        {"references to the first and last block", [](Record& r) { r.ExtraData = 0, r.Controller = 4; },
+         RecordFault::None},
+        {"name of its own", [](Record& r) { r.ObjectNameLength = 4; }, RecordFault::ObjectName},
+        {"extra data past the blocks", [](Record& r) { r.ExtraData = 5; }, RecordFault::Reference},
+        {"extra data below -1", [](Record& r) { r.ExtraData = -2; }, RecordFault::Reference},
+        {"controller past the blocks", [](Record& r) { r.Controller = 5; }, RecordFault::Reference},
+        {"embedded texture", [](Record& r) { r.External = 0; }, RecordFault::NotExternal},
+        {"external flag 2", [](Record& r) { r.External = 2; }, RecordFault::NotExternal},
+        {"pixel layout 7", [](Record& r) { r.PixelLayout = 7; }, RecordFault::PixelLayout},
+        {"pixel layout -1", [](Record& r) { r.PixelLayout = -1; }, RecordFault::PixelLayout},
+        {"mipmap use 3", [](Record& r) { r.MipmapUse = 3; }, RecordFault::MipmapUse},
+        {"alpha format 4", [](Record& r) { r.AlphaFormat = 4; }, RecordFault::AlphaFormat},
+        {"static flag 2", [](Record& r) { r.Static = 2; }, RecordFault::StaticFlag},
+    };
+    for (const Case& c : cases) {
+        Record first{"tx_wood.dds"};
+        c.change(first);
+        const TMeshImage image = ImageOf(Mesh(first));
+        const std::vector<std::int32_t> offsets = Offsets(image);
+        ASSERT_EQ(offsets.size(), 2u) << c.what;
+        EXPECT_EQ(CheckTextureRecord(image, offsets[0]), c.expected) << c.what;
+        EXPECT_EQ(CheckTextureRecord(image, offsets[1]), RecordFault::None) << c.what;
+    }
+}
+
+TEST(NifRecordTest, WhatFollowsTheRecordMustBeABlockOrTheFooter) {
+    const std::size_t recordEnd = [] {
+        Bytes bytes;
+        PutHeader(bytes, 5);
+        PutBlock(bytes, "NiNode");
+        PutRecord(bytes, Record{"tx_wood.dds"});
+        return bytes.size();
+    }();
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> change;
+        RecordFault expected;
+    };
+    const Case cases[] = {
+        {"one byte between record and block",
+         [&](Bytes& b) { b.insert(b.begin() + static_cast<std::ptrdiff_t>(recordEnd), 0); },
+         RecordFault::NextBlock},
+        {"type name of length 0", [&](Bytes& b) { SetInt32(b, recordEnd, 0); }, RecordFault::NextBlock},
+        {"type name longer than any", [&](Bytes& b) { SetInt32(b, recordEnd, 1000); },
+         RecordFault::NextBlock},
+        {"unprintable type name", [&](Bytes& b) { b[recordEnd + 6] = 0x01; }, RecordFault::NextBlock},
+        {"type name with a space", [&](Bytes& b) { b[recordEnd + 6] = ' '; }, RecordFault::NextBlock},
+        {"not a 4.0.0.2 mesh", [](Bytes& b) { b[38] = '3'; }, RecordFault::NotVersion4002},
+        {"version number of another mesh", [](Bytes& b) { SetInt32(b, 40, 0x04000001); },
+         RecordFault::NotVersion4002},
+        {"name runs past the end", [&](Bytes& b) { b.resize(recordEnd - 20); }, RecordFault::PastEnd},
+        {"record at the very end, no footer", [&](Bytes& b) { b.resize(recordEnd); }, RecordFault::NextBlock},
+        {"record at the end, then a footer", [&](Bytes& b) { b.resize(recordEnd), PutFooter(b); },
+         RecordFault::None},
+        {"footer with a root past the blocks",
+         [&](Bytes& b) { b.resize(recordEnd), PutInt32(b, 1), PutInt32(b, 5); }, RecordFault::NextBlock},
+        {"footer with a bytes left over",
+         [&](Bytes& b) { b.resize(recordEnd), PutFooter(b), b.push_back(0); }, RecordFault::NextBlock},
+    };
+    for (const Case& c : cases) {
+        Bytes bytes = Mesh(Record{"tx_wood.dds"});
+        c.change(bytes);
+        const TMeshImage image = ImageOf(bytes);
+        const std::vector<std::int32_t> offsets = Offsets(image);
+        ASSERT_FALSE(offsets.empty()) << c.what;
+        EXPECT_EQ(CheckTextureRecord(image, offsets[0]), c.expected) << c.what;
+    }
+}
+
+TEST(NifRecordTest, RecordInsideAnotherRecordsNameFails) {
+    // A complete record, block behind it included, spelt out inside the name of
+    // another: on its own it looks sound.
+    Bytes inner;
+    PutRecord(inner, Record{"inner.tga"});
+    PutBlock(inner, "NiNode", 0);
+    const TMeshImage image = ImageOf(Mesh(Record{std::string(inner.begin(), inner.end())}));
+    const std::vector<TTextureRef> records = FindTextureRecords(image);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(CheckTextureRecord(image, records[1].RecordOffset), RecordFault::None);
+    EXPECT_EQ(CheckTextureRecords(image, records),
+              (std::vector<RecordFault>{RecordFault::None, RecordFault::InsideRecord, RecordFault::None}));
+}
+
+TEST(NifRecordTest, OffsetWithoutATagIsNoRecord) {
+    const TMeshImage image = ImageOf(Mesh(Record{"tx_wood.dds"}));
+    EXPECT_EQ(CheckTextureRecord(image, Offsets(image)[0] + 1), RecordFault::NotARecord);
+    EXPECT_EQ(CheckTextureRecord(image, 0), RecordFault::NotARecord);
+}
+
+TEST(NifRecordTest, RewriteGivesTheMeshBuiltWithTheNewNames) {
+    struct Case {
+        std::string first;
+        std::string last;
+    };
+    const Case cases[] = {
+        {"mymod\\tx_wood.dds", "tx_last.tga"},  // longer, then unchanged
+        {"a.dds", "b.tga"},                     // both shorter
+        {"", "textures\\" + std::string(200, 'x') + ".tga"},
+        {"tx_wood.tga", "tx_last.dds"},  // same lengths: patched in place
+        {"tx_wood.dds", "mymod\\longer\\tx_last.tga"},
+    };
+    const Bytes original = Mesh(Record{"tx_wood.dds"});
+    for (const Case& c : cases) {
+        const TMeshImage image = ImageOf(original);
+        const std::vector<std::int32_t> offsets = Offsets(image);
+        const RewriteResult result =
+            RewriteTextureNames(image, {{offsets[1], c.last}, {offsets[0], c.first}});
+        ASSERT_EQ(result.fault, RecordFault::None) << c.first << " " << c.last;
+        EXPECT_EQ(ContentOf(result.image), Mesh(Record{c.first}, Record{c.last})) << c.first << " " << c.last;
+        EXPECT_EQ(result.image.MeshBytes.size(),
+                  static_cast<std::size_t>(result.image.MeshLength) + MeshSpareBytes);
+        EXPECT_EQ(ContentOf(image), original);
+    }
+}
+
+TEST(NifRecordTest, SameLengthNameNeedsNoSoundRecord) {
+    Record odd{"tx_wood.dds"};
+    odd.AlphaFormat = 9;
+    const Bytes original = Mesh(odd);
+    const TMeshImage image = ImageOf(original);
+    const std::vector<std::int32_t> offsets = Offsets(image);
+
+    const RewriteResult result =
+        RewriteTextureNames(image, {{offsets[0], "tx_rock.dds"}, {offsets[1], "b.tga"}});
+    ASSERT_EQ(result.fault, RecordFault::None);
+    odd.Name = "tx_rock.dds";
+    EXPECT_EQ(ContentOf(result.image), Mesh(odd, Record{"b.tga"}));
+
+    const RewriteResult refused = RewriteTextureNames(image, {{offsets[0], "tx_rock.tga!"}});
+    EXPECT_EQ(refused.fault, RecordFault::AlphaFormat);
+    EXPECT_EQ(refused.recordOffset, offsets[0]);
+    EXPECT_EQ(refused.image.MeshLength, 0);
+    EXPECT_TRUE(refused.image.MeshBytes.empty());
+}
+
+TEST(NifRecordTest, OnlyNamesOfAnotherLengthNeedASoundRecord) {
+    Record odd{"tx_wood.dds"};
+    odd.MipmapUse = 7;
+    const TMeshImage image = ImageOf(Mesh(odd));
+    const std::vector<std::int32_t> offsets = Offsets(image);
+    EXPECT_EQ(CheckNameChanges(image, {{offsets[0], "tx_rock.dds"},
+                                       {offsets[1], "mymod\\tx_last.tga"},
+                                       {offsets[0], "rock.dds"},
+                                       {offsets[0] + 2, "x"}}),
+              (std::vector<RecordFault>{RecordFault::None, RecordFault::None, RecordFault::MipmapUse,
+                                        RecordFault::NotARecord}));
+}
+
+TEST(NifRecordTest, RewriteRefusesWhatItCannotProve) {
+    const TMeshImage image = ImageOf(Mesh(Record{"tx_wood.dds"}));
+    const std::vector<std::int32_t> offsets = Offsets(image);
+    const std::string tag(std::begin(TextureTag), std::end(TextureTag));
+    struct Case {
+        const char* what;
+        std::vector<NameChange> changes;
+        RecordFault expected;
+        std::int32_t offset;
+    };
+    const Case cases[] = {
+        {"no record there", {{offsets[0] + 1, "x"}}, RecordFault::NotARecord, offsets[0] + 1},
+        {"two names for one record",
+         {{offsets[1], "a"}, {offsets[1], "b"}},
+         RecordFault::DuplicateChange,
+         offsets[1]},
+        // A name that holds a record would read back as one more record.
+        {"a record inside the new name",
+         {{offsets[0], tag + std::string(13, 'z') + std::string(4, '\0')}},
+         RecordFault::ReScanMismatch,
+         -1},
+    };
+    for (const Case& c : cases) {
+        const RewriteResult result = RewriteTextureNames(image, c.changes);
+        EXPECT_EQ(result.fault, c.expected) << c.what;
+        EXPECT_EQ(result.recordOffset, c.offset) << c.what;
+    }
+}
+
+TEST(NifRecordTest, RecordInsideARewrittenNameIsAMismatch) {
+    // The outer record is sound, but rewriting its name removes the record the
+    // scan found inside it.
+    Bytes inner;
+    PutRecord(inner, Record{"inner.tga"});
+    const TMeshImage image = ImageOf(Mesh(Record{"pre" + std::string(inner.begin(), inner.end())}));
+    const std::vector<std::int32_t> offsets = Offsets(image);
+    ASSERT_EQ(offsets.size(), 3u);
+    const RewriteResult result = RewriteTextureNames(image, {{offsets[0], "plain.dds"}});
+    EXPECT_EQ(result.fault, RecordFault::ReScanMismatch);
+}
+
+}  // namespace
+}  // namespace velmora
