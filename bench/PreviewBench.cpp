@@ -1,7 +1,7 @@
 // The whole selection refresh of a texture (found along the search path, read by
-// the image library in this process, written as the preview bitmap, that bitmap
-// read back as the preview pane reads it, the file deleted) against the image
-// library's read of the same texture alone.
+// the image library in this process, written as the preview bitmap, the bytes
+// written decoded as the preview pane decodes them, the file deleted) against the
+// image library's read of the same texture alone.
 
 #include <QImage>
 #include <cstdlib>
@@ -24,6 +24,7 @@ class BitmapView : public PreviewView {
     void SetPictureVisible(bool) override {}
     void SetStatusText(const std::string& text) override { status_ = text; }
     void LoadPicture(const std::string& path) override { picture_ = LoadBitmapFile(path); }
+    void ShowBitmap(std::span<const unsigned char> bitmap) override { DecodeBitmap(bitmap, picture_); }
 
     const QImage& Picture() const { return picture_; }
     // Empty after a refresh that showed the picture.
@@ -43,11 +44,11 @@ struct Texture {
 };
 
 constexpr Texture kTextures[] = {
-    {"DXT1 1024x1024", "dxt1-1024.dds", 1024, TextureKind::Dxt1, 2},
-    {"DXT1 2048x2048", "dxt1-2048.dds", 2048, TextureKind::Dxt1, 2},
-    {"DXT5 1024x1024", "dxt5-1024.dds", 1024, TextureKind::Dxt5, 2},
-    {"DXT5 2048x2048", "dxt5-2048.dds", 2048, TextureKind::Dxt5, 2},
-    {"TGA 1024x1024", "tga-1024.tga", 1024, TextureKind::Tga, 0},
+    {"DXT1 1024x1024", "dxt1-1024.dds", 1024, TextureKind::Dxt1, 1.3},
+    {"DXT1 2048x2048", "dxt1-2048.dds", 2048, TextureKind::Dxt1, 1.3},
+    {"DXT5 1024x1024", "dxt5-1024.dds", 1024, TextureKind::Dxt5, 1.3},
+    {"DXT5 2048x2048", "dxt5-2048.dds", 2048, TextureKind::Dxt5, 1.3},
+    {"TGA 1024x1024", "tga-1024.tga", 1024, TextureKind::Tga, 3},
 };
 
 DevilCodec& Codec() {

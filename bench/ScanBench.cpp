@@ -144,7 +144,7 @@ void RegisterScanBenchmarks(const Options& options, std::vector<Ratio>& ratios) 
                       options);
             ratios.push_back({"texture scan, " + std::string(kind.label) + ", " + SizeLabel(size) +
                                   ": throughput against memchr",
-                              scan, memchr, Ratio::Kind::Throughput, 0.5});
+                              scan, memchr, Ratio::Kind::Throughput, 0.6});
         }
     }
 }

@@ -8,8 +8,10 @@ namespace velmora::cli {
 
 namespace {
 
+constexpr std::size_t kRowsPart = std::size_t{64} << 10;
+
 void AppendRow(std::string& rows, bool json, bool& first, const std::string& mesh, const TTextureRef& ref) {
-    const std::string name = GameTextToUtf8(ref.Name);
+    const std::string name = GameTextToUtf8(std::string(ref.Name));
     if (json) {
         rows += first ? "\n  " : ",\n  ";
         rows += "{\"mesh\": " + JsonString(mesh) + ", \"offset\": " + std::to_string(ref.RecordOffset) +
@@ -39,8 +41,14 @@ int RunList(const ListCommand& command, Console& console) {
             continue;
         }
         rows.clear();
-        for (const TTextureRef& ref : FindTextureRecords(image))
+        // Written in parts: the names of one mesh together can be far larger than the mesh.
+        for (const TTextureRef& ref : FindTextureRecords(image)) {
             AppendRow(rows, command.json, first, meshes[i].path, ref);
+            if (rows.size() >= kRowsPart) {
+                console.Write(rows);
+                rows.clear();
+            }
+        }
         console.Write(rows);
     }
     progress.Clear();

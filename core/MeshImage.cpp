@@ -7,8 +7,8 @@
 #include "platform/Error.h"
 #include "platform/File.h"
 
-// The vector kernels need SSE2 at build time; AVX2 is chosen at run time where
-// the processor has it.
+// The vector kernels need SSE2 at build time; AVX2 and AVX-512 are chosen at run
+// time where the processor has them.
 #if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
 #define VELMORA_SCAN_SSE2 1
 #include <immintrin.h>
@@ -68,9 +68,9 @@ void TakeRecord(const TMeshImage& image, std::int32_t position, std::vector<TTex
         if (length < 0 || end > image.MeshLength || record[kExternalFlagOffset] != 1) return;
     }
     // Names of up to 48 bytes may run into the spare area, which reads as zeros.
-    found.push_back(
-        {std::string(reinterpret_cast<const char*>(record + NameOffset), static_cast<std::size_t>(length)),
-         position});
+    found.push_back({std::string_view(reinterpret_cast<const char*>(record + NameOffset),
+                                      static_cast<std::size_t>(length)),
+                     position});
 }
 
 #if VELMORA_SCAN_SSE2
@@ -149,6 +149,31 @@ __attribute__((target("avx2"))) void ScanAvx2(const TMeshImage& image, std::int3
         TakeCandidates(image, i, std::uint64_t{low} | std::uint64_t{high} << 32, last, found);
     }
 }
+
+// One 64-byte compare per byte tested: the two masks come out as bit masks, so
+// no movemask is needed, and two steps share one branch.
+__attribute__((target("avx512f,avx512bw"))) inline __mmask64 MatchAvx512(const std::uint8_t* at,
+                                                                         __m512i first, __m512i lastByte) {
+    return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at), first) &
+           _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at + TextureTagLength - 1), lastByte);
+}
+
+__attribute__((target("avx512f,avx512bw"))) void ScanAvx512(const TMeshImage& image, std::int32_t last,
+                                                            std::vector<TTextureRef>& found) {
+    const std::uint8_t* bytes = image.MeshBytes.data();
+    const __m512i first = _mm512_set1_epi8(0x0F);
+    const __m512i lastByte = _mm512_set1_epi8('e');
+    std::int32_t i = 0;
+    for (; i + kScanStep <= last; i += 2 * kScanStep) {
+        const __mmask64 m0 = MatchAvx512(bytes + i, first, lastByte);
+        const __mmask64 m1 = MatchAvx512(bytes + i + kScanStep, first, lastByte);
+        if ((m0 | m1) == 0) continue;
+        TakeCandidates(image, i, m0, last, found);
+        TakeCandidates(image, i + kScanStep, m1, last, found);
+    }
+    for (; i <= last; i += kScanStep)
+        TakeCandidates(image, i, MatchAvx512(bytes + i, first, lastByte), last, found);
+}
 #endif
 
 }  // namespace
@@ -163,6 +188,11 @@ bool ScanKernelAvailable(ScanKernel kernel) {
         case ScanKernel::Avx2: {
             static const bool avx2 = __builtin_cpu_supports("avx2");
             return avx2;
+        }
+        case ScanKernel::Avx512: {
+            static const bool avx512 =
+                __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+            return avx512;
         }
 #else
         default:
@@ -180,6 +210,9 @@ std::vector<TTextureRef> FindTextureRecordsWith(const TMeshImage& image, ScanKer
     if (!ScanKernelAvailable(kernel)) kernel = ScanKernel::Plain;
     switch (kernel) {
 #if VELMORA_SCAN_SSE2
+        case ScanKernel::Avx512:
+            ScanAvx512(image, last, found);
+            break;
         case ScanKernel::Avx2:
             ScanAvx2(image, last, found);
             break;
@@ -195,7 +228,8 @@ std::vector<TTextureRef> FindTextureRecordsWith(const TMeshImage& image, ScanKer
 }
 
 std::vector<TTextureRef> FindTextureRecords(const TMeshImage& image) {
-    static const ScanKernel best = ScanKernelAvailable(ScanKernel::Avx2)   ? ScanKernel::Avx2
+    static const ScanKernel best = ScanKernelAvailable(ScanKernel::Avx512) ? ScanKernel::Avx512
+                                   : ScanKernelAvailable(ScanKernel::Avx2) ? ScanKernel::Avx2
                                    : ScanKernelAvailable(ScanKernel::Sse2) ? ScanKernel::Sse2
                                                                            : ScanKernel::Plain;
     return FindTextureRecordsWith(image, best);

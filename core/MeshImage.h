@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora {
@@ -26,9 +27,13 @@ struct TMeshImage {
     std::int32_t MeshLength = 0;
 };
 
-// One texture record found by the scan.
+// One texture record found by the scan. Name views the name's bytes inside the
+// image's MeshBytes, so a scan copies no name and holds a fixed few bytes per
+// record whatever the names' lengths: it stays valid until the image is loaded
+// again, and shows a patch made to those bytes. Callers copy a name out where
+// they keep it.
 struct TTextureRef {
-    std::string Name;
+    std::string_view Name;
     std::int32_t RecordOffset = 0;
 
     friend bool operator==(const TTextureRef&, const TTextureRef&) = default;
@@ -46,7 +51,7 @@ std::vector<TTextureRef> FindTextureRecords(const TMeshImage& image);
 
 // The ways the scan can run; FindTextureRecords takes the fastest this processor
 // has. All give the same records; tests, fuzzing and benchmarks compare them.
-enum class ScanKernel { Plain, Sse2, Avx2 };
+enum class ScanKernel { Plain, Sse2, Avx2, Avx512 };
 bool ScanKernelAvailable(ScanKernel kernel);
 // FindTextureRecords with the given kernel (Plain where it is not available).
 std::vector<TTextureRef> FindTextureRecordsWith(const TMeshImage& image, ScanKernel kernel);

@@ -103,7 +103,7 @@ const TTextureRef* FindRecord(const std::vector<TTextureRef>& records, std::int3
 }
 
 // The name the scan gave a record.
-const std::string& ScannedName(const TTextureRef& record) {
+std::string_view ScannedName(const TTextureRef& record) {
     return record.Name;
 }
 
@@ -266,15 +266,15 @@ RewriteResult RewriteTextureNames(const TMeshImage& image, std::vector<NameChang
     std::size_t next = 0;
     shift = 0;
     for (std::size_t r = 0; r < records.size(); ++r) {
-        const std::string* expected = &ScannedName(records[r]);
+        std::string_view expected = ScannedName(records[r]);
         std::int64_t grows = 0;
         if (next < changes.size() && recordOf[next] == r) {
-            expected = &changes[next].name;
-            grows = static_cast<std::int64_t>(expected->size()) -
+            expected = changes[next].name;
+            grows = static_cast<std::int64_t>(expected.size()) -
                     static_cast<std::int64_t>(ScannedName(records[r]).size());
             ++next;
         }
-        if (again[r].RecordOffset != records[r].RecordOffset + shift || ScannedName(again[r]) != *expected) {
+        if (again[r].RecordOffset != records[r].RecordOffset + shift || ScannedName(again[r]) != expected) {
             return refuse(RecordFault::ReScanMismatch, records[r].RecordOffset);
         }
         shift += grows;

@@ -21,7 +21,8 @@ void BuildTextureEntries(TextureList& list, const std::vector<TTextureRef>& refs
     list.entries_.clear();
     list.entries_.reserve(refs.size());
     for (const TTextureRef& ref : refs) {
-        list.entries_.push_back({ref.Name, ref.Name, ref.RecordOffset, tsUnchanged});
+        list.entries_.push_back(
+            {std::string(ref.Name), std::string(ref.Name), ref.RecordOffset, tsUnchanged});
     }
     list.selected_ = TextureList::kNoSelection;
 }

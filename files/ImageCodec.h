@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 
 namespace velmora {
@@ -13,6 +14,10 @@ class ImageCodec {
     [[nodiscard]] virtual bool LoadImage(const std::string& path) = 0;
     // Writes the current image to a new file at path; false when it cannot.
     [[nodiscard]] virtual bool SaveImage(const std::string& path) = 0;
+    // The bytes of the file that the last SaveImage wrote, where the codec still
+    // holds them: valid until its next operation. Empty where it keeps no copy or
+    // the last save failed.
+    virtual std::span<const unsigned char> LastSaved() const { return {}; }
 };
 
 }  // namespace velmora

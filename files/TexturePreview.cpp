@@ -25,10 +25,17 @@ void TexturePreview::Refresh(const std::string& textureName, const SearchPathInp
     view_.SetPictureVisible(converted);
     if (!converted) view_.SetStatusText(kImageConvertErrorText);
 
-    // The codec never writes over a file, so a "temp.bmp" left from before may be
-    // what gets loaded here; removing it either way lets the next refresh start clean.
+    // The codec never writes over a file, so where it failed a "temp.bmp" left from
+    // before may be what gets loaded here; removing it either way lets the next
+    // refresh start clean.
+    const std::span<const unsigned char> written =
+        converted ? codec_.LastSaved() : std::span<const unsigned char>();
     try {
-        view_.LoadPicture(previewFile);
+        if (!written.empty()) {
+            view_.ShowBitmap(written);
+        } else {
+            view_.LoadPicture(previewFile);
+        }
     } catch (...) {
         RemovePreviewFile(previewFile);
         throw;

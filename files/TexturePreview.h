@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "files/GameFolders.h"
@@ -29,11 +30,17 @@ class PreviewView {
     // content cannot be read. The file must be read anew on every call: the preview
     // file always has the same name.
     virtual void LoadPicture(const std::string& path) = 0;
+    // Replaces the picture with the Windows bitmap held in these bytes, the same
+    // way and with the same errors as LoadPicture of a file holding them. The
+    // bytes are valid during the call only.
+    virtual void ShowBitmap(std::span<const unsigned char> bitmap) = 0;
 };
 
 // Shows a texture: finds it along the texture search path, has the codec convert
-// it into a BMP file in the temporary folder, loads that into the picture and
-// deletes the file again. Why no picture can be shown goes to the status text.
+// it into a BMP file in the temporary folder, shows that bitmap and deletes the
+// file again. The picture is the very bytes the codec wrote where it still holds
+// them, else the file read back. Why no picture can be shown goes to the status
+// text.
 class TexturePreview {
   public:
     TexturePreview(ImageCodec& codec, FileServices& files, PreviewView& view,

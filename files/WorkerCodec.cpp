@@ -83,19 +83,25 @@ bool WorkerCodec::LoadImage(const std::string& path) {
 bool WorkerCodec::SaveImage(const std::string& path) {
     const auto deadline = Clock::now() + limits_.perOperation;
     std::vector<unsigned char>& bytes = encoded_;
+    saved_ = false;
+    // An ordinary texture's buffer is kept for the next one; a huge one is not.
+    if (bytes.capacity() > kKeptBufferSize) bytes = std::vector<unsigned char>();
     if (!Ask(protocol::kEncode, ExtractFileExt(path, NativePathStyle()), deadline) ||
         !ReceiveEncoded(bytes, deadline)) {
         return false;
     }
-    bool written = true;
     try {
         WriteNewFile(path, bytes.data(), bytes.size());
     } catch (const Error&) {
-        written = false;
+        return false;
     }
-    // An ordinary texture's buffer is kept for the next one; a huge one is not.
-    if (bytes.capacity() > kKeptBufferSize) bytes = std::vector<unsigned char>();
-    return written;
+    saved_ = true;
+    return true;
+}
+
+std::span<const unsigned char> WorkerCodec::LastSaved() const {
+    if (!saved_) return {};
+    return encoded_;
 }
 
 std::string DefaultImageWorkerProgram() {

@@ -31,6 +31,7 @@ class WorkerCodec final : public ImageCodec {
 
     [[nodiscard]] bool LoadImage(const std::string& path) override;
     [[nodiscard]] bool SaveImage(const std::string& path) override;
+    std::span<const unsigned char> LastSaved() const override;
 
     // How many workers were started so far.
     int WorkersStarted() const noexcept { return workersStarted_; }
@@ -50,6 +51,7 @@ class WorkerCodec final : public ImageCodec {
     ChildProcess worker_;
     int workersStarted_ = 0;
     std::vector<unsigned char> encoded_;  // the last encoded file, its buffer reused
+    bool saved_ = false;                  // encoded_ is what the last save wrote
 };
 
 // The image worker installed beside the running program.

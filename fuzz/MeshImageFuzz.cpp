@@ -9,9 +9,17 @@
 //   bytes behind its length field; every tag with a usual name length is found;
 // - a patch changes only the bytes of the name it replaces;
 // - a re-scan finds the same records, apart from those a patch wrote into;
+// - the names found are views into the image, never copies.
+//
+// A mesh may name far more bytes than it holds (long names that contain further
+// records), so the checks below cost time in proportion to the input and to the
+// bytes actually patched, which a budget bounds.
 // - what is written and loaded back is the first MeshLength bytes followed by
 //   zeros.
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -60,7 +68,8 @@ void CheckScan(const TMeshImage& image, const std::vector<TTextureRef>& refs) {
         FUZZ_CHECK(static_cast<std::int64_t>(ref.Name.size()) == LengthField(image, ref.RecordOffset));
         const std::size_t nameStart = static_cast<std::size_t>(ref.RecordOffset) + velmora::NameOffset;
         FUZZ_CHECK(nameStart + ref.Name.size() <= image.MeshBytes.size());
-        FUZZ_CHECK(std::memcmp(image.MeshBytes.data() + nameStart, ref.Name.data(), ref.Name.size()) == 0);
+        FUZZ_CHECK(reinterpret_cast<const std::uint8_t*>(ref.Name.data()) ==
+                   image.MeshBytes.data() + nameStart);
         previous = ref.RecordOffset;
     }
     // A plain byte-by-byte search: every tag whose name length is a usual one is
@@ -89,6 +98,40 @@ std::string NewName(std::size_t length, std::int32_t offset) {
     return name;
 }
 
+// How many patches cover each byte, as prefix counts of the bytes covered at
+// least once and at least twice, so that "does a patch other than a record's own
+// meet this range" costs two look-ups.
+class Coverage {
+  public:
+    explicit Coverage(std::size_t size) : once_(size + 1, 0), twice_(size + 1, 0), delta_(size + 1, 0) {}
+    void Add(const Range& range) {
+        delta_[Clamp(range.begin)] += 1;
+        delta_[Clamp(range.end)] -= 1;
+    }
+    void Finish() {
+        std::int64_t depth = 0;
+        for (std::size_t i = 0; i + 1 < once_.size(); ++i) {
+            depth += delta_[i];
+            once_[i + 1] = once_[i] + (depth >= 1 ? 1 : 0);
+            twice_[i + 1] = twice_[i] + (depth >= 2 ? 1 : 0);
+        }
+    }
+    bool Covered(std::size_t i) const { return once_[i + 1] != once_[i]; }
+    // Whether a patch other than `own` (empty when the record has none) meets range.
+    bool OtherMeets(const Range& range, const Range& own) const {
+        const std::size_t b = Clamp(range.begin), e = Clamp(range.end);
+        const std::size_t ob = std::clamp(Clamp(own.begin), b, e), oe = std::clamp(Clamp(own.end), ob, e);
+        return (once_[e] - once_[b]) - (once_[oe] - once_[ob]) > 0 || twice_[oe] - twice_[ob] > 0;
+    }
+
+  private:
+    std::size_t Clamp(std::int64_t at) const {
+        return static_cast<std::size_t>(
+            std::clamp<std::int64_t>(at, 0, static_cast<std::int64_t>(once_.size() - 1)));
+    }
+    std::vector<std::int64_t> once_, twice_, delta_;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -96,58 +139,66 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TMeshImage image = ImageOf(data, size);
     const std::vector<TTextureRef> refs = velmora::FindTextureRecords(image);
     CheckScan(image, refs);
-    for (const auto kernel :
-         {velmora::ScanKernel::Plain, velmora::ScanKernel::Sse2, velmora::ScanKernel::Avx2}) {
+    for (const auto kernel : {velmora::ScanKernel::Plain, velmora::ScanKernel::Sse2,
+                              velmora::ScanKernel::Avx2, velmora::ScanKernel::Avx512}) {
         FUZZ_CHECK(velmora::FindTextureRecordsWith(image, kernel) == refs);
     }
 
-    // Patch every record, in list order, as a save does.
+    // Patch records in list order, as a save does, as long as the bytes written
+    // stay within a few times the input.
     const TMeshImage before = image;
     struct Patch {
-        std::int32_t offset;
         Range range;
         std::string name;
     };
-    std::vector<Patch> patches;
+    std::map<std::int32_t, Patch> patches;
+    std::size_t budget = 8 * size + 4096;
     for (const TTextureRef& ref : refs) {
-        const std::string name = NewName(ref.Name.size(), ref.RecordOffset);
+        if (ref.Name.size() > budget) continue;
+        budget -= ref.Name.size();
+        std::string name = NewName(ref.Name.size(), ref.RecordOffset);
         velmora::PatchTextureName(image, ref.RecordOffset, name);
         const std::int64_t start = std::int64_t{ref.RecordOffset} + velmora::NameOffset;
-        patches.push_back({ref.RecordOffset, {start, start + static_cast<std::int64_t>(name.size())}, name});
+        patches[ref.RecordOffset] = {{start, start + static_cast<std::int64_t>(name.size())},
+                                     std::move(name)};
     }
     FUZZ_CHECK(image.MeshLength == before.MeshLength && image.MeshBytes.size() == before.MeshBytes.size());
+    Coverage coverage(image.MeshBytes.size());
+    for (const auto& [offset, patch] : patches) coverage.Add(patch.range);
+    coverage.Finish();
     for (std::size_t i = 0; i < image.MeshBytes.size(); ++i) {
-        if (image.MeshBytes[i] == before.MeshBytes[i]) continue;
-        const Range byte{static_cast<std::int64_t>(i), static_cast<std::int64_t>(i) + 1};
-        bool inName = false;
-        for (const Patch& patch : patches) inName = inName || patch.range.Meets(byte);
-        FUZZ_CHECK(inName);
+        if (image.MeshBytes[i] != before.MeshBytes[i]) FUZZ_CHECK(coverage.Covered(i));
     }
 
     // Re-scan: a record that no other record's patch wrote into is still there,
-    // with its new name if it was patched and its old one otherwise.
+    // with its new name if it was patched and its old one otherwise. The bytes
+    // outside patches were checked above, so an unpatched name whose length field
+    // is unchanged is the old name.
     const std::vector<TTextureRef> again = velmora::FindTextureRecords(image);
     CheckScan(image, again);
-    std::map<std::int32_t, std::string> oldNames, newNames;
-    for (const TTextureRef& ref : refs) oldNames[ref.RecordOffset] = ref.Name;
-    for (const TTextureRef& ref : again) newNames[ref.RecordOffset] = ref.Name;
-    std::map<std::int32_t, std::string> patchedNames;
-    for (const Patch& patch : patches) patchedNames[patch.offset] = patch.name;
+    std::map<std::int32_t, std::size_t> oldLengths, newLengths;
+    for (const TTextureRef& ref : refs) oldLengths[ref.RecordOffset] = ref.Name.size();
+    for (const TTextureRef& ref : again) newLengths[ref.RecordOffset] = ref.Name.size();
     auto checkPosition = [&](std::int32_t offset) {
-        const Range was = Extent(before, offset);
-        const Range is = Extent(image, offset);
-        for (const Patch& patch : patches) {
-            if (patch.offset != offset && (patch.range.Meets(was) || patch.range.Meets(is))) return;
+        const auto patched = patches.find(offset);
+        const Range own = patched != patches.end() ? patched->second.range : Range{0, 0};
+        if (coverage.OtherMeets(Extent(before, offset), own) ||
+            coverage.OtherMeets(Extent(image, offset), own)) {
+            return;
         }
-        const auto oldName = oldNames.find(offset);
-        const auto newName = newNames.find(offset);
-        FUZZ_CHECK((oldName == oldNames.end()) == (newName == newNames.end()));
-        if (newName == newNames.end()) return;
-        const auto patched = patchedNames.find(offset);
-        FUZZ_CHECK(newName->second == (patched != patchedNames.end() ? patched->second : oldName->second));
+        const auto oldLength = oldLengths.find(offset);
+        const auto newLength = newLengths.find(offset);
+        FUZZ_CHECK((oldLength == oldLengths.end()) == (newLength == newLengths.end()));
+        if (newLength == newLengths.end()) return;
+        FUZZ_CHECK(newLength->second == oldLength->second);
+        if (patched != patches.end()) {
+            const std::string& name = patched->second.name;
+            FUZZ_CHECK(std::memcmp(image.MeshBytes.data() + patched->second.range.begin, name.data(),
+                                   name.size()) == 0);
+        }
     };
-    for (const auto& [offset, name] : oldNames) checkPosition(offset);
-    for (const auto& [offset, name] : newNames) checkPosition(offset);
+    for (const auto& [offset, length] : oldLengths) checkPosition(offset);
+    for (const auto& [offset, length] : newLengths) checkPosition(offset);
 
     // Written and loaded back: the content, then zeros; patches that fell into
     // the spare area stay behind.

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QValidator>
@@ -12,12 +13,8 @@
 
 #include "files/GameFolders.h"
 #include "ui/ErrorGuard.h"
+#include "ui/RowIcons.h"
 #include "ui/Text.h"
-
-// The icons live in this static library; register them before first use.
-static void InitIconResources() {
-    Q_INIT_RESOURCE(resources);
-}
 
 namespace velmora {
 
@@ -45,8 +42,9 @@ class NameValidator : public QValidator {
 }  // namespace
 
 TImageList::TImageList() {
-    InitIconResources();
-    icons_ = {QIcon(":/icons/unchanged.png"), QIcon(":/icons/renamed.png"), QIcon(":/icons/badlength.png")};
+    for (const TTextureState state : {tsUnchanged, tsRenamed, tsBadLength}) {
+        icons_.emplace_back(QPixmap::fromImage(RowIconImage(state)));
+    }
 }
 
 const QIcon& TImageList::Icon(TTextureState state) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <span>
 #include <string>
 
 #include "files/TexturePreview.h"
@@ -16,6 +17,11 @@ namespace velmora {
 // readable bitmap.
 QImage LoadBitmapFile(const std::string& path);
 
+// Decodes a Windows bitmap held in bytes into `picture`, reusing its pixel buffer
+// where the size allows: the same picture as LoadBitmapFile of a file holding
+// those bytes, with the same error for content that is no readable bitmap.
+void DecodeBitmap(std::span<const unsigned char> bitmap, QImage& picture);
+
 // The main window's status line and picture, as the preview drives them.
 class PreviewPane : public PreviewView {
   public:
@@ -25,10 +31,14 @@ class PreviewPane : public PreviewView {
     void SetStatusText(const std::string& text) override;
     // The picture takes the bitmap's size; the scrolling pane follows it.
     void LoadPicture(const std::string& path) override;
+    void ShowBitmap(std::span<const unsigned char> bitmap) override;
 
   private:
+    void Show(const QImage& image);
+
     QLabel* statusLine_;
     QLabel* picture_;
+    QImage decoded_;  // kept from one refresh to the next, so its buffer is reused
 };
 
 }  // namespace velmora

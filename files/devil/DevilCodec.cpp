@@ -14,7 +14,9 @@
 #include <system_error>
 
 #include "platform/Error.h"
+#include "platform/File.h"
 #include "platform/NativePath.h"
+#include "platform/PathRules.h"
 
 namespace velmora {
 
@@ -198,16 +200,22 @@ bool DevilCodec::LoadImage(const std::string& path) {
 }
 
 bool DevilCodec::SaveImage(const std::string& path) {
+    savedValid_ = false;
     if (!devilInitialised) return false;
-    std::string native;
+    if (!EncodeImage(ExtractFileExt(path, NativePathStyle()), saved_)) return false;
     try {
-        native = ToNativePathForCreate(path);
+        // A name that Windows cannot create is a file that cannot be written.
+        WriteNewFile(path, saved_.data(), saved_.size());
     } catch (const Error&) {
-        // A name that Windows cannot create is a file DevIL cannot write.
         return false;
     }
-    // IL_FILE_OVERWRITE stays off (DevIL's default), so an existing file is refused.
-    return ilSaveImage(native.c_str()) != IL_FALSE;
+    savedValid_ = true;
+    return true;
+}
+
+std::span<const unsigned char> DevilCodec::LastSaved() const {
+    if (!savedValid_) return {};
+    return saved_;
 }
 
 bool DevilCodec::EncodeImage(const std::string& extension, std::vector<unsigned char>& bytes) {

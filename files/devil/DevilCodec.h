@@ -18,16 +18,21 @@ class DevilCodec : public ImageCodec {
 
     // Reads the file into the current image; DevIL picks the reader by the extension.
     [[nodiscard]] bool LoadImage(const std::string& path) override;
-    // Writes the current image in the format that the path's extension names. An
-    // existing file is never written over: DevIL then answers false and the file
-    // stays as it was.
+    // Writes the current image in the format that the path's extension names,
+    // encoded as EncodeImage does and written by the program's no-replace writer:
+    // an existing file is never written over, and the bytes written stay at hand.
     [[nodiscard]] bool SaveImage(const std::string& path) override;
+    std::span<const unsigned char> LastSaved() const override;
 
     // Encodes the current image in the format that the extension (with its ".")
     // names, exactly as SaveImage would write it to a file of that name, but into
     // bytes: DevIL never opens the file the program writes. The buffer keeps its
     // capacity for the next call.
     [[nodiscard]] bool EncodeImage(const std::string& extension, std::vector<unsigned char>& bytes);
+
+  private:
+    std::vector<unsigned char> saved_;  // its buffer reused from one save to the next
+    bool savedValid_ = false;
 };
 
 }  // namespace velmora

@@ -40,6 +40,19 @@ RegistryFile ReadFile(const std::string& path, RegistryFile::Flavour flavour) {
     return text ? RegistryFile::Parse(*text, flavour) : RegistryFile();
 }
 
+// Only the sections of the keys, read as the file goes by: Wine's file is large
+// and one key is wanted from it.
+RegistryFile ReadKeys(const std::string& path, RegistryFile::Flavour flavour,
+                      const std::vector<std::string>& keys) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return RegistryFile();
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0 || size > kMaxFileSize) return RegistryFile();
+    in.seekg(0);
+    return RegistryFile::ParseKeys(in, flavour, keys);
+}
+
 // A 32-bit program reads machine-wide keys under Software through Wow6432Node,
 // so that view comes first; a 32-bit Wine prefix has only the plain key.
 std::vector<std::string> MachineViews(const std::string& path) {
@@ -63,8 +76,10 @@ class PosixRegistry final : public Registry {
             if (Open(own_, kLocalMachine + view, false)) return true;
         }
         // Wine's machine-wide keys are read only when asked for: the file is large.
-        const RegistryFile wine = ReadFile(WinePrefixDir() + "/system.reg", RegistryFile::Flavour::Wine);
-        for (const std::string& view : MachineViews(key)) {
+        const std::vector<std::string> views = MachineViews(key);
+        const RegistryFile wine =
+            ReadKeys(WinePrefixDir() + "/system.reg", RegistryFile::Flavour::Wine, views);
+        for (const std::string& view : views) {
             if (Open(wine, view, false)) return true;
         }
         return false;

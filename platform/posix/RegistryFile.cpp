@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <sstream>
 
 #include "platform/PathRules.h"
 
@@ -181,6 +183,46 @@ RegistryFile RegistryFile::Parse(const std::string& original, Flavour flavour) {
     }
     file.Index();
     return file;
+}
+
+RegistryFile RegistryFile::ParseKeys(std::istream& in, Flavour flavour,
+                                     const std::vector<std::string>& keys) {
+    std::vector<std::string> wanted;
+    for (const std::string& key : keys) {
+        const std::string upper = AsciiUpper(TrimKeyPath(key));
+        if (!upper.empty()) wanted.push_back(upper);
+    }
+    auto isWanted = [&](const std::string& header) {
+        const std::string upper = AsciiUpper(TrimKeyPath(KeyOfHeader(header, flavour)));
+        return std::any_of(wanted.begin(), wanted.end(), [&](const std::string& key) {
+            return upper.size() >= key.size() && upper.compare(0, key.size(), key) == 0 &&
+                   (upper.size() == key.size() || upper[key.size()] == '\\');
+        });
+    };
+    std::string kept;
+    std::string line;
+    bool keep = true;  // the lines before the first section
+    for (bool first = true; std::getline(in, line); first = false) {
+        if (first && line.size() >= 2 && line[0] == '\xFF' && line[1] == '\xFE') {
+            // UTF-16: no line can be told apart before conversion.
+            std::string text = line + '\n';
+            text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            return Parse(text, flavour);
+        }
+        if (!line.empty() && line.front() == '[') {
+            std::string header = line;
+            if (header.back() == '\r') header.pop_back();
+            keep = isWanted(header);
+        }
+        if (keep) kept.append(line).push_back('\n');
+    }
+    return Parse(kept, flavour);
+}
+
+RegistryFile RegistryFile::ParseKeys(const std::string& text, Flavour flavour,
+                                     const std::vector<std::string>& keys) {
+    std::istringstream in(text);
+    return ParseKeys(in, flavour, keys);
 }
 
 void RegistryFile::Index() {

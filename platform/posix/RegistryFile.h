@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,13 @@ class RegistryFile {
     enum class Flavour { Editor, Wine };
 
     static RegistryFile Parse(const std::string& text, Flavour flavour);
+    // Parse of only what the keys need: the lines before the first section, and
+    // the sections of those keys and of keys below them, so that HasKey and Values
+    // answer for them as after Parse. For reading a few keys of a large file: it is
+    // read line by line, and the other sections are dropped as they go by.
+    static RegistryFile ParseKeys(std::istream& in, Flavour flavour, const std::vector<std::string>& keys);
+    static RegistryFile ParseKeys(const std::string& text, Flavour flavour,
+                                  const std::vector<std::string>& keys);
     // An empty Registry Editor file.
     RegistryFile() = default;
 

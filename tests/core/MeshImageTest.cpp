@@ -105,7 +105,8 @@ TEST_F(MeshImageTest, FindsRecordsInFileOrderIncludingAdjacentOnes) {
 // end of the data, must be found the same way by every kernel.
 TEST_F(MeshImageTest, EveryScanKernelFindsTheSameRecords) {
     std::vector<ScanKernel> kernels;
-    for (const ScanKernel kernel : {ScanKernel::Plain, ScanKernel::Sse2, ScanKernel::Avx2}) {
+    for (const ScanKernel kernel :
+         {ScanKernel::Plain, ScanKernel::Sse2, ScanKernel::Avx2, ScanKernel::Avx512}) {
         if (ScanKernelAvailable(kernel)) kernels.push_back(kernel);
     }
     for (std::size_t at = 0; at < 140; ++at) {
@@ -116,8 +117,8 @@ TEST_F(MeshImageTest, EveryScanKernelFindsTheSameRecords) {
             image.MeshBytes = content;
             image.MeshBytes.resize(content.size() + MeshSpareBytes, 0);
             image.MeshLength = static_cast<std::int32_t>(content.size());
-            const std::vector<TTextureRef> expected{
-                {"tx_" + std::to_string(at) + ".dds", static_cast<std::int32_t>(at)}};
+            const std::string name = "tx_" + std::to_string(at) + ".dds";
+            const std::vector<TTextureRef> expected{{name, static_cast<std::int32_t>(at)}};
             for (const ScanKernel kernel : kernels) {
                 EXPECT_EQ(FindTextureRecordsWith(image, kernel), expected)
                     << "kernel " << static_cast<int>(kernel) << ", tag at " << at << ", " << after
@@ -168,7 +169,7 @@ TEST_F(MeshImageTest, LengthsOutsideTheUsualRangeNeedAnExternalNameInsideTheData
     };
     for (const Case& c : cases) {
         std::vector<std::string> names;
-        for (const auto& ref : Scan(c.content)) names.push_back(ref.Name);
+        for (const auto& ref : Scan(c.content)) names.emplace_back(ref.Name);
         EXPECT_EQ(names, c.names) << c.what;
     }
 }

@@ -102,7 +102,7 @@ TEST(NiftestTest, RewrittenCorpusMeshesReadWhereverTheOriginalsRead) {
         for (std::size_t v = 0; v < std::size(variants); ++v) {
             std::vector<NameChange> changes;
             for (std::size_t i : sound) {
-                const std::string& name = records[i].Name;
+                const std::string name(records[i].Name);
                 changes.push_back(
                     {records[i].RecordOffset, NameOfLength(name, variants[v].length(name.size()))});
             }

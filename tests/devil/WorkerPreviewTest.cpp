@@ -80,5 +80,21 @@ TEST_F(WorkerPreviewTest, WithoutTheWorkerEveryTextureReadsAsLoadError) {
     EXPECT_TRUE(test::ListFiles(root_.Path() / "temp").empty());
 }
 
+// The picture comes from the bytes the worker encoded rather than from the file
+// read back, so it must be exactly what "temp.bmp" held.
+TEST_F(WorkerPreviewTest, PictureShownIsTheFileWritten) {
+    WorkerCodec codec(VELMORA_IMAGE_WORKER);
+    TexturePreview preview(codec, SystemFileServices(), view_);
+    view_.watchedFile_ = root_.Path() / "temp" / kPreviewFileName;
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        SCOPED_TRACE(refresh);
+        Refresh(preview, "grey.tga");
+        ExpectGoodTextureShown();
+        EXPECT_FALSE(view_.fromFile_);
+        ASSERT_FALSE(view_.shown_.empty());
+        EXPECT_EQ(view_.shown_, view_.fileWhenShown_);
+    }
+}
+
 }  // namespace
 }  // namespace velmora

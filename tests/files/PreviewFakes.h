@@ -28,11 +28,23 @@ class FakePreviewView : public PreviewView {
         std::error_code ignored;
         if (!std::filesystem::is_regular_file(native, ignored)) throw Error("Cannot open file " + path);
         picture_ = decode_(ReadBytes(native));
+        fromFile_ = true;
+    }
+    // Also notes what the preview file held at that moment, where a test names it.
+    void ShowBitmap(std::span<const unsigned char> bitmap) override {
+        shown_.assign(bitmap.begin(), bitmap.end());
+        if (!watchedFile_.empty()) fileWhenShown_ = ReadBytes(watchedFile_);
+        picture_ = decode_(shown_);
+        fromFile_ = false;
     }
 
     bool visible_ = true;
     std::string status_;
     std::string picture_;
+    bool fromFile_ = false;  // the picture last shown came from a file
+    std::vector<unsigned char> shown_;
+    std::filesystem::path watchedFile_;
+    std::vector<unsigned char> fileWhenShown_;
 
   private:
     Decoder decode_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Registry.h"
+#include "platform/posix/RegistryFile.h"
 #include "support/FakeWinePrefix.h"
 
 namespace velmora {
@@ -376,6 +377,67 @@ TEST(RegistryPosixTest, WineValueFormatsAndEscapes) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ReadOne(RegistryRoot::LocalMachine, key, c.name), c.read);
     }
+}
+
+// Wine's file is large and one key is wanted from it: reading only that key's
+// sections must answer as reading the whole file does.
+TEST(RegistryPosixTest, ReadingOnlySomeKeysAnswersForThemAsTheWholeFile) {
+    const std::string wine =
+        "WINE REGISTRY Version 2\r\n;; All keys relative to \\\\Machine\r\n\r\n#arch=win32\r\n\r\n"
+        "[Software\\\\Wow6432Node\\\\Vendor\\\\Game] 1700000000\r\n#time=1d9\r\n\"Path\"=\"C:\\\\Game\"\r\n"
+        "\"Bytes\"=hex:01,02,\\\r\n  03\r\n\r\n"
+        "[Software\\\\Vendor\\\\GameTools] 1700000000\r\n\"Path\"=\"tools\"\r\n\r\n"
+        "[Software\\\\Vendor\\\\Game\\\\Sub] 1700000000\r\n\"Sub\"=dword:00000001\r\n\r\n"
+        "[System\\\\Other] 1700000000\r\n\"Path\"=\"other\"\r\n"
+        "[SOFTWARE\\\\WOW6432NODE\\\\VENDOR\\\\GAME] 1700000001\r\n\"Late\"=\"later section\"";
+    const std::string editor =
+        "[HKEY_LOCAL_MACHINE\\Software\\Vendor\\Game]\n\"Path\"=\"first\"\n\n[Other]\n";
+    const struct {
+        const char* what;
+        std::string text;
+        RegistryFile::Flavour flavour;
+        std::vector<std::string> wanted;
+        std::vector<std::string> asked;
+    } cases[] = {
+        {"Wine file, a key in its two views",
+         wine,
+         RegistryFile::Flavour::Wine,
+         {"Software\\Wow6432Node\\Vendor\\Game", "Software\\Vendor\\Game"},
+         {"Software\\Wow6432Node\\Vendor\\Game", "software\\vendor\\game", "Software\\Vendor\\Game\\Sub",
+          "Software\\Vendor"}},
+        {"Wine file, a parent with no section of its own",
+         wine,
+         RegistryFile::Flavour::Wine,
+         {"Software\\Vendor"},
+         {"Software\\Vendor", "Software\\Vendor\\GameTools", "Software\\Vendor\\Game\\Sub"}},
+        {"editor file starting with a section",
+         editor,
+         RegistryFile::Flavour::Editor,
+         {"HKEY_LOCAL_MACHINE\\Software\\Vendor\\Game"},
+         {"HKEY_LOCAL_MACHINE\\Software\\Vendor\\Game", "HKEY_LOCAL_MACHINE\\Software"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RegistryFile whole = RegistryFile::Parse(c.text, c.flavour);
+        const RegistryFile part = RegistryFile::ParseKeys(c.text, c.flavour, c.wanted);
+        for (const std::string& key : c.asked) {
+            SCOPED_TRACE(key);
+            EXPECT_TRUE(whole.HasKey(key));
+            EXPECT_EQ(part.HasKey(key), whole.HasKey(key));
+            const auto wholeValues = whole.Values(key), partValues = part.Values(key);
+            ASSERT_EQ(partValues.size(), wholeValues.size());
+            for (std::size_t i = 0; i < partValues.size(); ++i) {
+                EXPECT_EQ(partValues[i].name, wholeValues[i].name);
+                EXPECT_EQ(partValues[i].type, wholeValues[i].type);
+                EXPECT_EQ(partValues[i].data, wholeValues[i].data);
+            }
+        }
+    }
+    // Sections of other keys are left out.
+    const RegistryFile part =
+        RegistryFile::ParseKeys(wine, RegistryFile::Flavour::Wine, {"Software\\Vendor\\Game"});
+    EXPECT_FALSE(part.HasKey("System\\Other"));
+    EXPECT_FALSE(part.HasKey("Software\\Vendor\\GameTools"));
 }
 
 }  // namespace

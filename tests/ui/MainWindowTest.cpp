@@ -20,6 +20,7 @@
 #include "support/KnownRecords.h"
 #include "support/TempDir.h"
 #include "ui/Application.h"
+#include "ui/RowIcons.h"
 #include "ui/Text.h"
 #include "ui/UiSupport.h"
 
@@ -389,6 +390,25 @@ TEST_F(MainWindowTest, ErrorsOfTheHooksReachTheErrorReport) {
     ASSERT_EQ(fake.messages.shown.size(), 1u);
     EXPECT_EQ(fake.messages.shown[0].text, "File access denied.");
     EXPECT_EQ(Form1().Edit1->text(), List()->topLevelItem(1)->text(0));
+}
+
+// The three row icons: 16 by 16, the first wholly transparent, the other two
+// distinct pictures; the bad length's is red.
+TEST(RowIconsTest, ThreeIconsOfSixteenPixelsTheFirstTransparent) {
+    const QImage empty = RowIconImage(tsUnchanged), hand = RowIconImage(tsRenamed),
+                 cross = RowIconImage(tsBadLength);
+    for (const QImage* icon : {&empty, &hand, &cross}) EXPECT_EQ(icon->size(), QSize(16, 16));
+    auto opaque = [](const QImage& icon) {
+        int count = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) count += qAlpha(icon.pixel(x, y)) == 255 ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(opaque(empty), 0);
+    EXPECT_GT(opaque(hand), 40);
+    EXPECT_GT(opaque(cross), 40);
+    EXPECT_NE(hand, cross);
+    EXPECT_EQ(cross.pixelColor(1, 1), QColor(220, 0, 0));
 }
 
 TEST(ApplicationStart, LoadsTheMeshFromTheCommandLineOnceTheEventLoopRuns) {
