@@ -103,6 +103,8 @@ std::string PlacementText(const TexturePlacement& placement) {
             return placement.dest + " (converted from " + placement.source.path + ")";
         case PlacementAction::Copy:
             return placement.dest + " (copied from " + placement.source.path + ")";
+        case PlacementAction::NoGameFolder:
+            return placement.dest + " (not placed: the game's folder was not found)";
         case PlacementAction::SourceNotFound:
             break;
     }
@@ -226,6 +228,7 @@ int RunRename(const RenameCommand& command, Console& console) {
             const SaveReport done = save.Save(mesh, target, [&console](const PlacementResult& result) {
                 if (result.message) console.Message(result.message->caption, result.message->text);
             });
+            if (done.message) console.Message(done.message->caption, done.message->text);
             if (done.AnyNotPlaced()) allDone = false;
         } catch (const Error& error) {
             console.Message(target, ErrorReportText(error.what()));

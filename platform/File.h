@@ -22,6 +22,12 @@ class File {
     // reading or writing it.
     static File OpenForReading(const std::string& path);
 
+    // Opens an existing regular file for reading like OpenForReading, for a file in
+    // a folder that others may write to: a symbolic link at the path is taken for
+    // no file, and a folder, pipe or device is refused ("File access denied")
+    // without waiting on it.
+    static File OpenRegularForReading(const std::string& path);
+
     // Creates the file, or empties an existing one, for writing only. While it is
     // open every other attempt to open it for writing fails; reading is allowed.
     static File CreateForWriting(const std::string& path);

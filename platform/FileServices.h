@@ -13,6 +13,8 @@ class FileServices {
 
     // True only for an existing regular file; a folder does not count.
     virtual bool FileExists(const std::string& path) = 0;
+    // True only for an existing folder.
+    virtual bool FolderExists(const std::string& path) = 0;
     // Deletes a file; false when it could not be deleted.
     [[nodiscard]] virtual bool DeleteFile(const std::string& path) = 0;
     // Copies the whole file, never replacing an existing destination and leaving

@@ -14,4 +14,11 @@ std::string ToNativePath(const std::string& path);
 // a file name holding a character that Windows forbids.
 std::string ToNativePathForCreate(const std::string& path);
 
+// The path as a Windows program started by this one names the same file, for
+// text that such a program reads (the export script). Unchanged on Windows and
+// for any path that does not start with "/"; on POSIX an absolute path takes the
+// Wine prefix's drive whose link leads to the longest leading part of it, else
+// Z:, and "\\" for its separators.
+std::string ToWindowsPath(const std::string& path);
+
 }  // namespace velmora

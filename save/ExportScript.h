@@ -26,6 +26,9 @@ class TExportScript {
     void WriteTextureConverted(const std::string& source, const std::string& dest);
     void WriteTextureCopied(const std::string& source, const std::string& dest);
     void WriteTextureCopyFailed(const std::string& source, const std::string& dest);
+    // A texture that was not placed because the game's folder was not found: where
+    // it would have come from, and its new name.
+    void WriteTextureNotPlaced(const std::string& source, const std::string& name);
     void WriteModel(const std::string& openedMesh, const std::string& savedMesh);
     void WriteMeshPlacement(const std::string& savedMesh);
     void Close();

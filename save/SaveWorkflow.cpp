@@ -22,6 +22,8 @@ std::optional<SaveMessage> SaveRefusal(const TextureList& list) {
 }
 
 std::optional<SaveMessage> SaveRefusal(const TextureList& list, const TMeshImage& image, bool anyLength) {
+    // A loaded mesh, even an empty file, leaves the image with its spare area.
+    if (image.MeshBytes.empty()) return SaveMessage{kNoMeshText, kNoMeshCaption, MessageIcon::Error};
     if (!anyLength) return SaveRefusal(list);
     const std::vector<TTextureEntry> changed = ChangedEntries(list);
     const std::vector<RecordFault> faults = CheckNameChanges(image, NameChangesOf(changed));
@@ -38,7 +40,7 @@ std::optional<SaveMessage> SaveRefusal(const TextureList& list, const TMeshImage
 }
 
 SaveLocations LocationsFor(const SearchPathInputs& inputs, const PathStyle& style) {
-    return {GameTexturesDir(inputs.gameDataDir),
+    return {inputs.gameDataDir, GameTexturesDir(inputs.gameDataDir),
             BuildTextureSearchPath(inputs.gameDataDir, inputs.cdSwitch, inputs.cdPath, style)};
 }
 
@@ -50,13 +52,16 @@ TexturePlacement PlanPlacement(const TTextureEntry& entry, const SaveLocations& 
                                false,
                                PlacementAction::AlreadyPresent,
                                {}};
+    // Without the game's folder (no game key, or a game since moved) a folder made
+    // for the textures would stand where the game never looks, often at the root of a drive.
+    const bool gameFolderFound = files.FolderExists(where.dataDir);
     // Never replace a texture that is already there, from an earlier save or the game.
-    if (files.FileExists(placement.dest)) return placement;
+    if (gameFolderFound && files.FileExists(placement.dest)) return placement;
 
     placement.extensionChanged = ExtensionChanged(entry.Name, entry.OrigName, style);
     placement.source.path = FindFileOnPath(entry.OrigName, where.searchPath, files, style);
     placement.source.found = !placement.source.path.empty();
-    if (!placement.source.found && gameData != nullptr) {
+    if (gameFolderFound && !placement.source.found && gameData != nullptr) {
         const TextureLocation found = gameData->Find(entry.OrigName);
         if (found.kind != TextureLocation::Kind::Nowhere) {
             const TextureTarget how =
@@ -75,7 +80,10 @@ TexturePlacement PlanPlacement(const TTextureEntry& entry, const SaveLocations& 
             }
         }
     }
-    if (!placement.source.found) {
+    if (!gameFolderFound) {
+        if (!placement.source.found) placement.source.path = entry.OrigName;
+        placement.action = PlacementAction::NoGameFolder;
+    } else if (!placement.source.found) {
         // Tried as it stands, relative to the current folder, where the look-up already found nothing.
         placement.source.path = entry.OrigName;
         placement.action = PlacementAction::SourceNotFound;
@@ -110,7 +118,8 @@ std::vector<TexturePlacement> SavePlanner::Plan(const TextureList& list, const S
 
 bool SaveReport::AnyNotPlaced() const {
     return std::any_of(textures.begin(), textures.end(), [](const PlacementResult& result) {
-        return result.outcome == PlacementOutcome::NotCopied;
+        return result.outcome == PlacementOutcome::NotCopied ||
+               result.outcome == PlacementOutcome::NoGameFolder;
     });
 }
 
@@ -132,10 +141,12 @@ std::optional<SaveReport> SaveWorkflow::SaveAs(SaveUi& ui, const std::string& op
     const std::optional<std::string> chosen = ui.ExecuteSaveDialog();
     if (!chosen) return std::nullopt;
     // Each box is shown before the next texture is handled, as the save goes.
-    return Save(openedMesh, *chosen, [&ui](const PlacementResult& result) {
+    SaveReport report = Save(openedMesh, *chosen, [&ui](const PlacementResult& result) {
         if (result.message)
             ui.ShowMessage(result.message->text, result.message->caption, result.message->icon);
     });
+    if (report.message) ui.ShowMessage(report.message->text, report.message->caption, report.message->icon);
+    return report;
 }
 
 SaveReport SaveWorkflow::Save(const std::string& openedMesh, const std::string& savedMesh,
@@ -166,6 +177,9 @@ SaveReport SaveWorkflow::Save(const std::string& openedMesh, const std::string& 
     for (const TTextureEntry& entry : rewrite ? ChangedEntries(list_) : RenamedEntries(list_)) {
         report.textures.push_back(PlaceRenamedTexture(entry, script, where, !rewrite));
         if (textureDone) textureDone(report.textures.back());
+        if (report.textures.back().outcome == PlacementOutcome::NoGameFolder && !report.message) {
+            report.message = SaveMessage{kNoGameFolderText, where.dataDir, MessageIcon::Warning};
+        }
     }
 
     script.WriteModel(openedMesh, savedMesh);
@@ -180,14 +194,18 @@ PlacementResult SaveWorkflow::PlaceRenamedTexture(const TTextureEntry& entry, TE
                                                   const SaveLocations& where, bool patch) {
     if (patch) PatchTextureName(image_, entry.RecordOffset, entry.Name);
 
-    // A folder that cannot be made shows as a failed placement below.
-    (void)files_.ForceDirectories(where.texturesDir);
-
     PlacementResult result{
         PlanPlacement(entry, where, files_, style_, gameData_), PlacementOutcome::AlreadyPresent, {}};
     const TexturePlacement& placement = result.placement;
     const std::string& source = placement.source.path;
     const std::string& dest = placement.dest;
+    if (placement.action == PlacementAction::NoGameFolder) {
+        script.WriteTextureNotPlaced(source, entry.Name);
+        result.outcome = PlacementOutcome::NoGameFolder;
+        return result;
+    }
+    // A folder that cannot be made shows as a failed placement below.
+    (void)files_.ForceDirectories(where.texturesDir);
     if (placement.action == PlacementAction::AlreadyPresent) {
         script.WriteTexturePresent(dest);
         return result;
@@ -200,11 +218,8 @@ PlacementResult SaveWorkflow::PlaceRenamedTexture(const TTextureEntry& entry, TE
             result.outcome = PlacementOutcome::Converted;
             return result;
         }
-        // A conversion that failed half way (a full disk) may leave part of a file
-        // at Dest, where nothing stood before: a later save would take it for a
-        // texture that is already there, and the copy below could not be made.
-        // Should the removal fail too, the copy below fails and says so.
-        (void)files_.DeleteFile(dest);
+        // The codec's writer removes what it wrote itself; whatever stands at Dest
+        // now is someone else's (a link, another program's texture) and stays.
     }
     if (CopySource(placement)) {
         script.WriteTextureCopied(source, dest);

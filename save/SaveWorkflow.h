@@ -28,6 +28,10 @@ inline constexpr const char* kBadNameLengthCaption = "Error";
 inline constexpr const char* kConvertedCopiedText = "Conversion failed, file copied in original format!";
 inline constexpr const char* kConversionNotCopiedText = "Conversion failed, file not copied!";
 inline constexpr const char* kCopyFailedText = "Copy failed, file not copied!";
+inline constexpr const char* kNoMeshText = "No mesh loaded, nothing to save!";
+inline constexpr const char* kNoMeshCaption = "Error";
+// Shown once per save, with the game's data folder as the caption.
+inline constexpr const char* kNoGameFolderText = "Game folder not found, textures not placed!";
 
 // One message of a save, shown as a modal box with a single OK button.
 struct SaveMessage {
@@ -56,9 +60,10 @@ bool ExtensionChanged(const std::string& name, const std::string& origName,
 // The box that refuses to save the list (a name of the wrong length), if any.
 [[nodiscard]] std::optional<SaveMessage> SaveRefusal(const TextureList& list);
 
-// The same where names of another length are allowed: a name of another length
-// is refused only where its record does not prove it safe; the box names each
-// such texture and says why.
+// The box that refuses "Save as...": with no mesh loaded there is nothing to
+// save; otherwise the list's refusal. Where names of another length are allowed,
+// a name of another length is refused only where its record does not prove it
+// safe; the box names each such texture and says why.
 [[nodiscard]] std::optional<SaveMessage> SaveRefusal(const TextureList& list, const TMeshImage& image,
                                                      bool anyLength);
 
@@ -77,6 +82,7 @@ enum class PlacementAction {
     Convert,         // the extension changed: converted, copied as it is when that fails
     Copy,            // the same extension: copied byte for byte
     SourceNotFound,  // no original was found; the attempt with the bare name fails
+    NoGameFolder,    // the game's data folder does not exist: nothing is placed, no folder made
 };
 
 // The decision for one renamed entry: where its texture comes from, where it goes
@@ -96,6 +102,7 @@ struct TexturePlacement {
 
 // Where the textures of one save go and where their originals are looked for.
 struct SaveLocations {
+    std::string dataDir;  // the game's data folder, which must exist for textures to be placed
     std::string texturesDir;
     std::string searchPath;
 };
@@ -137,6 +144,7 @@ enum class PlacementOutcome {
     CopiedUnconverted,  // the conversion failed; copied in the original format
     Copied,
     NotCopied,
+    NoGameFolder,  // not placed: the game's data folder does not exist
 };
 
 struct PlacementResult {
@@ -148,6 +156,9 @@ struct PlacementResult {
 // What a save did with the renamed textures, in list order.
 struct SaveReport {
     std::vector<PlacementResult> textures;
+    // The one box about the save as a whole (the game's folder was not found),
+    // shown once the save is done.
+    std::optional<SaveMessage> message;
 
     // Whether a texture could not be placed at all.
     bool AnyNotPlaced() const;

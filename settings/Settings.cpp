@@ -128,11 +128,23 @@ void OptionsLogic::CheckBox1Click() {
 }
 
 void OptionsLogic::CheckBox2Click() {
+    controls_.SetTempGroupEnabled(!controls_.TempSwitch());
+    TakeTempDir();
+}
+
+void OptionsLogic::OkClick() {
+    SaveSettings();
+    TakeTempDir();
+}
+
+void OptionsLogic::TempFolderChosen() {
+    TakeTempDir();
+}
+
+void OptionsLogic::TakeTempDir() {
     // The typed folder counts only while the system's folder is not used.
-    const bool typedPathInUse = !controls_.TempSwitch();
-    controls_.SetTempGroupEnabled(typedPathInUse);
-    tempDir_ = typedPathInUse ? DeriveTempDir(false, controls_.TempPath(), std::string(), style_)
-                              : DeriveTempDir(true, std::string(), systemTempPath_(), style_);
+    tempDir_ = !controls_.TempSwitch() ? DeriveTempDir(false, controls_.TempPath(), std::string(), style_)
+                                       : DeriveTempDir(true, std::string(), systemTempPath_(), style_);
 }
 
 }  // namespace velmora

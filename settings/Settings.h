@@ -91,11 +91,18 @@ class OptionsLogic {
 
     void CheckBox1Click();
     void CheckBox2Click();
+    // "OK": stores the settings, and the temporary folder shown becomes TempDir.
+    void OkClick();
+    // The temporary folder's box was filled through its browse button.
+    void TempFolderChosen();
 
     // Empty until FormCreate; afterwards always ends in a separator.
     const std::string& TempDir() const { return tempDir_; }
 
   private:
+    // TempDir from the controls as they stand.
+    void TakeTempDir();
+
     OptionsControls& controls_;
     Registry& registry_;
     std::function<std::string()> systemTempPath_;

@@ -133,16 +133,18 @@ void TForm2::Button1Click() {
     Browse(Edit1, "TES CS CDROM Path");
 }
 void TForm2::Button3Click() {
-    Browse(Edit2, "Select temporary folder");
+    if (Browse(Edit2, "Select temporary folder")) logic_.TempFolderChosen();
 }
 
 void TForm2::Button2Click() {
-    logic_.SaveSettings();
+    logic_.OkClick();
     accept();
 }
 
-void TForm2::Browse(QLineEdit* box, const char* title) {
-    if (const auto folder = services_.folderBrowser.BrowseForFolder(this, title)) box->setText(*folder);
+bool TForm2::Browse(QLineEdit* box, const char* title) {
+    const auto folder = services_.folderBrowser.BrowseForFolder(this, title);
+    if (folder) box->setText(*folder);
+    return folder.has_value();
 }
 
 bool TForm2::CdSwitch() const {

@@ -67,7 +67,8 @@ class TForm2 : public QDialog, private OptionsControls {
     template <class Handler>
     void Guarded(Handler&& handler);
     void CreateControls();
-    void Browse(QLineEdit* box, const char* title);
+    // Fills the box with a folder the user chose; false when the user cancelled.
+    bool Browse(QLineEdit* box, const char* title);
 
     AppServices& services_;
     OptionsLogic logic_;

@@ -42,4 +42,14 @@ std::string ConfigHomeDir() {
     return config.empty() || config.front() != '/' ? HomeDir() + "/.config" : WithoutTrailingSlashes(config);
 }
 
+std::string RuntimeDir() {
+    const std::string runtime = Variable("XDG_RUNTIME_DIR");
+    return runtime.empty() || runtime.front() != '/' ? std::string() : WithoutTrailingSlashes(runtime);
+}
+
+std::string TempBaseDir() {
+    const std::string tmpdir = Variable("TMPDIR");
+    return tmpdir.empty() ? "/tmp" : WithoutTrailingSlashes(tmpdir);
+}
+
 }  // namespace velmora

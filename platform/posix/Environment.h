@@ -13,5 +13,9 @@ std::string HomeDir();
 std::string WinePrefixDir();
 // $XDG_CONFIG_HOME (only an absolute path counts), default ~/.config.
 std::string ConfigHomeDir();
+// $XDG_RUNTIME_DIR (only an absolute path counts), else empty: the session's own folder.
+std::string RuntimeDir();
+// $TMPDIR, default /tmp.
+std::string TempBaseDir();
 
 }  // namespace velmora

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <random>
 
 #include "platform/Error.h"
@@ -55,14 +57,31 @@ bool IsReadOnly(const struct stat& status) {
     return (status.st_mode & 0222) == 0;
 }
 
-int OpenWritable(const std::string& native, int flags) {
+// Opens without waiting: a named pipe would block the open until a reader or
+// writer came. Anything but a regular file is refused as Windows refuses a folder.
+int OpenRegular(const std::string& native, int flags) {
     int fd;
     do {
-        fd = ::open(native.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666);
+        fd = ::open(native.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
+    // ENXIO: a pipe without a reader; ELOOP: a link where O_NOFOLLOW asked for none.
+    if (fd < 0 && (errno == ENXIO || ((flags & O_NOFOLLOW) != 0 && errno == ELOOP))) {
+        throw IoError(kErrorAccessDenied);
+    }
     if (fd < 0) ThrowOpenError(errno, native);
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || IsReadOnly(status)) {
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        throw IoError(kErrorAccessDenied);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+int OpenWritable(const std::string& native, int flags) {
+    const int fd = OpenRegular(native, flags | O_WRONLY);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || IsReadOnly(status)) {
         ::close(fd);
         throw IoError(kErrorAccessDenied);
     }
@@ -99,6 +118,10 @@ File File::OpenForReading(const std::string& path) {
     // is read as far as it already holds.
     if (S_ISREG(status.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return File(fd);
+}
+
+File File::OpenRegularForReading(const std::string& path) {
+    return File(OpenRegular(ToNativePath(path), O_RDONLY | O_NOFOLLOW));
 }
 
 File File::CreateForWriting(const std::string& path) {
@@ -174,24 +197,62 @@ void File::Close() {
     if (::close(fd) != 0 && errno != EINTR) ThrowLastIoError();
 }
 
+namespace {
+
+// The file that a chain of symbolic links ends at, which need not exist yet.
+std::string FollowLinks(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length < 0) ThrowLastIoError();
+        target.resize(static_cast<std::size_t>(length));
+        if (!target.empty() && target.front() == '/') {
+            path = target;
+        } else {
+            const auto slash = path.find_last_of('/');
+            path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + target;
+        }
+    }
+    throw IoError(WindowsCodeFromErrno(ELOOP));
+}
+
+// The new file takes the old one's owner where the system lets us, then its
+// permission bits (a change of owner clears the set-id bits).
+void KeepOwnerAndMode(int fd, const struct stat& old) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        // Not ours to give away: the file stays the user's, as any new file would.
+    }
+    ::fchmod(fd, old.st_mode & 07777);
+}
+
+}  // namespace
+
 ReplacingFileWriter::ReplacingFileWriter(const std::string& target) {
-    target_ = ToNativePathForCreate(target);
+    // Through a link the file it names is replaced; the link stays as it is.
+    target_ = FollowLinks(ToNativePathForCreate(target));
     struct stat status {};
-    if (::stat(target_.c_str(), &status) == 0) {
+    if (::lstat(target_.c_str(), &status) == 0) {
         // Hold the old file the way a writer would: refused when it is read-only,
         // a folder, or open for writing elsewhere; kept until the new one replaces it.
-        file_ = File(OpenWritable(target_, 0));
+        const int held = OpenWritable(target_, 0);
+        ::fstat(held, &status);
+        file_ = File(held);
     }
     const auto slash = target_.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    // A short name, so that a target whose name is as long as names may be still
+    // has room for its temporary file beside it.
     std::random_device seed;
     std::mt19937 random(seed());
     for (int attempt = 0;; ++attempt) {
-        temporary_ = folder + "." + name + "." + std::to_string(random() % 1000000u) + ".tmp";
+        char name[16];
+        std::snprintf(name, sizeof name, ".vlm%06x.tmp", static_cast<unsigned>(random() & 0xFFFFFFu));
+        temporary_ = folder + name;
         const int fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
-            if (file_.IsOpen()) ::fchmod(fd, status.st_mode & 07777);
+            if (file_.IsOpen()) KeepOwnerAndMode(fd, status);
             temporaryFile_ = File(fd);
             return;
         }

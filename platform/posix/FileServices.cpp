@@ -9,6 +9,7 @@
 
 #include "platform/Error.h"
 #include "platform/NativePath.h"
+#include "platform/posix/Environment.h"
 #include "platform/posix/NativeStat.h"
 
 namespace velmora {
@@ -49,6 +50,8 @@ class PosixFileServices final : public FileServices {
         struct stat status {};
         return StatWindowsPath(path, status) && S_ISREG(status.st_mode);
     }
+
+    bool FolderExists(const std::string& path) override { return IsFolder(path); }
 
     bool DeleteFile(const std::string& path) override {
         if (path.empty()) return false;
@@ -126,11 +129,40 @@ FileServices& SystemFileServices() {
     return services;
 }
 
+namespace {
+
+// The folder when it is, or can be made, a folder of the user's that nobody else
+// may enter: not a link, owned by the user, mode 0700. Empty text otherwise.
+std::string PrivateFolder(const std::string& path) {
+    ::mkdir(path.c_str(), 0700);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return {};
+    struct stat status {};
+    const bool mine = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() &&
+                      ((status.st_mode & 077) == 0 || ::fchmod(fd, 0700) == 0);
+    ::close(fd);
+    return mine ? path : std::string();
+}
+
+}  // namespace
+
+// Windows gives each user a temporary folder of their own; the shared /tmp is
+// none, so the program keeps its files in a private folder: under the session's
+// runtime folder, else a per-user one in $TMPDIR or /tmp. Where someone else has
+// taken that name, a fresh folder with a name nobody could guess is made instead.
 std::string SystemTempPath() {
-    const char* tmpdir = std::getenv("TMPDIR");
-    std::string path = tmpdir != nullptr && tmpdir[0] != '\0' ? tmpdir : "/tmp";
-    if (path.back() != '/') path += '/';
-    return path;
+    const std::string runtime = RuntimeDir();
+    std::string folder;
+    if (!runtime.empty()) folder = PrivateFolder(runtime + "/velmora");
+    if (folder.empty()) {
+        const std::string own = TempBaseDir() + "/velmora-" + std::to_string(::geteuid());
+        folder = PrivateFolder(own);
+        if (folder.empty()) {
+            std::string fresh = own + "-XXXXXX";
+            if (::mkdtemp(fresh.data()) != nullptr) folder = fresh;
+        }
+    }
+    return folder.empty() ? std::string() : folder + "/";
 }
 
 }  // namespace velmora

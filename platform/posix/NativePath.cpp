@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/Error.h"
@@ -144,6 +146,39 @@ std::string ToNativePathForCreate(const std::string& path) {
         if (IsForbiddenInName(static_cast<unsigned char>(path[i]))) throw IoError(kErrorInvalidName);
     }
     return Translate(path);
+}
+
+std::string ToWindowsPath(const std::string& path) {
+    if (path.empty() || (path.front() != '/' && path.front() != '\\')) return path;
+    std::string slashed = path;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    if (slashed.rfind("//", 0) == 0) return path;  // a network name, not a file of this machine
+    // The drive whose folder is the longest leading part of the path; Wine's own
+    // default maps "/" to Z:.
+    char drive = 'z';
+    std::size_t taken = 0;
+    const std::string devices = WinePrefixDir() + "/dosdevices/";
+    if (DIR* dir = ::opendir(devices.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() != 2 || name[1] != ':' || name[0] < 'a' || name[0] > 'z') continue;
+            char resolved[PATH_MAX];
+            if (::realpath((devices + name).c_str(), resolved) == nullptr) continue;
+            std::string folder = resolved;
+            if (folder == "/") folder.clear();
+            const bool leads = slashed.compare(0, folder.size(), folder) == 0 &&
+                               (slashed.size() == folder.size() || slashed[folder.size()] == '/');
+            if (leads && (folder.size() > taken || (folder.size() == taken && name[0] < drive))) {
+                drive = name[0];
+                taken = folder.size();
+            }
+        }
+        ::closedir(dir);
+    }
+    std::string windows = std::string(1, static_cast<char>(drive - 'a' + 'A')) + ":" + slashed.substr(taken);
+    if (windows.size() == 2) windows += '\\';
+    std::replace(windows.begin(), windows.end(), '/', '\\');
+    return windows;
 }
 
 }  // namespace velmora

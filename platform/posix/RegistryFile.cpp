@@ -284,6 +284,13 @@ bool ReadHexBytes(const std::string& bytes, std::vector<std::uint8_t>& raw) {
     return true;
 }
 
+// How many more lines a line asks for: each "\\" at its end takes in one.
+std::size_t Continuations(const std::string& line) {
+    const std::string trimmed = TrimRight(line);
+    const std::size_t lastOther = trimmed.find_last_not_of('\\');
+    return trimmed.size() - (lastOther == std::string::npos ? 0 : lastOther + 1);
+}
+
 }  // namespace
 
 bool RegistryFile::ParseValue(const Section& section, ValueLines& entry) const {
@@ -387,6 +394,14 @@ void RegistryFile::AddKey(const std::string& key) {
     const std::string upper = AsciiUpper(TrimKeyPath(key));
     const auto named = [&](const Section& s) { return s.upperKey == upper; };
     if (upper.empty() || std::any_of(sections_.begin(), sections_.end(), named)) return;
+    // A last value that asks for more lines than the file has reads as damaged;
+    // comment lines take the place of the lines the new key would give it.
+    std::size_t blanks = 0;
+    while (blanks < lines_.size() && TrimRight(lines_[lines_.size() - 1 - blanks]).empty()) ++blanks;
+    if (blanks < lines_.size()) {
+        const std::size_t continuations = Continuations(lines_[lines_.size() - 1 - blanks]);
+        if (continuations > blanks) lines_.insert(lines_.end(), continuations - blanks, ";");
+    }
     if (!lines_.empty() && !lines_.back().empty()) lines_.emplace_back();
     lines_.push_back("[" + (flavour_ == Flavour::Wine ? Escape(TrimKeyPath(key)) : TrimKeyPath(key)) + "]");
     lines_.emplace_back();
@@ -426,10 +441,7 @@ void RegistryFile::SetValue(const std::string& key, const RegistryValue& value) 
         // more line, so the new value goes behind the blank lines it takes in today,
         // and comment lines stand in for those it would take at the section's end.
         // The old value then reads as it did, and the new one is not swallowed.
-        const std::string before = TrimRight(lines_[replaceFirst - 1]);
-        const std::size_t lastOther = before.find_last_not_of('\\');
-        const std::size_t continuations =
-            before.size() - (lastOther == std::string::npos ? 0 : lastOther + 1);
+        const std::size_t continuations = Continuations(lines_[replaceFirst - 1]);
         if (continuations > 0) {
             replaceFirst += blanks;
             if (continuations > blanks) formatted.insert(formatted.begin(), continuations - blanks, ";");

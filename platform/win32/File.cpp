@@ -60,6 +60,20 @@ File File::OpenForReading(const std::string& path) {
     return File(Value(handle));
 }
 
+File File::OpenRegularForReading(const std::string& path) {
+    // With FILE_FLAG_OPEN_REPARSE_POINT a link is opened itself, and then refused.
+    const HANDLE handle =
+        ::CreateFileA(ToNativePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) ThrowLastIoError();
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &information) ||
+        (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+        CloseAndThrow(handle, ERROR_ACCESS_DENIED);
+    }
+    return File(Value(handle));
+}
+
 File File::CreateNew(const std::string& path) {
     // CREATE_NEW fails for every existing name, a link included, and never opens
     // what is there.
@@ -183,7 +197,13 @@ void ReplacingFileWriter::Commit() {
     file_.Close();
     if (!::MoveFileExA(temporary_.c_str(), target_.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        ThrowLastIoError();
+        const DWORD error = ::GetLastError();
+        // Another program (a viewer, the game) holds the file without letting it be
+        // replaced: only the user can end that, so say which file it is.
+        if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) {
+            throw Error("Cannot replace " + target_ + ", another program has it open");
+        }
+        throw IoError(error);
     }
     committed_ = true;
 }

@@ -50,6 +50,8 @@ class Win32FileServices final : public FileServices {
         return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     }
 
+    bool FolderExists(const std::string& path) override { return IsFolder(ToNativePath(path)); }
+
     bool DeleteFile(const std::string& path) override {
         return ::DeleteFileA(ToNativePath(path).c_str()) != FALSE;
     }

@@ -17,4 +17,8 @@ std::string ToNativePathForCreate(const std::string& path) {
     return path;
 }
 
+std::string ToWindowsPath(const std::string& path) {
+    return path;
+}
+
 }  // namespace velmora

@@ -70,6 +70,7 @@ Outcome RunSave(const Scenario& scenario, const fs::path& root, const std::funct
     const std::string gameData = file("Game") + "\\Data Files";
     const std::string pad(scenario.padding, '.');
     fs::create_directories(root / "CD");
+    fs::create_directories(root / "Game" / "Data Files");
     if (scenario.texturesFolderThere) {
         fs::create_directories(root / "Game" / "Data Files" / "Textures");
         WriteText(root / "Game" / "Data Files" / "Textures" / "tx_p.dds", "the game's own");
@@ -168,7 +169,7 @@ const Scenario kScenarios[] = {
 
 // What the two scenarios go through today, together; fewer means the calls are
 // no longer wrapped, or the save skips a step it takes today.
-constexpr long SaveFaultPoints = 140;
+constexpr long SaveFaultPoints = 132;
 
 TEST(SaveFaultTest, SaveFailingAtAnyStepLosesNothingAndTellsTheUser) {
     long points = 0;

@@ -123,6 +123,7 @@ class FakeFiles final : public FileServices {
         if (unreachable.count(path) != 0) throw IoError(kErrorAccessDenied);
         return files.count(path) != 0;
     }
+    bool FolderExists(const std::string&) override { return false; }
     bool DeleteFile(const std::string&) override { return false; }
     bool CopyFileNoReplace(const std::string&, const std::string&) override { return false; }
     bool ForceDirectories(const std::string&) override { return false; }

@@ -3,6 +3,8 @@
 // forbids refused, and a copy that leaves nothing on a full file system.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/Error.h"
 #include "platform/FileServices.h"
 #include "platform/NativePath.h"
@@ -107,6 +109,36 @@ TEST(NativePathTest, DriveLettersMapThroughTheWinePrefix) {
         fs::is_directory(wine.Drive('c') / "Program Files" / "Morrowind" / "Data Files" / "Textures"));
 }
 
+// What Wine's programs call a POSIX path: the drive whose link is the longest
+// leading part of it, else Z:.
+TEST(NativePathTest, PosixPathsGetTheWineDriveThatLeadsToThem) {
+    FakeWinePrefix wine("cd");
+    fs::create_directories(wine.Drive('c') / "Games" / "Morrowind");
+    fs::create_directory_symlink(wine.Drive('c') / "Games", wine.Prefix() / "dosdevices" / "g:");
+    fs::create_directory_symlink("/", wine.Prefix() / "dosdevices" / "z:");
+    fs::create_directory_symlink("/nowhere", wine.Prefix() / "dosdevices" / "y:");
+    const std::string c = wine.Drive('c').string();
+    const struct {
+        std::string path;
+        std::string windows;
+    } cases[] = {
+        {c + "/Games/Morrowind/Data Files\\Textures\\tx.dds", "G:\\Morrowind\\Data Files\\Textures\\tx.dds"},
+        {c + "/Games", "G:\\"},
+        {c + "/Games2/x.nif", "C:\\Games2\\x.nif"},
+        {wine.Drive('d').string() + "/cd.nif", "D:\\cd.nif"},
+        {"/home/me/100% mods/x.nif", "Z:\\home\\me\\100% mods\\x.nif"},
+        {"/", "Z:\\"},
+        {"D:\\Games\\x.nif", "D:\\Games\\x.nif"},
+        {"tx_iron_band.dds", "tx_iron_band.dds"},
+        {"", ""},
+    };
+    for (const auto& entry : cases) EXPECT_EQ(ToWindowsPath(entry.path), entry.windows) << entry.path;
+    test::ScopedEnvironment nowhere("WINEPREFIX", wine.Root().string() + "/none");
+    std::string expected = "Z:" + c + "/Games/x.nif";
+    std::replace(expected.begin(), expected.end(), '/', '\\');
+    EXPECT_EQ(ToWindowsPath(c + "/Games/x.nif"), expected);
+}
+
 TEST(NativePathTest, WinePrefixDefaultsToDotWineInHome) {
     TempDir home;
     test::ScopedEnvironment homeVariable("HOME", home.Path().string());
@@ -165,21 +197,6 @@ TEST(FileServicesPosixTest, CopyLeavesNothingBehindOnAFullFileSystem) {
 
     EXPECT_FALSE(copied);
     EXPECT_EQ(test::ListFiles(dir.Path()), std::vector<std::string>{"big.tga"});
-}
-
-TEST(FileServicesPosixTest, SystemTempPathIsTmpdirOrTmp) {
-    {
-        test::ScopedEnvironment tmpdir("TMPDIR", "/var/velmora-tmp");
-        EXPECT_EQ(SystemTempPath(), "/var/velmora-tmp/");
-    }
-    {
-        test::ScopedEnvironment tmpdir("TMPDIR", "/var/velmora-tmp/");
-        EXPECT_EQ(SystemTempPath(), "/var/velmora-tmp/");
-    }
-    for (const auto& unset : {std::optional<std::string>(), std::optional<std::string>("")}) {
-        test::ScopedEnvironment tmpdir("TMPDIR", unset);
-        EXPECT_EQ(SystemTempPath(), "/tmp/");
-    }
 }
 
 }  // namespace

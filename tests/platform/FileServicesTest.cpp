@@ -30,6 +30,16 @@ TEST_F(FileServicesTest, FileExistsCountsRegularFilesOnly) {
     EXPECT_FALSE(files_.FileExists(""));
 }
 
+TEST_F(FileServicesTest, FolderExistsCountsFoldersOnly) {
+    WriteText(dir_.Path() / "tx_a.dds", "dds");
+    std::filesystem::create_directories(dir_.Path() / "Data Files" / "Textures");
+    EXPECT_TRUE(files_.FolderExists(Path("Data Files")));
+    EXPECT_TRUE(files_.FolderExists(Path("Data Files\\Textures\\")));
+    EXPECT_FALSE(files_.FolderExists(Path("tx_a.dds")));
+    EXPECT_FALSE(files_.FolderExists(Path("Data Files\\Meshes")));
+    EXPECT_FALSE(files_.FolderExists(""));
+}
+
 TEST_F(FileServicesTest, DeleteFileRemovesAFileButNoFolder) {
     WriteText(dir_.Path() / "temp.bmp", "BM");
     std::filesystem::create_directory(dir_.Path() / "folder");

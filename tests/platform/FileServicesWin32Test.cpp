@@ -223,5 +223,25 @@ TEST_F(FileServicesWin32Test, ReplacedFileKeepsItsHiddenAttribute) {
     EXPECT_NE(::GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
 }
 
+// A viewer that keeps the mesh open without delete sharing blocks the replace:
+// the user is told which file, the old one stays, and nothing is left beside it.
+TEST_F(FileServicesWin32Test, AFileHeldWithoutDeleteSharingIsNotReplacedAndTheErrorNamesIt) {
+    WriteText(dir_.Path() / "mesh.nif", "old");
+    const std::string path = dir_.File("mesh.nif");
+    ForeignHandle viewer(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_TRUE(viewer.IsOpen());
+    std::string message;
+    try {
+        ReplacingFileWriter writer(path);
+        writer.WriteAll("new", 3);
+        writer.Commit();
+    } catch (const Error& error) {
+        message = error.what();
+    }
+    EXPECT_NE(message.find(path), std::string::npos) << message;
+    EXPECT_EQ(ReadText(dir_.Path() / "mesh.nif"), "old");
+    EXPECT_EQ(test::ListFiles(dir_.Path()), std::vector<std::string>{"mesh.nif"});
+}
+
 }  // namespace
 }  // namespace velmora

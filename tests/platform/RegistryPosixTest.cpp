@@ -243,6 +243,30 @@ TEST(RegistryPosixTest, SavingBehindAValueThatAsksToBeContinuedChangesNeitherVal
     }
 }
 
+// Found by the reliability checks: the file's last value, in another key, asks
+// to be continued and cannot be, so it reads as damaged. Saving a new key behind
+// it must not hand it lines to continue onto.
+TEST(RegistryPosixTest, AKeyAddedBehindAValueThatAsksToBeContinuedLeavesItAsItRead) {
+    for (const char* end : {"\\", "\\\\", "\\\r\n", "\\\r\n\r\n"}) {
+        FakeWinePrefix wine;
+        wine.WriteRegistryFile(
+            std::string("\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Bethesda Softworks\\Morrowind]\r\n"
+                        "\"Installed Path\"=\"C:\\\\Games\\\\Morrowind\\\\\"\r\n"
+                        "\"Binary\"=hex:00,02,03,") +
+            end);
+        const Read before =
+            ReadOne(RegistryRoot::LocalMachine, "SOFTWARE\\Bethesda Softworks\\Morrowind", "Binary");
+        auto registry = OpenSystemRegistry();
+        ASSERT_TRUE(registry->CreateKey(RegistryRoot::CurrentUser, kSettingsKey));
+        ASSERT_TRUE(registry->SetValue("Use Windows Temp", kRegExpandSz, Text("E:\\")));
+        EXPECT_EQ(ReadOne(RegistryRoot::LocalMachine, "SOFTWARE\\Bethesda Softworks\\Morrowind", "Binary"),
+                  before)
+            << test::ReadText(wine.RegistryFile());
+        EXPECT_EQ(ReadOne(RegistryRoot::CurrentUser, kSettingsKey, "Use Windows Temp"),
+                  Found(kRegExpandSz, Text("E:\\")));
+    }
+}
+
 // Found by fuzzing: a line that ends in two CRs in a file of LF lines lost one
 // CR with every save, so a damaged key came to life.
 TEST(RegistryPosixTest, SavingKeepsLinesThatEndInACarriageReturn) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Error.h"
+#include "platform/NativePath.h"
 #include "save/ExportScript.h"
 #include "support/IoErrorCode.h"
 #include "support/TempDir.h"
@@ -88,10 +89,19 @@ TEST_F(ExportScriptTest, WritesEveryLineFormByteForByte) {
               "REM texture copy failed \"tx_iron_band.dds\" -) "
               "\"D:\\Games\\Morrowind\\Data Files\\Textures\\tx_oak_top.dds\" !\r\n"
               "REM modifyed model \"D:\\My Mods\\k\xE4sten\\chest01.nif\" -) \"" +
-                  Saved() +
+                  ToWindowsPath(Saved()) +
                   "\"\r\n"
                   "COPY /B \"" +
-                  Saved() + "\" Meshes\r\n");
+                  ToWindowsPath(Saved()) + "\" Meshes\r\n");
+}
+
+TEST_F(ExportScriptTest, ATextureNotPlacedForWantOfTheGameFolderIsOneRemLine) {
+    script_.Open(Saved());
+    script_.WriteTextureNotPlaced("E:\\Data Files\\Textures\\tx_a.tga", "tx_b.dds");
+    script_.Close();
+    EXPECT_EQ(Script(),
+              "REM texture not placed, game folder not found \"E:\\Data Files\\Textures\\tx_a.tga\" -) "
+              "\"tx_b.dds\"\r\n");
 }
 
 TEST_F(ExportScriptTest, NoOpenedMeshGivesEmptyQuotes) {
@@ -133,6 +143,56 @@ TEST_F(ExportScriptTest, DeniesOtherWritersWhileOpenButNotReaders) {
 TEST_F(ExportScriptTest, OpenRaisesWhereTheScriptCannotBeCreated) {
     EXPECT_EQ(test::IoErrorCodeOf([&] { script_.Open(dir_.File("missing\\chest02.nif")); }),
               kErrorPathNotFound);
+}
+
+// Names come from the mesh, and the script is run as a batch file: no byte of a
+// name may end its line, leave its quotes or be expanded. A path that cannot be
+// a Windows file name gets no COPY line; ordinary names keep their exact lines.
+TEST_F(ExportScriptTest, NamesCannotChangeWhatTheScriptRuns) {
+    const std::string textures = "D:\\G\\Data Files\\Textures\\";
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string lines;  // what a texture copied from "src.dds" under that name writes
+    };
+    const Case cases[] = {
+        {"ordinary", "tx_a&b (1)^!.dds",
+         "REM texture copied \"src.dds\" -) \"D:\\G\\Data Files\\Textures\\tx_a&b (1)^!.dds\"\r\n"
+         "COPY /B \"D:\\G\\Data Files\\Textures\\tx_a&b (1)^!.dds\" Textures\r\n"},
+        {"percent", "%TEMP%x%1.dds",
+         "REM texture copied \"src.dds\" -) \"D:\\G\\Data Files\\Textures\\%%TEMP%%x%%1.dds\"\r\n"
+         "COPY /B \"D:\\G\\Data Files\\Textures\\%%TEMP%%x%%1.dds\" Textures\r\n"},
+        {"quote", "a\" & del /q * & \".dds",
+         "REM texture copied \"src.dds\" -) \"D:\\G\\Data Files\\Textures\\a? & del /q * & ?.dds\"\r\n"
+         "REM left out, no Windows file name: \"D:\\G\\Data Files\\Textures\\a? & del /q * & ?.dds\"\r\n"},
+        {"line breaks", "a\r\ndel x\nb.dds",
+         "REM texture copied \"src.dds\" -) \"D:\\G\\Data Files\\Textures\\a??del x?b.dds\"\r\n"
+         "REM left out, no Windows file name: \"D:\\G\\Data Files\\Textures\\a??del x?b.dds\"\r\n"},
+        {"end of file", "a\x1A.dds",
+         "REM texture copied \"src.dds\" -) \"D:\\G\\Data Files\\Textures\\a?.dds\"\r\n"
+         "REM left out, no Windows file name: \"D:\\G\\Data Files\\Textures\\a?.dds\"\r\n"},
+    };
+    for (const Case& c : cases) {
+        script_.Open(Saved());
+        script_.WriteTextureCopied("src.dds", textures + c.name);
+        script_.Close();
+        EXPECT_EQ(Script(), c.lines) << c.what;
+    }
+    for (const char* name : {"a<b.dds", "a>b.dds", "a|b.dds", "a?b.dds", "a*.dds", "a:b.dds", "a\tb.dds"}) {
+        script_.Open(Saved());
+        script_.WriteTexturePresent(textures + name);
+        script_.Close();
+        EXPECT_EQ(Script().find("COPY"), std::string::npos) << name;
+        EXPECT_NE(Script().find("\r\nREM left out, no Windows file name: \""), std::string::npos) << name;
+    }
+    // The mesh's own paths follow the same rules.
+    script_.Open(Saved());
+    script_.WriteHeader("D:\\100%\\m\r\n.nif");
+    script_.WriteMeshPlacement("D:\\a\"b.nif");
+    script_.Close();
+    EXPECT_EQ(Script().substr(0, Script().find("\r\n")), "REM ----- New model from \"D:\\100%%\\m??.nif\"");
+    EXPECT_NE(Script().find("\r\nREM left out, no Windows file name: \"D:\\a?b.nif\"\r\n"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -74,14 +74,14 @@ bool FakeCodec::LoadImageBytes(const std::string& name, const std::vector<unsign
 
 bool FakeCodec::SaveImage(const std::string& path) {
     saved.push_back(path);
+    if (duringSave) duringSave(path);
     if (failSave || !image_) return false;
+    // Written as the real codec writes: never over anything, and a write the device
+    // cut short (a full disk) leaves nothing behind.
     try {
         const std::string content = "converted:" + *image_;
-        File file = File::CreateForWriting(path);
-        // A write the device cut short (a full disk) is a failed conversion.
-        const bool whole = file.Write(content.data(), content.size()) == content.size();
-        file.Close();
-        return whole;
+        WriteNewFile(path, content.data(), content.size());
+        return true;
     } catch (const IoError&) {
         return false;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,9 @@ class FakeCodec : public ImageCodec {
 
     bool failLoad = false;
     bool failSave = false;
+    // Runs when a conversion starts, before anything is written: what another
+    // program does at that moment.
+    std::function<void(const std::string& path)> duringSave;
     std::vector<std::string> loaded;
     std::vector<std::string> saved;
 

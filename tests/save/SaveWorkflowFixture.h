@@ -9,6 +9,7 @@
 
 #include "SaveTestSupport.h"
 #include "platform/Error.h"
+#include "platform/NativePath.h"
 #include "save/ExportScript.h"
 #include "save/SaveWorkflow.h"
 #include "support/TempDir.h"
@@ -19,10 +20,12 @@ namespace fs = std::filesystem;
 using Box = ScriptedSaveUi::Box;
 using Lines = std::vector<std::string>;
 
-// Replaces every {Source} and {Dest} of the template lines.
+// Replaces every {Source} and {Dest} of the template lines, with the paths as the
+// script writes them (on POSIX as Wine's programs name them).
 inline Lines Expand(Lines lines, const std::string& source, const std::string& dest) {
     for (std::string& line : lines) {
-        for (const auto& [key, value] : {std::pair{"{Source}", source}, std::pair{"{Dest}", dest}}) {
+        for (const auto& [key, value] :
+             {std::pair{"{Source}", ToWindowsPath(source)}, std::pair{"{Dest}", ToWindowsPath(dest)}}) {
             for (auto at = line.find(key); at != std::string::npos; at = line.find(key, at + value.size())) {
                 line.replace(at, std::string(key).size(), value);
             }
@@ -49,6 +52,7 @@ class SaveWorkflowTest : public ::testing::Test {
 
     void SetUp() override {
         fs::create_directories(dir_.Path() / "CD");
+        fs::create_directories(dir_.Path() / "Game" / "Data Files");
         inputs_ = {GameDataDir(), true, CdPath()};
     }
 
@@ -114,7 +118,7 @@ class SaveWorkflowTest : public ::testing::Test {
     }
 
     Lines Header() const {
-        return {"REM ----- New model from \"" + opened_ + "\"",
+        return {"REM ----- New model from \"" + ToWindowsPath(opened_) + "\"",
                 "REM This file can be used for extract modified model and textures to separate Data Files "
                 "structure",
                 "MKDIR \"Data Files\"",
@@ -127,8 +131,9 @@ class SaveWorkflowTest : public ::testing::Test {
     Lines Complete(const std::vector<Lines>& groups, const std::string& target = "chest02.nif") const {
         Lines lines = Header();
         for (const Lines& group : groups) lines.insert(lines.end(), group.begin(), group.end());
-        lines.push_back("REM modifyed model \"" + opened_ + "\" -) \"" + dir_.File(target) + "\"");
-        lines.push_back("COPY /B \"" + dir_.File(target) + "\" Meshes");
+        const std::string saved = ToWindowsPath(dir_.File(target));
+        lines.push_back("REM modifyed model \"" + ToWindowsPath(opened_) + "\" -) \"" + saved + "\"");
+        lines.push_back("COPY /B \"" + saved + "\" Meshes");
         return lines;
     }
 

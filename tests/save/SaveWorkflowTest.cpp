@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 
 #include "SaveWorkflowFixture.h"
@@ -174,12 +175,38 @@ TEST_F(SaveWorkflowTest, CancelWritesNothing) {
     EXPECT_EQ(ImageContent(), mesh_.Bytes);
 }
 
-TEST_F(SaveWorkflowTest, NoMeshLoadedGivesEightLinesAndAnEmptyMesh) {
-    const Lines lines = Save();
-    EXPECT_EQ(lines, Complete({}));
-    EXPECT_EQ(lines[0], "REM ----- New model from \"\"");
-    EXPECT_TRUE(ReadBytes(dir_.Path() / "chest02.nif").empty());
-    EXPECT_TRUE(ui_.boxes.empty());
+// With no mesh loaded there is nothing to save: the file the user would pick
+// must not be emptied.
+TEST_F(SaveWorkflowTest, NoMeshLoadedShowsOneBoxAndWritesNothing) {
+    WriteText(dir_.Path() / "chest02.nif", "the user's mesh");
+    ui_.answers.push_back(dir_.File("chest02.nif"));
+
+    EXPECT_FALSE(workflow_.SaveAs(ui_, ""));
+
+    EXPECT_EQ(ui_.boxes, (std::vector<Box>{{kNoMeshText, kNoMeshCaption, MessageIcon::Error}}));
+    EXPECT_EQ(ui_.dialogs, 0);
+    EXPECT_EQ(ListFiles(dir_.Path()), (Lines{"chest02.nif"}));
+    EXPECT_EQ(ReadText(dir_.Path() / "chest02.nif"), "the user's mesh");
+}
+
+// Without the game's folder there is nowhere to put textures: none is placed and
+// no folder is made, the mesh and the script are written, and the user is told once.
+TEST_F(SaveWorkflowTest, NoGameFolderPlacesNoTextureAndSaysSoOnce) {
+    inputs_.gameDataDir = dir_.File("Moved") + "\\Data Files";
+    Load({"tx_a.dds", "tx_b.tga"});
+    PutOriginal("tx_a.dds", "pixels");
+    Rename(0, "tx_c.dds");
+    Rename(1, "tx_d.dds");
+    const Lines notPlaced = {"REM texture not placed, game folder not found \"{Source}\" -) \"{Dest}\""};
+
+    EXPECT_EQ(Save(), Complete({Expand(notPlaced, CdPath() + "tx_a.dds", "tx_c.dds"),
+                                Expand(notPlaced, "tx_b.tga", "tx_d.dds")}));
+    EXPECT_EQ(ui_.boxes, (std::vector<Box>{{kNoGameFolderText, inputs_.gameDataDir, MessageIcon::Warning}}));
+    EXPECT_FALSE(fs::exists(dir_.Path() / "Moved"));
+    EXPECT_EQ(ReadBytes(dir_.Path() / "chest02.nif"), Patched({{0, "tx_c.dds"}, {1, "tx_d.dds"}}));
+    ASSERT_TRUE(report_);
+    EXPECT_TRUE(report_->AnyNotPlaced());
+    EXPECT_TRUE(codec_.saved.empty());
 }
 
 TEST_F(SaveWorkflowTest, UnchangedEntriesAreNeitherPatchedNorPlaced) {
@@ -315,8 +342,52 @@ TEST_F(SaveWorkflowTest, NewNameInASubfolderIsPlacedOnlyWhereTheSubfolderExists)
     }
 }
 
+// A conversion that fails removes nothing: what stands at Dest then was made by
+// someone else (a link, another program's texture written at the same moment).
+TEST_F(SaveWorkflowTest, AFailedConversionRemovesNothingItDidNotMake) {
+    const std::string dest = TexturesDir() + "tx_b.dds";
+    const fs::path at = TexturesFolder() / "tx_b.dds";
+    struct Case {
+        const char* what;
+        std::function<void()> before;  // what stands at Dest when the save starts
+        std::function<void(const std::string&)> during;
+        std::function<bool()> kept;
+    };
+    const Case cases[] = {
+        {"a link that leads nowhere",
+         [&] { fs::create_symlink(dir_.Path() / "elsewhere.dds", at); },
+         {},
+         [&] { return fs::is_symlink(at) && !fs::exists(dir_.Path() / "elsewhere.dds"); }},
+        {"a link to a folder",
+         [&] { fs::create_directory_symlink(dir_.Path() / "CD", at); },
+         {},
+         [&] { return fs::is_symlink(at) && fs::is_directory(dir_.Path() / "CD"); }},
+        {"another program's texture", [] {}, [&](const std::string&) { WriteText(at, "theirs"); },
+         [&] { return ReadText(at) == "theirs"; }},
+    };
+    PutOriginal("tx_a.tga", "pixels");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(TexturesFolder());
+        fs::create_directories(TexturesFolder());
+        try {
+            c.before();
+        } catch (const fs::filesystem_error&) {
+            continue;  // no symbolic links here (Windows without the right to make them)
+        }
+        ui_ = ScriptedSaveUi();
+        codec_.duringSave = c.during;
+        Load({"tx_a.tga"});
+        Rename(0, "tx_b.dds");
+
+        EXPECT_EQ(Save(), Complete({Expand(kCopyFailed, CdPath() + "tx_a.tga", dest)}));
+        EXPECT_EQ(ui_.boxes, (std::vector<Box>{{kConversionNotCopiedText, dest, MessageIcon::Error}}));
+        EXPECT_TRUE(c.kept());
+    }
+}
+
 TEST_F(SaveWorkflowTest, TexturesFolderThatCannotBeMadeFailsEveryEntry) {
-    WriteText(dir_.Path() / "Game", "a file where the game folder should be");
+    WriteText(TexturesFolder(), "a file where the textures folder should be");
     Load({"tx_a.dds", "tx_b.tga"});
     PutOriginal("tx_a.dds", "a");
     PutOriginal("tx_b.tga", "b");

@@ -144,7 +144,8 @@ TEST_F(OptionsWindowTest, CancelKeepsToggledControlsInForceAndSavesNothing) {
     EXPECT_TRUE(Key().empty());
 }
 
-TEST_F(OptionsWindowTest, OkWritesTheValuesAndLeavesTempDir) {
+// The folder typed or chosen is the preview's from "OK" on, not only after a restart.
+TEST_F(OptionsWindowTest, OkWritesTheValuesAndTakesTheTemporaryFolderShown) {
     Start();
     WithOptionsOpen([this] {
         QTest::mouseClick(Form2().CheckBox1, Qt::LeftButton);
@@ -159,7 +160,7 @@ TEST_F(OptionsWindowTest, OkWritesTheValuesAndLeavesTempDir) {
     });
     EXPECT_FALSE(Form2().isVisible());
     EXPECT_EQ(Form2().result(), QDialog::Accepted);
-    EXPECT_EQ(Form2().TempDir(), "\\");
+    EXPECT_EQ(Form2().TempDir(), "C:\\work\\");
     const MemoryRegistry::Key& key = Key();
     ASSERT_EQ(key.size(), 5u);
     EXPECT_EQ(key.at(kAnyLengthValue).data, (std::vector<std::uint8_t>{1, 0, 0, 0}));
@@ -201,7 +202,7 @@ TEST_F(OptionsWindowTest, BrowseButtonsFillTheirBoxOnlyWhenConfirmed) {
     EXPECT_EQ(Form2().Edit1->text(), "/media/cdrom");
     QTest::mouseClick(Form2().Button3, Qt::LeftButton);
     EXPECT_EQ(Form2().Edit2->text(), "/home/me/tmp");
-    EXPECT_EQ(Form2().TempDir(), "\\");  // a chosen folder counts from the next toggle
+    EXPECT_EQ(Form2().TempDir(), "/home/me/tmp\\");  // a chosen folder counts at once
     EXPECT_EQ(fake.folders.titles,
               (std::vector<QString>{"TES CS CDROM Path", "TES CS CDROM Path", "Select temporary folder"}));
 }

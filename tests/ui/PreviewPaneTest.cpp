@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <QBuffer>
 #include <QImage>
 #include <QLabel>
 #include <cstdint>
@@ -67,6 +69,44 @@ TEST(PreviewPaneTest, AFailedLoadRaisesTheControlsErrorAndKeepsThePicture) {
     EXPECT_EQ(LoadError(pane, dir.File("temp.bmp")), "Bitmap image is not valid");
     EXPECT_EQ(LoadError(pane, dir.File("png.bmp")), "Bitmap image is not valid");
     EXPECT_EQ(Shown(picture), QColor(Qt::green));
+}
+
+std::vector<unsigned char> BitmapBytes(QColor colour) {
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return {bytes.begin(), bytes.end()};
+}
+
+// The temporary folder is the user's to choose, and its name need not be UTF-8.
+TEST(PreviewPaneTest, APictureInAFolderNamedInAnotherEncodingLoads) {
+    TempDir dir;
+    const std::string folder = dir.File("Temp \xE9t\xE9");
+    std::filesystem::create_directory(folder);
+    test::WriteBytes(folder + "/temp.bmp", BitmapBytes(Qt::blue));
+    QLabel status;
+    QLabel picture;
+    PreviewPane pane(&status, &picture);
+    EXPECT_EQ(LoadError(pane, folder + "/temp.bmp"), "");
+    EXPECT_EQ(Shown(picture), QColor(Qt::blue));
+}
+
+// Someone who may write to the temporary folder must not make the preview show
+// another file or wait on a pipe.
+TEST(PreviewPaneTest, ALinkOrPipeInPlaceOfThePreviewFileIsNoPicture) {
+    TempDir dir;
+    test::WriteBytes(dir.Path() / "other.bmp", BitmapBytes(Qt::red));
+    std::filesystem::create_symlink(dir.Path() / "other.bmp", dir.Path() / "link.bmp");
+    ASSERT_EQ(::mkfifo(dir.File("pipe.bmp").c_str(), 0600), 0);
+    QLabel status;
+    QLabel picture;
+    PreviewPane pane(&status, &picture);
+    EXPECT_EQ(LoadError(pane, dir.File("link.bmp")), "Cannot open file " + dir.File("link.bmp"));
+    EXPECT_EQ(LoadError(pane, dir.File("pipe.bmp")), "Cannot open file " + dir.File("pipe.bmp"));
+    EXPECT_TRUE(picture.pixmap().isNull());
 }
 
 // An uncompressed bitmap of 24 or 32 bits whose pixel at (x, y) has the colour

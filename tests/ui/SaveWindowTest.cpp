@@ -6,9 +6,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 #include <memory>
 
 #include "core/MeshImage.h"
+#include "support/FakeWinePrefix.h"
 #include "support/TempDir.h"
 #include "ui/Application.h"
 #include "ui/Text.h"
@@ -33,6 +35,7 @@ class SaveWindowTest : public ::testing::Test {
     QString startFolder = QDir::currentPath();
 
     void SetUp() override {
+        std::filesystem::create_directories(dir.Path() / "Morrowind" / "Data Files");
         const std::string dataDir = dir.File("Morrowind/Data Files");
         fake.gameDataDir = [dataDir] { return dataDir; };
         windows = std::make_unique<ApplicationWindows>(fake.services);
@@ -95,6 +98,16 @@ TEST_F(SaveWindowTest, BadNameLengthRefusesWithOneBoxAndNoDialog) {
     EXPECT_EQ(fake.messages.shown[0].caption, "Error");
 }
 
+TEST_F(SaveWindowTest, WithNoMeshLoadedSaveAsSaysSoAndAsksForNoFile) {
+    test::WriteText(dir.Path() / "chest.nif", "a mesh");
+    fake.files.Choose(PathToQString(dir.File("chest.nif")));
+    QTest::mouseClick(Form1().Button2, Qt::LeftButton);
+    EXPECT_TRUE(fake.files.requests.empty());
+    ASSERT_EQ(fake.messages.shown.size(), 1u);
+    EXPECT_EQ(fake.messages.shown[0].text, "No mesh loaded, nothing to save!");
+    EXPECT_EQ(test::ReadText(dir.Path() / "chest.nif"), "a mesh");
+}
+
 TEST_F(SaveWindowTest, NameOfAnotherLengthSavesOnceTheOptionsAllowIt) {
     const auto original = ReadBytes(DataFile(DeckMesh));
     fake.files.Choose(PathToQString(DataFile(DeckMesh).string()));
@@ -129,6 +142,27 @@ TEST_F(SaveWindowTest, SaveOfAHeldTargetEndsInOneErrorReport) {
     ASSERT_EQ(fake.messages.shown.size(), 1u);
     EXPECT_EQ(fake.messages.shown[0].text, "I/O error 32.");
     EXPECT_EQ(fake.messages.shown[0].caption, "Velmora");
+}
+
+// The dialogs answer POSIX paths; the script is run by Wine's command
+// interpreter, so it names every file as Wine finds it.
+TEST_F(SaveWindowTest, TheScriptNamesTheDialogsPathsAsWineFindsThem) {
+    test::FakeWinePrefix wine("c");
+    std::filesystem::create_directories(wine.Drive('c') / "Mods");
+    std::filesystem::copy_file(DataFile(DeckMesh), wine.Drive('c') / "Mods" / "deck.nif");
+    fake.files.Choose(PathToQString((wine.Drive('c') / "Mods" / "deck.nif").string()));
+    QTest::mouseClick(Form1().Button1, Qt::LeftButton);
+    fake.files.Choose(PathToQString(dir.File("saved.nif")));
+    QTest::mouseClick(Form1().Button2, Qt::LeftButton);
+
+    std::string saved = "Z:" + dir.File("saved.nif");
+    std::replace(saved.begin(), saved.end(), '/', '\\');
+    const std::string script = test::ReadText(dir.Path() / "saved.LOG");
+    EXPECT_EQ(script.substr(0, script.find("\r\n")), "REM ----- New model from \"C:\\Mods\\deck.nif\"");
+    EXPECT_NE(script.find("\r\nREM modifyed model \"C:\\Mods\\deck.nif\" -) \"" + saved + "\"\r\n"),
+              std::string::npos)
+        << script;
+    EXPECT_NE(script.find("\r\nCOPY /B \"" + saved + "\" Meshes\r\n"), std::string::npos) << script;
 }
 
 }  // namespace
