@@ -1,5 +1,6 @@
 #include "app/SystemServices.h"
 
+#include "files/GameData.h"
 #include "files/GameFolders.h"
 #include "files/WorkerCodec.h"
 #include "platform/FileServices.h"
@@ -20,11 +21,12 @@ int WithSystemServices(const std::function<int(AppServices&)>& run) {
                          messageBoxes,
                          folderBrowser,
                          *registry,
-                         [&registry] { return ReadGameDataDir(*registry); },
+                         [&registry] { return ReadGameDataDirOrOpenMw(*registry); },
                          [] { return SystemTempPath(); },
                          [] {},  // the worker initialises the image library itself
                          codec,
-                         SystemFileServices()};
+                         SystemFileServices(),
+                         [&registry] { return ReadInstalledGameSources(*registry); }};
     return run(services);
 }
 

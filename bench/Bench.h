@@ -37,6 +37,7 @@ void RegisterScanBenchmarks(const Options& options, std::vector<Ratio>& ratios);
 void RegisterLoadBenchmarks(const Options& options, std::vector<Ratio>& ratios);
 void RegisterRewriteBenchmarks(const Options& options, std::vector<Ratio>& ratios);
 void RegisterPreviewBenchmarks(const Options& options, std::vector<Ratio>& ratios);
+void RegisterGameDataBenchmarks(const Options& options, std::vector<Ratio>& ratios);
 
 // The files the benchmarks make live in one folder of their own, removed at exit.
 class ScratchFolder {

@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
     std::vector<Ratio> ratios;
     RegisterScanBenchmarks(options, ratios);
     RegisterLoadBenchmarks(options, ratios);
+    RegisterGameDataBenchmarks(options, ratios);
     RegisterRewriteBenchmarks(options, ratios);
 #ifdef VELMORA_BENCH_PREVIEW
     RegisterPreviewBenchmarks(options, ratios);

@@ -12,6 +12,7 @@ constexpr const char* kOverview =
     "\n"
     "Commands:\n"
     "  list      show every texture name of the meshes\n"
+    "  check     show the texture names the game finds nowhere\n"
     "  rename    give texture names new names of the same length and save the meshes\n"
     "  help      show the help of a command\n"
     "\n"
@@ -27,12 +28,16 @@ constexpr const char* kOverview =
     "or its input was refused and nothing was written.\n";
 
 constexpr const char* kListHelp =
-    "Usage: velmora-cli list [--json] PATH...\n"
+    "Usage: velmora-cli list [--json] [--resolve] PATH...\n"
     "Shows one row per texture record of each mesh: the mesh's path, the offset of\n"
     "the record in the file and the texture name it holds, in file order.\n"
     "\n"
     "  --json      write a JSON array of {\"mesh\", \"offset\", \"name\"} objects instead\n"
     "              of tab-separated text with a header line\n"
+    "  --resolve   add where the game finds each texture: a fourth column \"found\"\n"
+    "              holding the file's path, ARCHIVE|ENTRY for a file inside a BSA\n"
+    "              archive, or nothing; in JSON a key \"found\" with {\"file\": PATH},\n"
+    "              {\"archive\": PATH, \"entry\": NAME} or null\n"
     "  -h, --help  show this help\n"
     "\n"
     "Names are text in the game's code page (Windows-1252) and are shown as UTF-8.\n"
@@ -40,7 +45,26 @@ constexpr const char* kListHelp =
     "pictures (U+2400 to U+241F), so each record stays one line; JSON holds them\n"
     "exactly.\n"
     "A mesh that cannot be read is reported on standard error and the others are\n"
-    "listed; the exit status is then 1.\n";
+    "listed; the exit status is then 1.\n"
+    "\n"
+    "A texture is looked for as the game looks for it: in its data folders (loose\n"
+    "files first) and archives (Morrowind.bsa and those Morrowind.ini names; without\n"
+    "the game's registry key, the folders and archives of OpenMW's openmw.cfg),\n"
+    "with \"textures\\\" put in front of the name, \".dds\" tried before the name's own\n"
+    "extension, and then the bare file name directly in Textures. A damaged\n"
+    "archive is named on standard error and left out.\n";
+
+constexpr const char* kCheckHelp =
+    "Usage: velmora-cli check [--json] PATH...\n"
+    "Shows, in the form of 'list', only the texture records whose texture the game\n"
+    "finds nowhere (see 'velmora-cli list --help' for where it looks): a check\n"
+    "before an add-on is released.\n"
+    "\n"
+    "  --json      write a JSON array instead of tab-separated text\n"
+    "  -h, --help  show this help\n"
+    "\n"
+    "The exit status is 1 when any texture is missing or a mesh cannot be read,\n"
+    "0 otherwise.\n";
 
 constexpr const char* kRenameHelp =
     "Usage: velmora-cli rename (--set OLD=NEW)... | --map FILE  --to TARGET [--any-length] [--dry-run]\n"
@@ -136,18 +160,25 @@ UsageError UnknownOption(const std::string& arg, const std::string& command) {
     return {"unknown option '" + arg + "'", command};
 }
 
+// "list" and "check", which is a list of the textures found nowhere.
 ParsedCommand ParseList(const std::vector<std::string>& args) {
     ListCommand list;
-    const auto stop =
-        WalkArguments(args, "list", list.paths, [&](std::size_t& i) -> std::optional<UsageError> {
-            if (args[i] == "--json") {
-                list.json = true;
-                return std::nullopt;
-            }
-            return UnknownOption(args[i], "list");
-        });
+    const std::string& name = args[0];
+    list.check = name == "check";
+    const auto stop = WalkArguments(args, name, list.paths, [&](std::size_t& i) -> std::optional<UsageError> {
+        if (args[i] == "--json") {
+            list.json = true;
+            return std::nullopt;
+        }
+        if (args[i] == "--resolve" && !list.check) {
+            list.resolve = true;
+            return std::nullopt;
+        }
+        return UnknownOption(args[i], name);
+    });
     if (stop) return *stop;
-    if (list.paths.empty()) return UsageError{"no mesh or folder given", "list"};
+    if (list.paths.empty()) return UsageError{"no mesh or folder given", name};
+    list.resolve = list.resolve || list.check;
     return list;
 }
 
@@ -203,12 +234,12 @@ ParsedCommand ParseArguments(const std::vector<std::string>& args) {
     if (command == "help") {
         if (args.size() > 2) return UsageError{"help takes at most one command", ""};
         const std::string topic = args.size() == 2 ? args[1] : std::string();
-        if (!topic.empty() && topic != "list" && topic != "rename" && topic != "help") {
+        if (!topic.empty() && topic != "list" && topic != "check" && topic != "rename" && topic != "help") {
             return UsageError{"unknown command '" + topic + "'", ""};
         }
         return HelpCommand{topic};
     }
-    if (command == "list") return ParseList(args);
+    if (command == "list" || command == "check") return ParseList(args);
     if (command == "rename") return ParseRename(args);
     return UsageError{"unknown command '" + command + "'", ""};
 }
@@ -230,6 +261,7 @@ std::string VersionText() {
 
 std::string HelpText(const std::string& topic) {
     if (topic == "list") return kListHelp;
+    if (topic == "check") return kCheckHelp;
     if (topic == "rename") return kRenameHelp;
     return kOverview;
 }

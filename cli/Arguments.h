@@ -20,6 +20,8 @@ struct VersionCommand {};
 
 struct ListCommand {
     bool json = false;
+    bool resolve = false;  // add where the game finds each texture
+    bool check = false;    // the "check" command: only the textures found nowhere
     std::vector<std::string> paths;
 };
 

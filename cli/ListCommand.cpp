@@ -1,8 +1,12 @@
 #include "cli/ListCommand.h"
 
+#include <memory>
+
+#include "cli/GameLookup.h"
 #include "cli/MeshInput.h"
 #include "cli/Text.h"
 #include "core/MeshImage.h"
+#include "platform/Registry.h"
 
 namespace velmora::cli {
 
@@ -10,16 +14,27 @@ namespace {
 
 constexpr std::size_t kRowsPart = std::size_t{64} << 10;
 
-void AppendRow(std::string& rows, bool json, bool& first, const std::string& mesh, const TTextureRef& ref) {
+// found: where the game finds the texture, when the command asks.
+void AppendRow(std::string& rows, bool json, bool& first, const std::string& mesh, const TTextureRef& ref,
+               const TextureLocation* found) {
     const std::string name = GameTextToUtf8(std::string(ref.Name));
     if (json) {
         rows += first ? "\n  " : ",\n  ";
         rows += "{\"mesh\": " + JsonString(mesh) + ", \"offset\": " + std::to_string(ref.RecordOffset) +
-                ", \"name\": " + JsonString(name) + "}";
+                ", \"name\": " + JsonString(name);
+        if (found != nullptr) rows += ", \"found\": " + FoundJson(*found);
+        rows += "}";
     } else {
-        rows += TsvField(mesh) + '\t' + std::to_string(ref.RecordOffset) + '\t' + TsvField(name) + '\n';
+        rows += TsvField(mesh) + '\t' + std::to_string(ref.RecordOffset) + '\t' + TsvField(name);
+        if (found != nullptr) rows += '\t' + FoundField(*found);
+        rows += '\n';
     }
     first = false;
+}
+
+// The game's data as its registry key and its own settings files name it.
+std::unique_ptr<TextureResolver> MakeResolver(Console& console) {
+    return std::make_unique<TextureResolver>(ReadInstalledGameSources(*OpenSystemRegistry()), console);
 }
 
 }  // namespace
@@ -27,9 +42,13 @@ void AppendRow(std::string& rows, bool json, bool& first, const std::string& mes
 int RunList(const ListCommand& command, Console& console) {
     bool allRead = true;
     const std::vector<MeshPath> meshes = CollectMeshesReporting(command.paths, console, allRead);
+    const std::unique_ptr<TextureResolver> resolver = command.resolve ? MakeResolver(console) : nullptr;
+    bool anyMissing = false;
 
-    console.Write(command.json ? "[" : "mesh\toffset\tname\n");
-    Progress progress(console.Err(), console.ShowProgress(), "list", meshes.size());
+    console.Write(command.json                        ? "["
+                  : command.resolve && !command.check ? "mesh\toffset\tname\tfound\n"
+                                                      : "mesh\toffset\tname\n");
+    Progress progress(console.Err(), console.ShowProgress(), command.check ? "check" : "list", meshes.size());
     console.SetProgress(&progress);
     TMeshImage image;
     std::string rows;
@@ -43,7 +62,11 @@ int RunList(const ListCommand& command, Console& console) {
         rows.clear();
         // Written in parts: the names of one mesh together can be far larger than the mesh.
         for (const TTextureRef& ref : FindTextureRecords(image)) {
-            AppendRow(rows, command.json, first, meshes[i].path, ref);
+            const TextureLocation* found = resolver ? &resolver->Find(std::string(ref.Name)) : nullptr;
+            const bool missing = found != nullptr && found->kind == TextureLocation::Kind::Nowhere;
+            anyMissing = anyMissing || missing;
+            if (command.check && !missing) continue;
+            AppendRow(rows, command.json, first, meshes[i].path, ref, command.check ? nullptr : found);
             if (rows.size() >= kRowsPart) {
                 console.Write(rows);
                 rows.clear();
@@ -55,7 +78,7 @@ int RunList(const ListCommand& command, Console& console) {
     console.SetProgress(nullptr);
     if (command.json) console.Write(first ? "]\n" : "\n]\n");
     if (!console.FinishOutput()) return kExitSomeFailed;
-    return allRead ? kExitOk : kExitSomeFailed;
+    return allRead && !(command.check && anyMissing) ? kExitOk : kExitSomeFailed;
 }
 
 }  // namespace velmora::cli

@@ -11,6 +11,7 @@
 #include "core/MeshImage.h"
 #include "core/NifRecord.h"
 #include "core/TextureList.h"
+#include "files/GameData.h"
 #include "files/GameFolders.h"
 #include "files/WorkerCodec.h"
 #include "platform/Error.h"
@@ -77,7 +78,7 @@ SearchPathInputs ReadSearchPathInputs(Console& console) {
     const std::unique_ptr<Registry> registry = OpenSystemRegistry();
     SearchPathInputs inputs;
     try {
-        inputs.gameDataDir = ReadGameDataDir(*registry);
+        inputs.gameDataDir = ReadGameDataDirOrOpenMw(*registry);
     } catch (const Error& error) {
         // As at the windows' start: reported, and the data folder stays empty.
         console.Message("", ErrorReportText(error.what()));
@@ -136,8 +137,12 @@ int RunRename(const RenameCommand& command, Console& console) {
 
     const SearchPathInputs inputs = ReadSearchPathInputs(console);
     WorkerCodec codec(DefaultImageWorkerProgram());
+    // Where the search path finds no original, the game's own data folders and archives.
+    GameDataView gameData(ReadInstalledGameSources(*OpenSystemRegistry()));
+    for (const std::string& message : gameData.Refresh()) console.Message("", message);
     // One planner for the whole run: a texture that one mesh would place is there for the next.
     SavePlanner planner(files);
+    planner.SetGameData(&gameData);
 
     std::size_t saved = 0;
     std::size_t untouched = 0;
@@ -217,6 +222,7 @@ int RunRename(const RenameCommand& command, Console& console) {
             if (!folder.empty()) (void)files.ForceDirectories(folder);
             SaveWorkflow save(
                 image, list, [&inputs] { return inputs; }, codec, files);
+            save.SetGameData(&gameData);
             save.AllowAnyLength([&command] { return command.anyLength; });
             // Each texture's message as the save goes, as the windows show it.
             const SaveReport done = save.Save(mesh, target, [&console](const PlacementResult& result) {

@@ -19,7 +19,7 @@ bool IsFile(FileServices& files, const std::string& path) {
 
 }  // namespace
 
-std::string ReadGameDataDir(Registry& registry) {
+std::string ReadGameInstallPath(Registry& registry) {
     KeyCloser closer(registry);
     // Whether the key opens is not asked: without it no value is found.
     (void)registry.OpenKeyReadOnly(RegistryRoot::LocalMachine, kGameKey);
@@ -27,7 +27,11 @@ std::string ReadGameDataDir(Registry& registry) {
     if (installed.status == StringValueStatus::WrongType) {
         throw Error("Invalid data type for '" + std::string(kGameInstalledPathValue) + "'");
     }
-    return installed.text + "\\Data Files";
+    return installed.text;
+}
+
+std::string ReadGameDataDir(Registry& registry) {
+    return ReadGameInstallPath(registry) + "\\Data Files";
 }
 
 std::string GameMeshesDir(const std::string& gameDataDir) {

@@ -15,6 +15,9 @@ inline constexpr const char* kGameInstalledPathValue = "Installed Path";
 // by "\Data Files". Raises Error("Invalid data type for 'Installed Path'") for a
 // value that is no string.
 std::string ReadGameDataDir(Registry& registry);
+// The "Installed Path" alone, empty when there is no game key or value; raises as
+// ReadGameDataDir does.
+std::string ReadGameInstallPath(Registry& registry);
 
 // gameDataDir + "\Meshes"
 std::string GameMeshesDir(const std::string& gameDataDir);

@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 namespace velmora {
 
@@ -12,6 +13,15 @@ class ImageCodec {
     virtual ~ImageCodec() = default;
     // Reads the file into the current image; false when it cannot be read.
     [[nodiscard]] virtual bool LoadImage(const std::string& path) = 0;
+    // Reads a texture held in memory (an archive entry) into the current image;
+    // its name tells the format by the extension, as a file's would. A codec that
+    // reads only files answers false.
+    [[nodiscard]] virtual bool LoadImageBytes(const std::string& name,
+                                              const std::vector<unsigned char>& bytes) {
+        (void)name;
+        (void)bytes;
+        return false;
+    }
     // Writes the current image to a new file at path; false when it cannot.
     [[nodiscard]] virtual bool SaveImage(const std::string& path) = 0;
     // The bytes of the file that the last SaveImage wrote, where the codec still

@@ -17,6 +17,9 @@ inline constexpr unsigned char kGreeting[8] = {'V', 'L', 'M', 'I', 'W', 0, 0, 1}
 
 // Payload: the native path of a file to read into the current image.
 inline constexpr unsigned char kLoad = 'L';
+// Payload: the name of a texture held in memory, whose extension tells its format;
+// the request goes on with a std::uint64_t length and that many bytes of the texture.
+inline constexpr unsigned char kLoadBytes = 'M';
 // Payload: the extension (with its ".") naming the format of the encoded current image.
 inline constexpr unsigned char kEncode = 'E';
 
@@ -25,7 +28,8 @@ inline constexpr unsigned char kFailure = 0;
 
 // Paths and extensions are far shorter; a longer payload is a broken request.
 inline constexpr std::uint32_t kMaxPayload = 64 * 1024;
-// The worker cannot hold more under its memory limit; a longer answer is a lie.
+// The worker cannot hold more under its memory limit; a longer answer is a lie,
+// and a longer texture cannot be read there.
 inline constexpr std::uint64_t kMaxEncodedSize = std::uint64_t{1} << 30;
 
 }  // namespace velmora::imageworker

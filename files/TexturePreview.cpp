@@ -1,5 +1,7 @@
 #include "files/TexturePreview.h"
 
+#include "platform/Error.h"
+
 namespace velmora {
 
 TexturePreview::TexturePreview(ImageCodec& codec, FileServices& files, PreviewView& view,
@@ -12,10 +14,8 @@ void TexturePreview::Refresh(const std::string& textureName, const SearchPathInp
         BuildTextureSearchPath(search.gameDataDir, search.cdSwitch, search.cdPath, style_);
     const std::string texture = FindFileOnPath(textureName, folders, files_, style_);
     if (texture.empty()) {
-        ShowStatusOnly(kImageNotFoundText);
-        return;
-    }
-    if (!codec_.LoadImage(texture)) {
+        if (!LoadFromGameData(textureName)) return;
+    } else if (!codec_.LoadImage(texture)) {
         ShowStatusOnly(kImageLoadErrorText);
         return;
     }
@@ -42,6 +42,26 @@ void TexturePreview::Refresh(const std::string& textureName, const SearchPathInp
     }
     RemovePreviewFile(previewFile);
     view_.SetStatusText("");
+}
+
+bool TexturePreview::LoadFromGameData(const std::string& textureName) {
+    const TextureLocation found = gameData_ != nullptr ? gameData_->Find(textureName) : TextureLocation{};
+    if (found.kind == TextureLocation::Kind::Nowhere) {
+        ShowStatusOnly(kImageNotFoundText);
+        return false;
+    }
+    bool loaded = false;
+    if (found.kind == TextureLocation::Kind::File) {
+        loaded = codec_.LoadImage(found.path);
+    } else {
+        try {
+            loaded = codec_.LoadImageBytes(found.entry, gameData_->ReadEntry(found));
+        } catch (const Error&) {
+            // An archive that cannot be read holds a texture that cannot be read.
+        }
+    }
+    if (!loaded) ShowStatusOnly(kImageLoadErrorText);
+    return loaded;
 }
 
 void TexturePreview::ShowStatusOnly(const char* text) {

@@ -3,6 +3,7 @@
 #include <span>
 #include <string>
 
+#include "files/GameData.h"
 #include "files/GameFolders.h"
 #include "files/ImageCodec.h"
 #include "platform/FileServices.h"
@@ -51,13 +52,20 @@ class TexturePreview {
     // preview file has been deleted; the status text then stays as it was.
     void Refresh(const std::string& textureName, const SearchPathInputs& search, const std::string& tempDir);
 
+    // Where the search path finds nothing, the texture the game would load is
+    // shown: a loose file or an archive entry, read from memory. None by default.
+    void SetGameData(const GameDataView* gameData) { gameData_ = gameData; }
+
   private:
     void ShowStatusOnly(const char* text);
+    // Loads what the game would load; false, with the status shown, when it cannot.
+    bool LoadFromGameData(const std::string& textureName);
     void RemovePreviewFile(const std::string& previewFile);
 
     ImageCodec& codec_;
     FileServices& files_;
     PreviewView& view_;
+    const GameDataView* gameData_ = nullptr;
     PathStyle style_;
 };
 

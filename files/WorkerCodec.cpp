@@ -46,11 +46,17 @@ protocol::ReceiveBytes WorkerCodec::Receiver(Clock::time_point deadline) {
     };
 }
 
-bool WorkerCodec::Ask(unsigned char command, const std::string& payload, Clock::time_point deadline) {
+bool WorkerCodec::Ask(unsigned char command, const std::string& payload, Clock::time_point deadline,
+                      const std::vector<unsigned char>* body) {
     if (payload.size() > protocol::kMaxPayload || !EnsureWorker(deadline)) return false;
     const auto length = static_cast<std::uint32_t>(payload.size());
+    const auto sendBody = [&] {
+        const std::uint64_t size = body->size();
+        return worker_.Send(&size, sizeof size, deadline) &&
+               worker_.Send(body->data(), body->size(), deadline);
+    };
     if (worker_.Send(&command, 1, deadline) && worker_.Send(&length, sizeof length, deadline) &&
-        worker_.Send(payload.data(), payload.size(), deadline)) {
+        worker_.Send(payload.data(), payload.size(), deadline) && (body == nullptr || sendBody())) {
         const protocol::Reply reply = protocol::ReadReply(Receiver(deadline));
         if (reply != protocol::Reply::Broken) return reply == protocol::Reply::Success;
     }
@@ -78,6 +84,12 @@ bool WorkerCodec::LoadImage(const std::string& path) {
         return false;
     }
     return Ask(protocol::kLoad, native, deadline);
+}
+
+bool WorkerCodec::LoadImageBytes(const std::string& name, const std::vector<unsigned char>& bytes) {
+    const auto deadline = Clock::now() + limits_.perOperation;
+    if (bytes.empty() || bytes.size() > protocol::kMaxEncodedSize) return false;
+    return Ask(protocol::kLoadBytes, name, deadline, &bytes);
 }
 
 bool WorkerCodec::SaveImage(const std::string& path) {

@@ -30,6 +30,8 @@ class WorkerCodec final : public ImageCodec {
     ~WorkerCodec() override;
 
     [[nodiscard]] bool LoadImage(const std::string& path) override;
+    [[nodiscard]] bool LoadImageBytes(const std::string& name,
+                                      const std::vector<unsigned char>& bytes) override;
     [[nodiscard]] bool SaveImage(const std::string& path) override;
     std::span<const unsigned char> LastSaved() const override;
 
@@ -42,7 +44,9 @@ class WorkerCodec final : public ImageCodec {
     [[nodiscard]] bool EnsureWorker(Clock::time_point deadline);
     // Sends a request and reads the status byte of its answer; false for a failure
     // of the library and for a worker that misbehaved, which is then ended.
-    [[nodiscard]] bool Ask(unsigned char command, const std::string& payload, Clock::time_point deadline);
+    // A request may carry bytes after its payload (a texture sent in memory).
+    [[nodiscard]] bool Ask(unsigned char command, const std::string& payload, Clock::time_point deadline,
+                           const std::vector<unsigned char>* body = nullptr);
     [[nodiscard]] bool ReceiveEncoded(std::vector<unsigned char>& bytes, Clock::time_point deadline);
     imageworker::ReceiveBytes Receiver(Clock::time_point deadline);
 

@@ -40,6 +40,8 @@ class File {
 
     bool IsOpen() const noexcept;
     std::int64_t Size() const;
+    // Moves the position of the next Read or Write to offset bytes from the start.
+    void Seek(std::int64_t offset);
     // Reads up to count bytes; fewer only at the end of the file.
     [[nodiscard]] std::size_t Read(void* buffer, std::size_t count);
     // Writes up to count bytes and tells how many were written; fewer means the

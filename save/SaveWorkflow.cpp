@@ -5,7 +5,9 @@
 
 #include "core/NifRecord.h"
 #include "files/GameFolders.h"
+#include "files/TexturePlacement.h"
 #include "platform/Error.h"
+#include "platform/File.h"
 #include "save/ExportScript.h"
 
 namespace velmora {
@@ -43,9 +45,13 @@ SaveLocations LocationsFor(const SearchPathInputs& inputs, const PathStyle& styl
 }
 
 TexturePlacement PlanPlacement(const TTextureEntry& entry, const SaveLocations& where, FileServices& files,
-                               const PathStyle& style) {
-    TexturePlacement placement{
-        entry, {}, where.texturesDir + entry.Name, false, PlacementAction::AlreadyPresent};
+                               const PathStyle& style, const GameDataView* gameData) {
+    TexturePlacement placement{entry,
+                               {},
+                               where.texturesDir + NameInTexturesFolder(entry.Name),
+                               false,
+                               PlacementAction::AlreadyPresent,
+                               {}};
     // Without the game's folder (no game key, or a game since moved) a folder made
     // for the textures would stand where the game never looks, often at the root of a drive.
     const bool gameFolderFound = files.FolderExists(where.dataDir);
@@ -55,6 +61,25 @@ TexturePlacement PlanPlacement(const TTextureEntry& entry, const SaveLocations& 
     placement.extensionChanged = ExtensionChanged(entry.Name, entry.OrigName, style);
     placement.source.path = FindFileOnPath(entry.OrigName, where.searchPath, files, style);
     placement.source.found = !placement.source.path.empty();
+    if (gameFolderFound && !placement.source.found && gameData != nullptr) {
+        const TextureLocation found = gameData->Find(entry.OrigName);
+        if (found.kind != TextureLocation::Kind::Nowhere) {
+            const TextureTarget how =
+                PlanTexturePlacement(entry.Name, entry.OrigName, found, where.texturesDir, style);
+            placement.source = {LocationText(found), true};
+            placement.inGameData = found;
+            placement.extensionChanged = how.convert;
+            if (how.dest != placement.dest) {
+                placement.dest = how.dest;
+                if (files.FileExists(placement.dest)) {
+                    placement.source = {};
+                    placement.inGameData = {};
+                    placement.extensionChanged = false;
+                    return placement;
+                }
+            }
+        }
+    }
     if (!gameFolderFound) {
         if (!placement.source.found) placement.source.path = entry.OrigName;
         placement.action = PlacementAction::NoGameFolder;
@@ -75,10 +100,11 @@ std::vector<TexturePlacement> SavePlanner::Plan(const TextureList& list, const S
     const SaveLocations where = LocationsFor(inputs, style_);
     std::vector<TexturePlacement> placements;
     for (const TTextureEntry& entry : anyLength ? ChangedEntries(list) : RenamedEntries(list)) {
-        TexturePlacement placement = PlanPlacement(entry, where, files_, style_);
+        TexturePlacement placement = PlanPlacement(entry, where, files_, style_, gameData_);
         const std::string key = PathKey(placement.dest, style_);
         if (filled_.count(key) > 0) {
             placement.source = {};
+            placement.inGameData = {};
             placement.extensionChanged = false;
             placement.action = PlacementAction::AlreadyPresent;
         } else if (placement.action == PlacementAction::Convert ||
@@ -168,7 +194,8 @@ PlacementResult SaveWorkflow::PlaceRenamedTexture(const TTextureEntry& entry, TE
                                                   const SaveLocations& where, bool patch) {
     if (patch) PatchTextureName(image_, entry.RecordOffset, entry.Name);
 
-    PlacementResult result{PlanPlacement(entry, where, files_, style_), PlacementOutcome::AlreadyPresent, {}};
+    PlacementResult result{
+        PlanPlacement(entry, where, files_, style_, gameData_), PlacementOutcome::AlreadyPresent, {}};
     const TexturePlacement& placement = result.placement;
     const std::string& source = placement.source.path;
     const std::string& dest = placement.dest;
@@ -185,7 +212,7 @@ PlacementResult SaveWorkflow::PlaceRenamedTexture(const TTextureEntry& entry, TE
     }
 
     const bool convert = placement.extensionChanged;
-    if (convert && codec_.LoadImage(source)) {
+    if (convert && LoadSource(placement)) {
         if (codec_.SaveImage(dest)) {
             script.WriteTextureConverted(source, dest);
             result.outcome = PlacementOutcome::Converted;
@@ -194,7 +221,7 @@ PlacementResult SaveWorkflow::PlaceRenamedTexture(const TTextureEntry& entry, TE
         // The codec's writer removes what it wrote itself; whatever stands at Dest
         // now is someone else's (a link, another program's texture) and stays.
     }
-    if (files_.CopyFileNoReplace(source, dest)) {
+    if (CopySource(placement)) {
         script.WriteTextureCopied(source, dest);
         result.outcome = convert ? PlacementOutcome::CopiedUnconverted : PlacementOutcome::Copied;
         if (convert) result.message = SaveMessage{kConvertedCopiedText, dest, MessageIcon::Warning};
@@ -205,6 +232,30 @@ PlacementResult SaveWorkflow::PlaceRenamedTexture(const TTextureEntry& entry, TE
     result.message =
         SaveMessage{convert ? kConversionNotCopiedText : kCopyFailedText, dest, MessageIcon::Error};
     return result;
+}
+
+bool SaveWorkflow::LoadSource(const TexturePlacement& placement) {
+    const TextureLocation& archived = placement.inGameData;
+    if (archived.kind != TextureLocation::Kind::Archive) return codec_.LoadImage(placement.source.path);
+    try {
+        return codec_.LoadImageBytes(archived.entry, gameData_->ReadEntry(archived));
+    } catch (const Error&) {
+        // An archive that cannot be read holds a texture that cannot be read.
+        return false;
+    }
+}
+
+bool SaveWorkflow::CopySource(const TexturePlacement& placement) {
+    const TextureLocation& archived = placement.inGameData;
+    if (archived.kind != TextureLocation::Kind::Archive)
+        return files_.CopyFileNoReplace(placement.source.path, placement.dest);
+    try {
+        const std::vector<unsigned char> bytes = gameData_->ReadEntry(archived);
+        WriteNewFile(placement.dest, bytes.data(), bytes.size());
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
 }
 
 }  // namespace velmora

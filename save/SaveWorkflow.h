@@ -9,6 +9,7 @@
 
 #include "core/MeshImage.h"
 #include "core/TextureList.h"
+#include "files/GameData.h"
 #include "files/GameFolders.h"
 #include "files/ImageCodec.h"
 #include "platform/FileServices.h"
@@ -93,6 +94,10 @@ struct TexturePlacement {
     std::string dest;
     bool extensionChanged = false;
     PlacementAction action = PlacementAction::Copy;
+    // Where the search path finds nothing and the game would load a file or an
+    // archive entry, that is the source: source.path then names the file, or the
+    // archive's path followed by "\" and the entry. Nowhere otherwise.
+    TextureLocation inGameData;
 };
 
 // Where the textures of one save go and where their originals are looked for.
@@ -104,9 +109,13 @@ struct SaveLocations {
 SaveLocations LocationsFor(const SearchPathInputs& inputs, const PathStyle& style = NativePathStyle());
 
 // What the save would do with one renamed entry with the files as they are now.
-// Reads the disk, writes nothing.
+// Reads the disk, writes nothing. The new name goes into the textures folder
+// without a leading "textures\" of its own. gameData, when given, is asked where
+// the search path finds no original (see PlanTexturePlacement for the ".dds"
+// stand-in).
 TexturePlacement PlanPlacement(const TTextureEntry& entry, const SaveLocations& where, FileServices& files,
-                               const PathStyle& style = NativePathStyle());
+                               const PathStyle& style = NativePathStyle(),
+                               const GameDataView* gameData = nullptr);
 
 // What saves would do without doing any of them: the renamed entries of each list
 // in list order. A destination that an earlier entry (of this list or of a list
@@ -118,10 +127,13 @@ class SavePlanner {
     // With anyLength, names of another length are planned too.
     std::vector<TexturePlacement> Plan(const TextureList& list, const SearchPathInputs& inputs,
                                        bool anyLength = false);
+    // Where the search path finds no original, the game's data is asked.
+    void SetGameData(const GameDataView* gameData) { gameData_ = gameData; }
 
   private:
     FileServices& files_;
     PathStyle style_;
+    const GameDataView* gameData_ = nullptr;
     std::set<std::string> filled_;
 };
 
@@ -185,10 +197,18 @@ class SaveWorkflow {
     // texture is done. Nothing when the save was refused or cancelled.
     std::optional<SaveReport> SaveAs(SaveUi& ui, const std::string& openedMesh);
 
+    // Where the search path finds no original, the texture the game would load is
+    // taken: a loose file, or an archive entry written through the no-replace writer.
+    void SetGameData(const GameDataView* gameData) { gameData_ = gameData; }
+
   private:
     PlacementResult PlaceRenamedTexture(const TTextureEntry& entry, TExportScript& script,
                                         const SaveLocations& where, bool patch);
     bool AnyLengthAllowed() const { return anyLength_ && anyLength_(); }
+    // The original into the codec's image, from its file or its archive entry.
+    bool LoadSource(const TexturePlacement& placement);
+    // The original's bytes as they are at the destination, never over an existing file.
+    bool CopySource(const TexturePlacement& placement);
 
     TMeshImage& image_;
     const TextureList& list_;
@@ -196,6 +216,7 @@ class SaveWorkflow {
     ImageCodec& codec_;
     FileServices& files_;
     PathStyle style_;
+    const GameDataView* gameData_ = nullptr;
     std::function<bool()> anyLength_;
 };
 

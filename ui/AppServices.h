@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "files/GameData.h"
 #include "files/ImageCodec.h"
 #include "platform/FileServices.h"
 #include "platform/Registry.h"
@@ -27,6 +28,8 @@ struct AppServices {
     // Reads and converts textures for the preview and the save.
     ImageCodec& codec;
     FileServices& files;
+    // The game's data folders and archives, from its own settings; never raises.
+    std::function<GameDataSources()> readGameDataSources;
 };
 
 }  // namespace velmora

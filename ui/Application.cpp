@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <QTreeWidget>
+
+#include "ui/ErrorGuard.h"
+#include "ui/Text.h"
 
 // The program's icon lives in this static library; register it before first use.
 static void InitAppIconResources() {
@@ -19,11 +23,18 @@ ApplicationWindows::ApplicationWindows(AppServices& services)
           Form1.MeshImage(), Form1.Textures(), [this] { return LiveSearchPathInputs(); }, services.codec,
           services.files),
       previewPane_(Form1.Label1, Form1.Image1),
-      preview_(services.codec, services.files, previewPane_) {
+      preview_(services.codec, services.files, previewPane_),
+      services_(services),
+      gameData_(services.readGameDataSources ? services.readGameDataSources() : GameDataSources{}) {
+    preview_.SetGameData(&gameData_);
+    save_.SetGameData(&gameData_);
     Form1.SetOptionsWindow(&Form2);
     Form1.SetReadmeWindow(&Form3);
     save_.AllowAnyLength([this] { return Form2.AnyLength(); });
-    Form1.SetSaveWorkflow([this] { save_.SaveAs(saveUi_, Form1.OpenDialog1().FileName()); });
+    Form1.SetSaveWorkflow([this] {
+        RefreshGameData();
+        (void)save_.SaveAs(saveUi_, Form1.OpenDialog1().FileName());
+    });
     Form1.SetPreviewRefresh([this] { RefreshPreview(); });
 }
 
@@ -31,9 +42,27 @@ SearchPathInputs ApplicationWindows::LiveSearchPathInputs() const {
     return {Form1.GameDataDir(), Form2.CdSwitch(), Form2.CdPath()};
 }
 
+void ApplicationWindows::RefreshGameData() {
+    // A damaged archive is named once, when it is first seen so; its textures are left out.
+    for (const std::string& message : gameData_.Refresh()) {
+        services_.messageBoxes.Show(&Form1, PathToQString(message), kApplicationTitle,
+                                    MessageBoxes::Icon::Warning);
+    }
+}
+
 void ApplicationWindows::RefreshPreview() {
     const TTextureEntry* entry = Form1.Textures().SelectedEntry();
-    if (entry != nullptr) preview_.Refresh(entry->OrigName, LiveSearchPathInputs(), Form2.TempDir());
+    if (entry == nullptr) return;
+    RefreshGameData();
+    const TextureLocation found =
+        LocateTexture(entry->OrigName, LiveSearchPathInputs(), services_.files, &gameData_);
+    const QString where = found.kind == TextureLocation::Kind::Nowhere ? QStringLiteral("not found")
+                                                                       : PathToQString(LocationText(found));
+    if (QTreeWidgetItem* row = Form1.ListView1->topLevelItem(Form1.Textures().Selected())) {
+        for (int column = 0; column < Form1.ListView1->columnCount(); ++column)
+            row->setToolTip(column, where);
+    }
+    preview_.Refresh(entry->OrigName, LiveSearchPathInputs(), Form2.TempDir());
 }
 
 QIcon ApplicationIcon() {

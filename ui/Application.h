@@ -28,13 +28,18 @@ class ApplicationWindows {
     // The options window's CD controls as they stand at the moment of use, saved
     // or not, with the game's data folder.
     SearchPathInputs LiveSearchPathInputs() const;
-    // The rest of the selection refresh: the selected row's texture in the preview pane.
+    // The rest of the selection refresh: the selected row's texture in the preview
+    // pane, and where the game finds it in the row's tooltip.
     void RefreshPreview();
+    // Reads again what changed of the game's data folders and archives.
+    void RefreshGameData();
 
     WindowSaveUi saveUi_;
     SaveWorkflow save_;
     PreviewPane previewPane_;
     TexturePreview preview_;
+    AppServices& services_;
+    GameDataView gameData_;
 };
 
 // The program's icon at the sizes it is drawn in, for its windows.

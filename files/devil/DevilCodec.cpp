@@ -186,17 +186,30 @@ void DevilCodec::Init() {
     devilInitialised = true;
 }
 
-bool DevilCodec::LoadImage(const std::string& path) {
-    if (!devilInitialised) return false;
-    const std::string native = ToNativePath(path);
-    // Each file goes into a fresh image. Read again into the same image, DevIL
-    // keeps something of the last DDS it wrote from it, and every later DDS grows
-    // by that much.
+// Each file goes into a fresh image. Read again into the same image, DevIL keeps
+// something of the last DDS it wrote from it, and every later DDS grows by that much.
+static void BindFreshImage() {
     static ILuint image = 0;
     if (image != 0) ilDeleteImages(1, &image);
     ilGenImages(1, &image);
     ilBindImage(image);
+}
+
+bool DevilCodec::LoadImage(const std::string& path) {
+    if (!devilInitialised) return false;
+    const std::string native = ToNativePath(path);
+    BindFreshImage();
     return ilLoadImage(native.c_str()) != IL_FALSE;
+}
+
+bool DevilCodec::LoadImageBytes(const std::string& name, const std::vector<unsigned char>& bytes) {
+    if (!devilInitialised || bytes.empty() || bytes.size() > kMaxEncodedSize) return false;
+    const auto size = static_cast<ILuint>(bytes.size());
+    ILenum type = ilTypeFromExt(name.c_str());
+    if (type == IL_TYPE_UNKNOWN) type = ilDetermineTypeL(bytes.data(), size);
+    if (type == IL_TYPE_UNKNOWN) return false;
+    BindFreshImage();
+    return ilLoadL(type, bytes.data(), size) != IL_FALSE;
 }
 
 bool DevilCodec::SaveImage(const std::string& path) {

@@ -18,6 +18,10 @@ class DevilCodec : public ImageCodec {
 
     // Reads the file into the current image; DevIL picks the reader by the extension.
     [[nodiscard]] bool LoadImage(const std::string& path) override;
+    // Reads the bytes of a texture file; the name's extension picks the reader, and
+    // where it names none DevIL tells the format by the content.
+    [[nodiscard]] bool LoadImageBytes(const std::string& name,
+                                      const std::vector<unsigned char>& bytes) override;
     // Writes the current image in the format that the path's extension names,
     // encoded as EncodeImage does and written by the program's no-replace writer:
     // an existing file is never written over, and the bytes written stay at hand.

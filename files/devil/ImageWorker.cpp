@@ -32,6 +32,7 @@ int main() {
     codec.Init();
     if (!WriteToParent(kGreeting, sizeof kGreeting)) return 1;
     std::vector<unsigned char> encoded;  // kept between requests: its pages are mapped already
+    std::vector<unsigned char> texture;  // the same for textures sent in memory
     for (;;) {
         unsigned char command = 0;
         std::uint32_t length = 0;
@@ -42,6 +43,13 @@ int main() {
         bool written = false;
         if (command == kLoad) {
             written = Answer(codec.LoadImage(payload));
+        } else if (command == kLoadBytes) {
+            std::uint64_t size = 0;
+            if (!ReadFromParent(&size, sizeof size) || size > kMaxEncodedSize) return 1;
+            texture.resize(static_cast<std::size_t>(size));
+            if (!ReadFromParent(texture.data(), texture.size())) return 1;
+            written = Answer(codec.LoadImageBytes(payload, texture));
+            if (texture.capacity() > (std::size_t{64} << 20)) texture = std::vector<unsigned char>();
         } else if (command == kEncode) {
             written = codec.EncodeImage(payload, encoded) ? AnswerEncoded(encoded) : Answer(false);
         } else {

@@ -150,6 +150,10 @@ std::int64_t File::Size() const {
     return static_cast<std::int64_t>(status.st_size);
 }
 
+void File::Seek(std::int64_t offset) {
+    if (::lseek(Fd(handle_), static_cast<off_t>(offset), SEEK_SET) < 0) ThrowLastIoError();
+}
+
 std::size_t File::Read(void* buffer, std::size_t count) {
     auto* bytes = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;

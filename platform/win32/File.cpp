@@ -98,6 +98,12 @@ std::int64_t File::Size() const {
     return size.QuadPart;
 }
 
+void File::Seek(std::int64_t offset) {
+    LARGE_INTEGER distance{};
+    distance.QuadPart = offset;
+    if (!::SetFilePointerEx(Handle(handle_), distance, nullptr, FILE_BEGIN)) ThrowLastIoError();
+}
+
 std::size_t File::Read(void* buffer, std::size_t count) {
     auto* bytes = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;

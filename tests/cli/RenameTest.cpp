@@ -27,6 +27,8 @@ using Bytes = std::vector<unsigned char>;
 const std::string kOld = "textures\\rf\\flin_cards.tga";
 const std::string kNew = "textures\\rf\\flin_cardz.tga";
 const std::string kPair = kOld + "=" + kNew;
+// Where the new name goes in the textures folder: "textures\" is not doubled.
+const std::string kPlaced = "rf\\flin_cardz.tga";
 
 // A modder's machine: the game installed at C:\Games\Morrowind in a Wine prefix,
 // the texture the Flin meshes name in its textures folder, and the Flin meshes in
@@ -37,6 +39,8 @@ class CliRename : public ::testing::Test {
         wine_.WriteGameKey("C:\\Games\\Morrowind");
         fs::create_directories(TexturesDir() / "textures" / "rf");
         WriteText(TexturesDir() / "textures" / "rf" / "flin_cards.tga", "the cards");
+        // The folder where the game looks for the new name.
+        fs::create_directories(TexturesDir() / "rf");
         fs::create_directories(Work() / "mods");
         for (const auto& entry : fs::directory_iterator(DataFile(""))) {
             const std::string name = entry.path().filename().string();
@@ -97,7 +101,7 @@ TEST_F(CliRename, ChangesExactlyTheNameBytesInEveryFlinMeshAndPlacesTheTexture) 
         EXPECT_NE(script.find("COPY /B \"out/" + name + "\" Meshes\r\n"), std::string::npos) << script;
     }
     EXPECT_EQ(saved, 31);
-    EXPECT_EQ(ReadText(TexturesDir() / "textures" / "rf" / "flin_cardz.tga"), "the cards");
+    EXPECT_EQ(ReadText(TexturesDir() / "rf" / "flin_cardz.tga"), "the cards");
     EXPECT_NE(result.out.find("31 meshes saved, 1 without those names left alone"), std::string::npos)
         << result.out;
 }
@@ -171,7 +175,7 @@ TEST_F(CliRename, AnyLengthRewritesEveryMeshWhoseRecordProvesItAndRefusesTheOthe
     LoadMeshImage(image, (Work() / "out" / mesh).string());
     EXPECT_EQ(FindTextureRecords(image), (std::vector<TTextureRef>{{longer, 512}}));
     EXPECT_EQ(image.MeshLength, static_cast<std::int32_t>(ReadBytes(Work() / "mods" / mesh).size() + 6));
-    EXPECT_EQ(ReadText(TexturesDir() / "textures" / "rf" / "flin_cards_mymod.tga"), "the cards");
+    EXPECT_EQ(ReadText(TexturesDir() / "rf" / "flin_cards_mymod.tga"), "the cards");
     EXPECT_NE(result.out.find("30 meshes saved, 1 without those names left alone"), std::string::npos)
         << result.out;
 }
@@ -181,7 +185,7 @@ TEST_F(CliRename, ReportsATextureThatCannotBePlacedAndStillSavesTheMeshes) {
     const std::string mesh = "mods/rfuzzo-tes3-mods__Flin_meshes_rf_acorns.ace.nif";
     const CliResult result = Run({"rename", "--set", kPair, "--to", "saved.nif", mesh});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "velmora-cli: C:\\Games\\Morrowind\\Data Files\\Textures\\" + kNew +
+    EXPECT_EQ(result.err, "velmora-cli: C:\\Games\\Morrowind\\Data Files\\Textures\\" + kPlaced +
                               ": Copy failed, file not copied!\n");
     // A single mesh is saved at the target itself.
     EXPECT_EQ(ReadBytes(Work() / "saved.nif").size(), ReadBytes(Work() / mesh).size());
@@ -203,7 +207,7 @@ TEST_F(CliRename, LooksForTexturesOnTheCdOfTheSavedSettings) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(ReadText(Work() / "saved.LOG").find("REM texture copied \"D:\\" + kOld + "\""),
               std::string::npos);
-    EXPECT_EQ(ReadText(TexturesDir() / "textures" / "rf" / "flin_cardz.tga"), "from the CD");
+    EXPECT_EQ(ReadText(TexturesDir() / "rf" / "flin_cardz.tga"), "from the CD");
 }
 
 TEST_F(CliRename, TakesPairsFromAMapFile) {

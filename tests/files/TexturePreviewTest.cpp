@@ -7,6 +7,7 @@
 #include "files/TexturePreview.h"
 #include "platform/FileServices.h"
 #include "platform/NativePath.h"
+#include "support/BsaFixture.h"
 #include "support/TempDir.h"
 
 namespace velmora {
@@ -27,6 +28,14 @@ class ScriptedCodec : public ImageCodec {
         std::error_code ignored;
         if (!fs::is_regular_file(ToNativePath(path), ignored)) return false;
         const std::string content = test::ReadText(ToNativePath(path));
+        if (content.rfind("TEXTURE:", 0) != 0) return false;
+        current_ = content.substr(8);
+        return true;
+    }
+    bool LoadImageBytes(const std::string& name, const std::vector<unsigned char>& bytes) override {
+        ++loads;
+        lastLoaded = "memory:" + name;
+        const std::string content(bytes.begin(), bytes.end());
         if (content.rfind("TEXTURE:", 0) != 0) return false;
         current_ = content.substr(8);
         return true;
@@ -178,6 +187,45 @@ TEST_F(TexturePreviewTest, SearchesTheCdFoldersOnlyWhileTheSwitchPassedInIsOn) {
     EXPECT_EQ(view_.picture_, "from cd");
     // The codec gets the path exactly as the search composed it.
     EXPECT_EQ(codec_.lastLoaded, cdPath + "\\Data Files\\Textures\\tx\\cd_only.dds");
+}
+
+TEST_F(TexturePreviewTest, WhereTheSearchFindsNothingShowsWhatTheGameLoadsFromItsArchives) {
+    // The game's own data lies elsewhere than the search path looks.
+    const fs::path data = root_.Path() / "Game" / "Data Files";
+    fs::create_directories(data / "Textures");
+    test::WriteText(data / "Textures" / "tx_loose.dds", "TEXTURE:loose");
+    test::WriteBytes(data / "Morrowind.bsa", test::MakeBsa({{"textures\\tx_archived.dds", "TEXTURE:archived"},
+                                                            {"textures\\tx_broken.dds", "garbage"}}));
+    GameDataView gameData(MorrowindSources(root_.File("Game")));
+    gameData.Refresh();
+    preview_.SetGameData(&gameData);
+    test::WriteText(TexturesFolder() / "tx_archived.tga", "TEXTURE:search path");
+
+    const std::string loose = root_.File("Game") + "\\Data Files\\Textures\\tx_loose.dds";
+    const struct {
+        const char* name;
+        const char* status;
+        const char* picture;
+        const char* loaded;
+    } cases[] = {
+        {"tx_archived.tga", "", "search path", nullptr},
+        {"Textures\\Sub\\TX_ARCHIVED.tga", "", "archived", "memory:textures\\tx_archived.dds"},
+        {"tx_loose.tga", "", "loose", loose.c_str()},
+        {"tx_broken.tga", " Image load error", "loose", "memory:textures\\tx_broken.dds"},
+        {"tx_nowhere.tga", " Image not found", "loose", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Refresh(c.name);
+        EXPECT_EQ(view_.status_, c.status);
+        EXPECT_EQ(view_.picture_, c.picture);
+        if (c.loaded != nullptr) {
+            EXPECT_EQ(codec_.lastLoaded, c.loaded);
+        }
+    }
+    // Nothing extracted is left anywhere.
+    EXPECT_TRUE(test::ListFiles(root_.Path() / "temp").empty());
+    EXPECT_EQ(test::ListFiles(data), (std::vector<std::string>{"Morrowind.bsa", "Textures/tx_loose.dds"}));
 }
 
 }  // namespace

@@ -50,6 +50,34 @@ TEST_F(WorkerCodecTest, ReadsAndConvertsInOneWorkerThatKeepsTheImage) {
     EXPECT_EQ(codec_.WorkersStarted(), 1);
 }
 
+TEST_F(WorkerCodecTest, TextureInMemoryReadsAsTheSameFileWould) {
+    const struct {
+        const char* file;
+        const char* name;  // the name it is sent under
+    } cases[] = {
+        {"niftools-pyffi__tests_formats_dds_test.dds", "textures\\tx_test.dds"},
+        {"DentonW-DevIL__Test-Images_TGA_rgb15rle.tga", "Textures/TX_Test.TGA"},
+        {"DentonW-DevIL__Test-Images_BMP_rgb4.bmp", "no extension"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(codec_.LoadImage(Data(c.file)));
+        const std::string fromFile = dir_.File(std::string(c.file) + ".file.bmp");
+        ASSERT_TRUE(codec_.SaveImage(fromFile));
+        ASSERT_TRUE(codec_.LoadImageBytes(c.name, test::ReadBytes(DataFile(c.file))));
+        const std::string fromMemory = dir_.File(std::string(c.file) + ".memory.bmp");
+        ASSERT_TRUE(codec_.SaveImage(fromMemory));
+        EXPECT_EQ(test::ReadBytes(fromMemory), test::ReadBytes(fromFile));
+    }
+    // Bytes that no reader takes, and a damaged texture: a failure, and the worker reads on.
+    EXPECT_FALSE(codec_.LoadImageBytes("x.dds", {}));
+    EXPECT_FALSE(codec_.LoadImageBytes("x.zzz", {'n', 'o', 'p', 'e'}));
+    EXPECT_FALSE(codec_.LoadImageBytes("x.dds", test::ReadBytes(DataFile("damaged-crash.dds"))));
+    EXPECT_TRUE(codec_.LoadImageBytes("x.dds", test::ReadBytes(DataFile(kGoodTexture))));
+    ASSERT_TRUE(codec_.SaveImage(dir_.File("after.bmp")));
+    EXPECT_EQ(BmpSize(test::ReadBytes(dir_.Path() / "after.bmp")), std::make_pair(60, 20));
+}
+
 TEST_F(WorkerCodecTest, DamagedTextureEndsOnlyItsOwnOperation) {
     enum class Worker { Ended, Kept, Either };
     struct Case {

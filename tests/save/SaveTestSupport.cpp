@@ -65,6 +65,13 @@ bool FakeCodec::LoadImage(const std::string& path) {
     }
 }
 
+bool FakeCodec::LoadImageBytes(const std::string& name, const std::vector<unsigned char>& bytes) {
+    loaded.push_back("memory:" + name);
+    if (failLoad) return false;
+    image_ = std::string(bytes.begin(), bytes.end());
+    return true;
+}
+
 bool FakeCodec::SaveImage(const std::string& path) {
     saved.push_back(path);
     if (duringSave) duringSave(path);

@@ -31,6 +31,8 @@ std::vector<std::string> ScriptLines(const std::string& text);
 class FakeCodec : public ImageCodec {
   public:
     bool LoadImage(const std::string& path) override;
+    // Recorded as "memory:" and the name.
+    bool LoadImageBytes(const std::string& name, const std::vector<unsigned char>& bytes) override;
     bool SaveImage(const std::string& path) override;
 
     bool failLoad = false;

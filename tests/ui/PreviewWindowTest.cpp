@@ -11,6 +11,7 @@
 
 #include "files/devil/DevilCodec.h"
 #include "platform/FileServices.h"
+#include "support/BsaFixture.h"
 #include "support/TempDir.h"
 #include "ui/Application.h"
 #include "ui/Text.h"
@@ -66,7 +67,9 @@ class PreviewWindowTest : public ::testing::Test {
                           [this] { return systemTemp_; },
                           [this] { codec_.Init(); },
                           codec_,
-                          SystemFileServices()};
+                          SystemFileServices(),
+                          [this] { return gameData_; }};
+    GameDataSources gameData_;
     std::unique_ptr<ApplicationWindows> windows_;
 };
 
@@ -82,6 +85,41 @@ TEST_F(PreviewWindowTest, SelectingARowShowsItsTextureAtItsOwnSize) {
     const QImage picture = form1.Image1->pixmap().toImage();
     EXPECT_EQ(picture.pixelColor(10, 10).red(), 248);
     EXPECT_EQ(picture.pixelColor(10, 188).blue(), 248);
+    EXPECT_TRUE(test::ListFiles(root_.Path() / "temp").empty());
+}
+
+TEST_F(PreviewWindowTest, ArchivedTextureIsShownAndTheTooltipSaysWhereItWasFound) {
+    // The mesh names "textures\\rf\\flin_cards.tga"; the game holds it as DDS in an archive.
+    const fs::path data = root_.Path() / "Game" / "Data Files";
+    fs::create_directories(data);
+    const auto dds = test::ReadBytes(DataFile("niftools-pyffi__tests_formats_dds_test.dds"));
+    test::WriteBytes(data / "Morrowind.bsa",
+                     test::MakeBsa({{"textures\\rf\\flin_cards.dds", std::string(dds.begin(), dds.end())}}));
+    test::WriteText(data / "Broken.bsa", "not an archive");
+    test::WriteText(root_.Path() / "Game" / "Morrowind.ini", "[Archives]\nArchive 0=Broken.bsa\n");
+    gameData_ = MorrowindSources(root_.File("Game"));
+    TForm1& form1 = Start();
+    LoadAndSelectTheRow(form1);
+
+    EXPECT_EQ(form1.Label1->text(), "");
+    EXPECT_TRUE(form1.Image1->isVisible());
+    EXPECT_EQ(form1.Image1->size(), QSize(60, 20));
+    const std::string archive = root_.File("Game") + "\\Data Files\\Morrowind.bsa";
+    EXPECT_EQ(form1.ListView1->topLevelItem(0)->toolTip(0),
+              PathToQString(archive + "\\textures\\rf\\flin_cards.dds"));
+    ASSERT_EQ(fake_.messages.shown.size(), 1u);
+    EXPECT_EQ(
+        fake_.messages.shown[0].text,
+        PathToQString(
+            "The archive " + root_.File("Game") +
+            "\\Data Files\\Broken.bsa is damaged (not a Morrowind archive); its textures are left out."));
+
+    // Gone from the archive: not found, and the damaged archive is not named again.
+    test::WriteBytes(data / "Morrowind.bsa", test::MakeBsa({}));
+    form1.ListBox1Click();
+    EXPECT_EQ(form1.Label1->text(), " Image not found");
+    EXPECT_EQ(form1.ListView1->topLevelItem(0)->toolTip(0), "not found");
+    EXPECT_EQ(fake_.messages.shown.size(), 1u);
     EXPECT_TRUE(test::ListFiles(root_.Path() / "temp").empty());
 }
 

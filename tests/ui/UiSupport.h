@@ -93,6 +93,7 @@ struct FakeServices {
     std::string systemTemp = "/tmp/";
     int imageLibraryInits = 0;
     ScriptedCodec codec;
+    GameDataSources gameData;
 
     AppServices services{files,
                          messages,
@@ -102,7 +103,8 @@ struct FakeServices {
                          [this] { return systemTemp; },
                          [this] { ++imageLibraryInits; },
                          codec,
-                         SystemFileServices()};
+                         SystemFileServices(),
+                         [this] { return gameData; }};
 };
 
 }  // namespace velmora::test

@@ -78,15 +78,12 @@ int main(int argc, char** argv) {
     PrintedMessages messages;
     NoFolders folders;
     DevilCodec codec;
-    AppServices services{chooser,
-                         messages,
-                         folders,
-                         registry,
+    AppServices services{chooser, messages, folders, registry,
                          [] { return std::string("C:\\Games\\Morrowind\\Data Files"); },
-                         [] { return QDir::tempPath().toStdString() + "/"; },
-                         [&codec] { codec.Init(); },
-                         codec,
-                         SystemFileServices()};
+                         [] { return QDir::tempPath().toStdString() + "/"; }, [&codec] { codec.Init(); },
+                         codec, SystemFileServices(),
+                         // The user's openmw.cfg (this tool's registry holds no game key).
+                         [&registry] { return ReadInstalledGameSources(registry); }};
     ApplicationWindows windows(services);
     TForm1& form1 = windows.Form1;
     form1.show();

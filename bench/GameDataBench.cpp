@@ -1,0 +1,195 @@
+// Where the game finds a texture: indexing an archive of 10,000 entries against
+// reading its name table alone, one look-up in the game-data view, and (with the
+// windows) the preview of an archived texture against the same texture as a
+// loose file.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bench/Bench.h"
+#include "files/BsaArchive.h"
+#include "files/GameData.h"
+#include "platform/File.h"
+#include "support/BsaFixture.h"
+#include "support/TempDir.h"
+
+#ifdef VELMORA_BENCH_PREVIEW
+#include <QImage>
+
+#include "bench/textures/MakeTexture.h"
+#include "files/TexturePreview.h"
+#include "files/devil/DevilCodec.h"
+#include "platform/FileServices.h"
+#include "ui/PreviewPane.h"
+#endif
+
+namespace velmora::bench {
+namespace {
+
+constexpr int kEntries = 10000;
+
+// Names shaped like the base game's: a folder or none, a word, a number.
+std::string EntryName(int i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "textures\\%stx_bench_wall_%05d.dds", i % 3 == 0 ? "" : "sub\\", i);
+    return name;
+}
+
+const std::string& LargeArchive() {
+    static const std::string path = [] {
+        test::BsaFiles files;
+        for (int i = 0; i < kEntries; ++i) files.push_back({EntryName(i), "0123456789abcdef"});
+        const std::string file = (Scratch().Path() / "Large.bsa").string();
+        test::WriteBytes(file, test::MakeBsa(files));
+        return file;
+    }();
+    return path;
+}
+
+#ifdef VELMORA_BENCH_PREVIEW
+// The preview pane's reading of the bitmap, without the widgets around it.
+class PictureView : public PreviewView {
+  public:
+    void SetPictureVisible(bool) override {}
+    void SetStatusText(const std::string& text) override { status_ = text; }
+    void LoadPicture(const std::string& path) override { picture_ = LoadBitmapFile(path); }
+    bool Shown() const { return !picture_.isNull() && status_.empty(); }
+
+  private:
+    QImage picture_;
+    std::string status_;
+};
+
+void RegisterArchivedPreview(const Options& options, std::vector<Ratio>& ratios) {
+    // The same DDS as a loose file along the search path and inside an archive.
+    const auto folder = Scratch().Path() / "preview";
+    const auto loose = folder / "loose" / "Textures";
+    std::filesystem::create_directories(loose);
+    std::filesystem::create_directories(folder / "game" / "Data Files");
+    if (!MakeTexture((loose / "tx_bench.dds").string(), 1024, TextureKind::Dxt1)) std::abort();
+    const auto bytes = test::ReadBytes(loose / "tx_bench.dds");
+    test::WriteBytes(folder / "game" / "Data Files" / "Morrowind.bsa",
+                     test::MakeBsa({{"textures\\tx_bench.dds", std::string(bytes.begin(), bytes.end())}}));
+    const std::string temp = (folder / "").string();
+    const auto refresh = [temp](const std::string& dataDir, const std::string& gameFolder) {
+        return [=](benchmark::State& state) {
+            static DevilCodec codec;
+            codec.Init();
+            PictureView view;
+            TexturePreview preview(codec, SystemFileServices(), view);
+            GameDataView gameData(MorrowindSources(gameFolder));
+            gameData.Refresh();
+            preview.SetGameData(&gameData);
+            for (auto _ : state) {
+                preview.Refresh("tx_bench.dds", {dataDir, false, ""}, temp);
+                if (!view.Shown()) {
+                    state.SkipWithError("no picture");
+                    break;
+                }
+            }
+        };
+    };
+    const std::string looseData = (folder / "loose").string();
+    const std::string game = (folder / "game").string();
+    Configure(benchmark::RegisterBenchmark("PreviewLoose/DXT1 1024x1024", refresh(looseData, game)), options)
+        ->Unit(benchmark::kMillisecond);
+    Configure(benchmark::RegisterBenchmark("PreviewArchived/DXT1 1024x1024", refresh(temp + "none", game)),
+              options)
+        ->Unit(benchmark::kMillisecond);
+    ratios.push_back(
+        {"preview of an archived texture, DXT1 1024x1024: refresh time against the same texture loose",
+         "PreviewArchived/DXT1 1024x1024", "PreviewLoose/DXT1 1024x1024", Ratio::Kind::Time, 1.1});
+}
+#endif
+
+}  // namespace
+
+void RegisterGameDataBenchmarks(const Options& options, std::vector<Ratio>& ratios) {
+    const std::string archive = LargeArchive();
+    Configure(benchmark::RegisterBenchmark("ArchiveIndex/10000 entries",
+                                           [archive](benchmark::State& state) {
+                                               for (auto _ : state) {
+                                                   BsaArchive bsa(archive);
+                                                   std::string problem;
+                                                   if (!bsa.Refresh(problem)) {
+                                                       state.SkipWithError(problem.c_str());
+                                                       break;
+                                                   }
+                                                   benchmark::DoNotOptimize(bsa);
+                                               }
+                                           }),
+              options);
+    // What no reader of the archive can avoid: its header and name table, read
+    // from the (cached) file into memory.
+    Configure(benchmark::RegisterBenchmark("ArchiveNameTable/10000 entries",
+                                           [archive](benchmark::State& state) {
+                                               for (auto _ : state) {
+                                                   File file = File::OpenForReading(archive);
+                                                   unsigned char header[12];
+                                                   file.Read(header, sizeof header);
+                                                   const std::size_t table = header[4] | header[5] << 8 |
+                                                                             header[6] << 16 |
+                                                                             std::size_t{header[7]} << 24;
+                                                   std::vector<unsigned char> names(table);
+                                                   file.Read(names.data(), names.size());
+                                                   benchmark::DoNotOptimize(names.data());
+                                               }
+                                           }),
+              options);
+    ratios.push_back({"archive of 10,000 entries: indexing time against reading its name table",
+                      "ArchiveIndex/10000 entries", "ArchiveNameTable/10000 entries", Ratio::Kind::Time, 2});
+
+    // One look-up as a mesh names the texture: ".tga" for an archived ".dds",
+    // through the rules and past a data folder's loose files.
+    const auto data = Scratch().Path() / "Data Files";
+    std::filesystem::create_directories(data / "Textures");
+    for (int i = 0; i < 100; ++i)
+        test::WriteText(data / "Textures" / ("tx_loose_" + std::to_string(i) + ".dds"), "");
+    std::filesystem::copy_file(archive, data / "Morrowind.bsa",
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string install = Scratch().Path().string();
+    Configure(benchmark::RegisterBenchmark("GameDataLookup/archived .tga",
+                                           [install](benchmark::State& state) {
+                                               GameDataView view(MorrowindSources(install));
+                                               view.Refresh();
+                                               int i = 0;
+                                               std::vector<std::string> names;
+                                               for (int n = 0; n < 64; ++n) {
+                                                   std::string name = EntryName(n * 97).substr(9);
+                                                   name.replace(name.size() - 3, 3, "tga");
+                                                   names.push_back(name);
+                                               }
+                                               for (auto _ : state) {
+                                                   const TextureLocation found = view.Find(names[i++ & 63]);
+                                                   if (found.kind != TextureLocation::Kind::Archive) {
+                                                       state.SkipWithError("not found");
+                                                       break;
+                                                   }
+                                               }
+                                           }),
+              options)
+        ->Unit(benchmark::kNanosecond);
+    Configure(benchmark::RegisterBenchmark("ArchiveFind/exact name",
+                                           [archive](benchmark::State& state) {
+                                               BsaArchive bsa(archive);
+                                               std::string problem;
+                                               bsa.Refresh(problem);
+                                               int i = 0;
+                                               for (auto _ : state) {
+                                                   const auto entry = bsa.Find(EntryName((i++ & 63) * 97));
+                                                   benchmark::DoNotOptimize(entry);
+                                               }
+                                           }),
+              options)
+        ->Unit(benchmark::kNanosecond);
+    ratios.push_back(
+        {"game-data look-up of a mesh's name (rules, loose files, archive) against one exact archive "
+         "look-up",
+         "GameDataLookup/archived .tga", "ArchiveFind/exact name", Ratio::Kind::Time, 0});
+#ifdef VELMORA_BENCH_PREVIEW
+    RegisterArchivedPreview(options, ratios);
+#endif
+}
+
+}  // namespace velmora::bench

@@ -1,0 +1,42 @@
+#include "cli/GameLookup.h"
+
+#include "cli/Text.h"
+
+namespace velmora::cli {
+
+TextureResolver::TextureResolver(GameDataSources sources, Console& console) : gameData_(std::move(sources)) {
+    for (const std::string& message : gameData_.Refresh()) console.Message("", message);
+}
+
+const TextureLocation& TextureResolver::Find(const std::string& name) {
+    const auto known = found_.find(name);
+    if (known != found_.end()) return known->second;
+    return found_.emplace(name, gameData_.Find(name)).first->second;
+}
+
+std::string FoundField(const TextureLocation& location) {
+    switch (location.kind) {
+        case TextureLocation::Kind::File:
+            return TsvField(location.path);
+        case TextureLocation::Kind::Archive:
+            return TsvField(location.path) + "|" + TsvField(GameTextToUtf8(location.entry));
+        case TextureLocation::Kind::Nowhere:
+            break;
+    }
+    return {};
+}
+
+std::string FoundJson(const TextureLocation& location) {
+    switch (location.kind) {
+        case TextureLocation::Kind::File:
+            return "{\"file\": " + JsonString(location.path) + "}";
+        case TextureLocation::Kind::Archive:
+            return "{\"archive\": " + JsonString(location.path) +
+                   ", \"entry\": " + JsonString(GameTextToUtf8(location.entry)) + "}";
+        case TextureLocation::Kind::Nowhere:
+            break;
+    }
+    return "null";
+}
+
+}  // namespace velmora::cli

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/BsaArchive.h"
+#include "files/GameFolders.h"
+#include "platform/FileServices.h"
+#include "platform/PathRules.h"
+#include "platform/Registry.h"
+
+namespace velmora {
+
+// Where the game finds a texture.
+struct TextureLocation {
+    enum class Kind { Nowhere, File, Archive };
+    Kind kind = Kind::Nowhere;
+    std::string path;   // the file, or the archive that holds the entry
+    std::string entry;  // the entry's name as the archive stores it
+    bool operator==(const TextureLocation&) const = default;
+};
+
+// The game's data folders and archives, each list in the order the game reads it:
+// a later folder overrides an earlier one, a later archive an earlier one, and
+// every loose file overrides every archive.
+struct GameDataSources {
+    std::vector<std::string> dataFolders;
+    std::vector<std::string> archives;
+};
+
+// The names the game tries for a texture a mesh names, in its order, in the form
+// the view compares them in (lower case, "\" separators): "textures\" in front
+// unless the name begins with it, the name with ".dds" for its extension first,
+// then the name itself; then the same for the bare file name directly in textures\.
+std::vector<std::string> TextureCandidates(std::string_view name);
+
+// Morrowind: its Data Files folder, with Morrowind.bsa and then the archives that
+// Morrowind.ini (in the install folder) lists under [Archives].
+GameDataSources MorrowindSources(const std::string& installPath);
+// OpenMW: the data folders of openmw.cfg, and each fallback archive from the last
+// of those folders that holds it.
+GameDataSources OpenMwSources(const std::string& configFile);
+// The sources of the installed game: Morrowind's when the game's registry key
+// names an install folder, otherwise OpenMW's from the user's openmw.cfg.
+GameDataSources InstalledGameSources(const std::string& installPath);
+// The same, with the install folder read from the game's registry key; a key that
+// cannot be read counts as none. Never raises.
+GameDataSources ReadInstalledGameSources(Registry& registry);
+// The game's data folder: as ReadGameDataDir reads it, except where the game has
+// no registry key and may lack one (OpenMW on Linux): then the data folder of
+// openmw.cfg that holds Morrowind.esm, if any. Raises as ReadGameDataDir does.
+std::string ReadGameDataDirOrOpenMw(Registry& registry);
+// The data folder that holds Morrowind.esm, the last one where several do; empty
+// when none does.
+std::string MasterDataFolder(const GameDataSources& sources);
+
+// Answers where the game finds a texture, from an index of the loose files under
+// each data folder's Textures folder and of each archive. Both are read by Refresh
+// and read again only where a folder or archive has changed since.
+class GameDataView {
+  public:
+    explicit GameDataView(GameDataSources sources);
+    ~GameDataView();
+    GameDataView(const GameDataView&) = delete;
+    GameDataView& operator=(const GameDataView&) = delete;
+
+    // Brings the indexes up to date. Returns one message for each archive that is
+    // damaged (and left out) since it last changed.
+    std::vector<std::string> Refresh();
+
+    // Where the game finds the texture of that name, as of the last Refresh.
+    TextureLocation Find(std::string_view name) const;
+
+    // The bytes of an archive entry that Find returned. Raises IoError or Error when
+    // the archive cannot be read.
+    std::vector<unsigned char> ReadEntry(const TextureLocation& location) const;
+
+    const GameDataSources& Sources() const { return sources_; }
+
+  private:
+    class LooseFolder;
+
+    GameDataSources sources_;
+    std::vector<std::unique_ptr<LooseFolder>> folders_;
+    std::vector<std::unique_ptr<BsaArchive>> archives_;
+};
+
+// What the texture search path finds, and where it finds nothing, what the game
+// would load.
+TextureLocation LocateTexture(const std::string& name, const SearchPathInputs& search, FileServices& files,
+                              const GameDataView* view, const PathStyle& style = NativePathStyle());
+
+// "the file's path", "the archive's path\entry", or empty text.
+std::string LocationText(const TextureLocation& location);
+
+}  // namespace velmora

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+// What a path names at one moment: enough to tell whether a file or folder has
+// changed since it was last read. Paths are Windows paths (see NativePath.h).
+struct PathStamp {
+    bool exists = false;
+    bool isFolder = false;
+    std::int64_t size = 0;
+    std::int64_t writeTime = 0;  // the platform's own units; only compared
+    bool operator==(const PathStamp&) const = default;
+};
+
+// The stamp of a path; exists is false when nothing can be reached there.
+PathStamp StampOf(const std::string& path);
+
+struct FolderEntry {
+    std::string name;
+    bool isFolder = false;
+};
+
+// The files and folders directly in a folder ("." and ".." left out), in no
+// particular order; empty when the folder cannot be read.
+std::vector<FolderEntry> ListFolder(const std::string& path);
+
+// Whether a game without its registry key may still be installed, as OpenMW is on
+// Linux: its data folder then comes from openmw.cfg. False on Windows, where the
+// game's key alone names its folder.
+bool GameMayLackRegistryKey();
+
+// Where OpenMW keeps the user's openmw.cfg: on Windows in Documents\My Games\OpenMW,
+// elsewhere in the user's configuration folder. Empty when there is no such place.
+std::string OpenMwConfigFile();
+
+}  // namespace velmora

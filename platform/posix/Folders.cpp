@@ -1,0 +1,53 @@
+#include "platform/Folders.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "platform/NativePath.h"
+#include "platform/posix/Environment.h"
+#include "platform/posix/NativeStat.h"
+
+namespace velmora {
+
+PathStamp StampOf(const std::string& path) {
+    struct stat status {};
+    if (path.empty() || !StatWindowsPath(path, status)) return {};
+    PathStamp stamp;
+    stamp.exists = true;
+    stamp.isFolder = S_ISDIR(status.st_mode);
+    stamp.size = static_cast<std::int64_t>(status.st_size);
+    stamp.writeTime = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    return stamp;
+}
+
+std::vector<FolderEntry> ListFolder(const std::string& path) {
+    std::vector<FolderEntry> entries;
+    if (path.empty()) return entries;
+    const std::string native = ToNativePath(path);
+    DIR* dir = ::opendir(native.c_str());
+    if (dir == nullptr) return entries;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            // A link counts as what it leads to, as Windows sees a Wine drive's links.
+            struct stat status {};
+            isFolder = ::fstatat(::dirfd(dir), entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
+        }
+        entries.push_back({entry->d_name, isFolder});
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+bool GameMayLackRegistryKey() {
+    return true;
+}
+
+std::string OpenMwConfigFile() {
+    return ConfigHomeDir() + "/openmw/openmw.cfg";
+}
+
+}  // namespace velmora

@@ -1,0 +1,59 @@
+#include "platform/Folders.h"
+
+#include <shlobj.h>
+#include <windows.h>
+
+#include "platform/NativePath.h"
+
+namespace velmora {
+
+namespace {
+
+std::int64_t Combine(DWORD high, DWORD low) {
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
+}
+
+}  // namespace
+
+PathStamp StampOf(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (path.empty() || !::GetFileAttributesExA(ToNativePath(path).c_str(), GetFileExInfoStandard, &data))
+        return {};
+    PathStamp stamp;
+    stamp.exists = true;
+    stamp.isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    stamp.size = Combine(data.nFileSizeHigh, data.nFileSizeLow);
+    stamp.writeTime = Combine(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime);
+    return stamp;
+}
+
+std::vector<FolderEntry> ListFolder(const std::string& path) {
+    std::vector<FolderEntry> entries;
+    if (path.empty()) return entries;
+    std::string pattern = ToNativePath(path);
+    if (pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
+    pattern += '*';
+    WIN32_FIND_DATAA data{};
+    const HANDLE find = ::FindFirstFileA(pattern.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return entries;
+    do {
+        const std::string name = data.cFileName;
+        if (name == "." || name == "..") continue;
+        entries.push_back({name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    } while (::FindNextFileA(find, &data));
+    ::FindClose(find);
+    return entries;
+}
+
+bool GameMayLackRegistryKey() {
+    return false;
+}
+
+std::string OpenMwConfigFile() {
+    char documents[MAX_PATH] = {};
+    if (::SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents) != S_OK)
+        return {};
+    return std::string(documents) + "\\My Games\\OpenMW\\openmw.cfg";
+}
+
+}  // namespace velmora

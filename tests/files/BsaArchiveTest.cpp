@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "files/BsaArchive.h"
+#include "support/BsaFixture.h"
+#include "support/TempDir.h"
+
+namespace velmora {
+namespace {
+
+using test::BsaFiles;
+using Bytes = std::vector<unsigned char>;
+
+std::string Content(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::optional<BsaIndex> Parse(const Bytes& bytes, std::string& problem) {
+    return BsaIndex::Parse(bytes.data(), bytes.size(), bytes.size(), problem);
+}
+
+void Put32(Bytes& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+TEST(BsaArchiveTest, FindsEntriesWhateverTheCaseAndSeparatorsAndReadsThemByOffset) {
+    test::TempDir dir;
+    const BsaFiles files = {{"textures\\tx_a.dds", "first"},
+                            {"Textures/Sub/TX_B.tga", "second entry"},
+                            {"textures\\tx_a.dds", "later copy"},
+                            {"meshes\\empty.nif", ""}};
+    test::WriteBytes(dir.Path() / "a.bsa", test::MakeBsa(files));
+    BsaArchive archive(dir.File("a.bsa"));
+    std::string problem;
+    ASSERT_TRUE(archive.Refresh(problem)) << problem;
+
+    const struct {
+        const char* asked;
+        const char* stored;  // nullptr: not found
+        const char* content;
+    } cases[] = {
+        {"textures\\tx_a.dds", "textures\\tx_a.dds", "later copy"},
+        {"TEXTURES/TX_A.DDS", "textures\\tx_a.dds", "later copy"},
+        {"\\/textures\\sub\\tx_b.tga", "Textures/Sub/TX_B.tga", "second entry"},
+        {"meshes\\empty.nif", "meshes\\empty.nif", ""},
+        {"textures\\tx_a.tga", nullptr, nullptr},
+        {"tx_a.dds", nullptr, nullptr},
+        {"", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        const auto entry = archive.Find(c.asked);
+        ASSERT_EQ(entry.has_value(), c.stored != nullptr);
+        if (!entry) continue;
+        EXPECT_EQ(entry->name, c.stored);
+        EXPECT_EQ(Content(archive.Read(*entry)), c.content);
+    }
+}
+
+TEST(BsaArchiveTest, DamagedArchivesAreRefusedWithTheReason) {
+    const Bytes good = test::MakeBsa({{"textures\\a.dds", "aaaa"}, {"textures\\b.dds", "bb"}});
+    // Two entries: sizes and offsets at 12, name offsets at 28, names at 36.
+    const struct {
+        const char* what;
+        void (*damage)(Bytes&);
+        const char* problem;
+    } cases[] = {
+        {"empty file", [](Bytes& b) { b.clear(); }, "shorter than an archive header"},
+        {"other version", [](Bytes& b) { b[1] = 2; }, "not a Morrowind archive"},
+        {"absurd count", [](Bytes& b) { Put32(b, 8, 0xffffffffu); }, "its file count does not fit its table"},
+        {"table past the end", [](Bytes& b) { Put32(b, 4, 0x7fffffffu); },
+         "its table runs past the end of the file"},
+        {"truncated data", [](Bytes& b) { b.pop_back(); }, "an entry lies past the end of the file"},
+        {"size past the end", [](Bytes& b) { Put32(b, 20, 0xffffffffu); },
+         "an entry lies past the end of the file"},
+        {"offset past the end", [](Bytes& b) { Put32(b, 24, 0xfffffff0u); },
+         "an entry lies past the end of the file"},
+        {"name offset outside", [](Bytes& b) { Put32(b, 32, 1000); },
+         "a name lies outside its name table or has no end"},
+        {"unterminated name", [](Bytes& b) { b[36 + 14 + 1 + 14] = 'x'; },
+         "a name lies outside its name table or has no end"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bytes = good;
+        c.damage(bytes);
+        std::string problem;
+        EXPECT_FALSE(Parse(bytes, problem).has_value());
+        EXPECT_EQ(problem, c.problem);
+    }
+    // Every cut of a sound archive is refused rather than read past its end.
+    for (std::size_t size = 0; size < good.size(); ++size) {
+        const Bytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size));
+        std::string problem;
+        EXPECT_FALSE(Parse(cut, problem).has_value()) << size;
+    }
+}
+
+TEST(BsaArchiveTest, IndexIsReadAgainOnlyWhenTheFileChanges) {
+    test::TempDir dir;
+    const auto path = dir.Path() / "a.bsa";
+    test::WriteBytes(path, test::MakeBsa({{"textures\\a.dds", "one"}}));
+    // A time in whole seconds, which every file system and its clients keep exactly.
+    const auto time = std::chrono::floor<std::chrono::seconds>(std::filesystem::last_write_time(path)) -
+                      std::chrono::hours(1);
+    std::filesystem::last_write_time(path, time);
+    BsaArchive archive(dir.File("a.bsa"));
+    std::string problem;
+    ASSERT_TRUE(archive.Refresh(problem));
+
+    // Same size and time: the index stands, even over bytes it would refuse.
+    Bytes garbage = test::ReadBytes(path);
+    std::fill(garbage.begin(), garbage.begin() + 12, 0);
+    test::WriteBytes(path, garbage);
+    std::filesystem::last_write_time(path, time);
+    EXPECT_TRUE(archive.Refresh(problem));
+    EXPECT_TRUE(archive.Find("textures\\a.dds").has_value());
+
+    // Changed: read again, and left out with its reason while damaged.
+    std::filesystem::last_write_time(path, time + std::chrono::seconds(5));
+    EXPECT_FALSE(archive.Refresh(problem));
+    EXPECT_EQ(problem, "not a Morrowind archive");
+    EXPECT_FALSE(archive.Find("textures\\a.dds").has_value());
+    EXPECT_FALSE(archive.Refresh(problem));
+    EXPECT_EQ(problem, "") << "the reason is given once per change";
+
+    test::WriteBytes(path, test::MakeBsa({{"textures\\b.dds", "two"}}));
+    EXPECT_TRUE(archive.Refresh(problem));
+    EXPECT_TRUE(archive.Find("textures\\b.dds").has_value());
+    EXPECT_FALSE(archive.Find("textures\\a.dds").has_value());
+}
+
+}  // namespace
+}  // namespace velmora
