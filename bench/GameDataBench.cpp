@@ -54,6 +54,7 @@ class PictureView : public PreviewView {
     void SetPictureVisible(bool) override {}
     void SetStatusText(const std::string& text) override { status_ = text; }
     void LoadPicture(const std::string& path) override { picture_ = LoadBitmapFile(path); }
+    void ShowBitmap(std::span<const unsigned char> bitmap) override { DecodeBitmap(bitmap, picture_); }
     bool Shown() const { return !picture_.isNull() && status_.empty(); }
 
   private:
@@ -127,12 +128,14 @@ void RegisterGameDataBenchmarks(const Options& options, std::vector<Ratio>& rati
                                                for (auto _ : state) {
                                                    File file = File::OpenForReading(archive);
                                                    unsigned char header[12];
-                                                   file.Read(header, sizeof header);
+                                                   if (file.Read(header, sizeof header) != sizeof header)
+                                                       std::abort();
                                                    const std::size_t table = header[4] | header[5] << 8 |
                                                                              header[6] << 16 |
                                                                              std::size_t{header[7]} << 24;
                                                    std::vector<unsigned char> names(table);
-                                                   file.Read(names.data(), names.size());
+                                                   if (file.Read(names.data(), names.size()) != names.size())
+                                                       std::abort();
                                                    benchmark::DoNotOptimize(names.data());
                                                }
                                            }),
