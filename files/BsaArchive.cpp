@@ -1,5 +1,7 @@
 #include "files/BsaArchive.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/Error.h"
@@ -26,8 +28,8 @@ char KeyChar(char c) {
     return c == '/' ? '\\' : c;
 }
 
-// FNV-1a over eight bytes at a time: the index is built for thousands of names at
-// once, so this runs over every name of an archive each time it is read.
+// FNV-1a over eight bytes at a time, for the names of archives whose own hash
+// table cannot be used.
 std::uint64_t KeyHash(std::string_view key) {
     std::uint64_t hash = 0xcbf29ce484222325ull ^ key.size();
     std::size_t i = 0;
@@ -59,6 +61,27 @@ std::string BsaKey(std::string_view name) {
     return key;
 }
 
+std::uint64_t BsaNameHash(std::string_view name) {
+    // The game reads each byte as a signed char, so bytes from 0x80 on spread their
+    // top bit over the rest of the word.
+    const auto byte = [&name](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(name[i])));
+    };
+    const std::size_t half = name.size() / 2;
+    std::uint32_t low = 0;
+    unsigned shift = 0;
+    std::size_t i = 0;
+    for (; i < half; ++i, shift += 8) low ^= byte(i) << (shift & 31);
+    std::uint32_t high = 0;
+    shift = 0;
+    for (; i < name.size(); ++i, shift += 8) {
+        const std::uint32_t part = byte(i) << (shift & 31);
+        high ^= part;
+        high = std::rotr(high, static_cast<int>(part & 31));
+    }
+    return std::uint64_t{low} << 32 | high;
+}
+
 std::optional<std::uint64_t> BsaIndex::TableSize(const unsigned char* header, std::size_t count,
                                                  std::uint64_t fileSize, std::string& problem) {
     if (count < kHeaderSize || fileSize < kHeaderSize) {
@@ -79,7 +102,7 @@ std::optional<std::uint64_t> BsaIndex::TableSize(const unsigned char* header, st
         problem = "its table runs past the end of the file";
         return std::nullopt;
     }
-    return kHeaderSize + directory;
+    return kHeaderSize + directory + files * kHashBytes;
 }
 
 std::optional<BsaIndex> BsaIndex::Parse(const unsigned char* bytes, std::size_t count, std::uint64_t fileSize,
@@ -90,84 +113,163 @@ std::optional<BsaIndex> BsaIndex::Parse(const unsigned char* bytes, std::size_t 
         problem = "its table runs past the end of the file";
         return std::nullopt;
     }
-    const std::uint32_t files = Le32(bytes + 8);
-    const std::uint64_t dataStart = *tableSize + std::uint64_t{files} * kHashBytes;
-    const std::uint64_t namesStart = kHeaderSize + std::uint64_t{files} * kEntryTableBytes;
-    const std::size_t namesSize = static_cast<std::size_t>(*tableSize - namesStart);
+    auto copy = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(*tableSize));
+    std::memcpy(copy.get(), bytes, static_cast<std::size_t>(*tableSize));
+    return Parse(std::move(copy), static_cast<std::size_t>(*tableSize), fileSize, problem);
+}
 
+std::optional<BsaIndex> BsaIndex::Parse(std::unique_ptr<unsigned char[]> bytes, std::size_t count,
+                                        std::uint64_t fileSize, std::string& problem) {
+    const auto tableSize = TableSize(bytes.get(), count, fileSize, problem);
+    if (!tableSize) return std::nullopt;
+    if (count < *tableSize) {
+        problem = "its table runs past the end of the file";
+        return std::nullopt;
+    }
     BsaIndex index;
-    index.names_.assign(reinterpret_cast<const char*>(bytes + namesStart), namesSize);
-    index.keys_ = index.names_;
-    for (char& c : index.keys_) c = KeyChar(c);
-    index.entries_.resize(files);
-    const unsigned char* sizes = bytes + kHeaderSize;
-    const unsigned char* nameOffsets = sizes + std::uint64_t{files} * 8;
-    for (std::uint32_t i = 0; i < files; ++i) {
-        Entry& entry = index.entries_[i];
-        entry.size = Le32(sizes + std::uint64_t{i} * 8);
-        const std::uint64_t offset = Le32(sizes + std::uint64_t{i} * 8 + 4);
-        if (dataStart + offset + entry.size > fileSize) {
-            problem = "an entry lies past the end of the file";
-            return std::nullopt;
-        }
-        entry.offset = dataStart + offset;
-        const std::uint32_t nameStart = Le32(nameOffsets + std::uint64_t{i} * 4);
-        const void* end = nameStart < namesSize
-                              ? std::memchr(index.keys_.data() + nameStart, '\0', namesSize - nameStart)
-                              : nullptr;
-        if (end == nullptr) {
-            problem = "a name lies outside its name table or has no end";
-            return std::nullopt;
-        }
-        std::uint32_t keyStart = nameStart;
-        const auto nameEnd = static_cast<std::uint32_t>(static_cast<const char*>(end) - index.keys_.data());
-        while (keyStart < nameEnd && index.keys_[keyStart] == '\\') ++keyStart;
-        entry.nameStart = nameStart;
-        entry.keyStart = keyStart;
-        entry.keyLength = nameEnd - keyStart;
-    }
-
-    index.slots_.assign(SlotCount(files), 0);
-    const std::size_t mask = index.slots_.size() - 1;
-    for (std::uint32_t i = 0; i < files; ++i) {
-        const Entry& entry = index.entries_[i];
-        const std::string_view key(index.keys_.data() + entry.keyStart, entry.keyLength);
-        std::size_t slot = static_cast<std::size_t>(KeyHash(key)) & mask;
-        // A name held twice keeps one slot, taken by its later entry.
-        while (index.slots_[slot] != 0) {
-            const Entry& other = index.entries_[index.slots_[slot] - 1];
-            if (std::string_view(index.keys_.data() + other.keyStart, other.keyLength) == key) break;
-            slot = (slot + 1) & mask;
-        }
-        index.slots_[slot] = i + 1;
-    }
+    index.files_ = Le32(bytes.get() + 8);
+    index.namesStart_ =
+        static_cast<std::size_t>(kHeaderSize + std::uint64_t{index.files_} * kEntryTableBytes);
+    index.hashesStart_ = static_cast<std::size_t>(kHeaderSize + Le32(bytes.get() + 4));
+    index.namesSize_ = index.hashesStart_ - index.namesStart_;
+    index.dataStart_ = *tableSize;
+    index.table_ = std::move(bytes);
+    if (!index.Check(fileSize, problem)) return std::nullopt;
     return index;
 }
 
-std::size_t BsaIndex::Slot(std::string_view key) const {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = static_cast<std::size_t>(KeyHash(key)) & mask;
-    while (slots_[slot] != 0) {
-        const Entry& entry = entries_[slots_[slot] - 1];
-        if (std::string_view(keys_.data() + entry.keyStart, entry.keyLength) == key) return slot;
-        slot = (slot + 1) & mask;
+// The checks read each table once in a plain loop that the compiler can vectorise:
+// they are most of what opening an archive costs beyond reading it.
+bool BsaIndex::Check(std::uint64_t fileSize, std::string& problem) {
+    const unsigned char* sizes = table_.get() + kHeaderSize;
+    const unsigned char* nameOffsets = sizes + std::uint64_t{files_} * 8;
+    const char* names = reinterpret_cast<const char*>(table_.get() + namesStart_);
+
+    // Every entry inside the data that follows the tables (TableSize made sure the
+    // tables themselves fit).
+    const std::uint64_t room = fileSize - dataStart_;
+    unsigned past = 0;
+    for (std::uint32_t i = 0; i < files_; ++i)
+        past |=
+            std::uint64_t{Le32(sizes + std::uint64_t{i} * 8)} + Le32(sizes + std::uint64_t{i} * 8 + 4) > room;
+    if (past != 0) {
+        problem = "an entry lies past the end of the file";
+        return false;
     }
-    return slot;
+
+    // Every name starts inside the name table, no later than its last NUL, so it
+    // ends inside the table too.
+    std::size_t lastEnd = namesSize_;
+    while (lastEnd > 0 && names[lastEnd - 1] != '\0') --lastEnd;
+    std::uint32_t lastStart = 0;
+    for (std::uint32_t i = 0; i < files_; ++i)
+        lastStart = std::max(lastStart, Le32(nameOffsets + std::uint64_t{i} * 4));
+    if (files_ > 0 && lastStart >= lastEnd) {
+        problem = "a name lies outside its name table or has no end";
+        return false;
+    }
+
+    // The archive's own hashes serve where they are sorted and every name is
+    // already in compared form, so that the game's hash of a name in compared form
+    // is the stored hash of its entry.
+    unsigned notCompared = 0;
+    for (std::size_t k = 0; k < namesSize_; ++k) {
+        const auto c = static_cast<unsigned char>(names[k]);
+        notCompared |= static_cast<unsigned char>(c - 'A') < 26 || c == '/';
+    }
+    for (std::uint32_t i = 0; i < files_; ++i)
+        notCompared |= names[Le32(nameOffsets + std::uint64_t{i} * 4)] == '\\';
+    bool sorted = true;
+    for (std::uint32_t i = 1; i < files_ && sorted; ++i) sorted = HashAt(i - 1) <= HashAt(i);
+    if (notCompared != 0 || !sorted) IndexNames();
+    return true;
+}
+
+void BsaIndex::IndexNames() {
+    const unsigned char* nameOffsets = table_.get() + kHeaderSize + std::uint64_t{files_} * 8;
+    keys_.assign(reinterpret_cast<const char*>(table_.get() + namesStart_), namesSize_);
+    for (char& c : keys_) c = KeyChar(c);
+    keyBounds_.resize(std::size_t{files_} * 2);
+    for (std::uint32_t i = 0; i < files_; ++i) {
+        std::uint32_t start = Le32(nameOffsets + std::uint64_t{i} * 4);
+        const auto end = static_cast<std::uint32_t>(start + std::strlen(keys_.c_str() + start));
+        while (start < end && keys_[start] == '\\') ++start;
+        keyBounds_[2 * std::size_t{i}] = start;
+        keyBounds_[2 * std::size_t{i} + 1] = end;
+    }
+    slots_.assign(SlotCount(files_), 0);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::uint32_t i = 0; i < files_; ++i) {
+        const std::string_view key = KeyAt(i);
+        std::size_t slot = static_cast<std::size_t>(KeyHash(key)) & mask;
+        // A name held twice keeps one slot, taken by its later entry.
+        while (slots_[slot] != 0 && KeyAt(slots_[slot] - 1) != key) slot = (slot + 1) & mask;
+        slots_[slot] = i + 1;
+    }
+}
+
+const char* BsaIndex::NameAt(std::uint32_t i) const {
+    const unsigned char* nameOffsets = table_.get() + kHeaderSize + std::uint64_t{files_} * 8;
+    return reinterpret_cast<const char*>(table_.get() + namesStart_ +
+                                         Le32(nameOffsets + std::uint64_t{i} * 4));
+}
+
+std::uint64_t BsaIndex::HashAt(std::uint32_t i) const {
+    const unsigned char* hash = table_.get() + hashesStart_ + std::uint64_t{i} * kHashBytes;
+    return std::uint64_t{Le32(hash)} << 32 | Le32(hash + 4);
+}
+
+std::string_view BsaIndex::KeyAt(std::uint32_t i) const {
+    const std::uint32_t start = keyBounds_[2 * std::size_t{i}];
+    return {keys_.data() + start, keyBounds_[2 * std::size_t{i} + 1] - start};
+}
+
+BsaEntry BsaIndex::EntryAt(std::uint32_t i) const {
+    const unsigned char* size = table_.get() + kHeaderSize + std::uint64_t{i} * 8;
+    return {NameAt(i), dataStart_ + Le32(size + 4), Le32(size), HashAt(i)};
+}
+
+std::optional<std::uint32_t> BsaIndex::FindByHash(std::string_view key) const {
+    const std::uint64_t hash = BsaNameHash(key);
+    std::uint32_t first = 0;
+    std::uint32_t count = files_;
+    while (count > 0) {
+        const std::uint32_t step = count / 2;
+        if (HashAt(first + step) < hash) {
+            first += step + 1;
+            count -= step + 1;
+        } else {
+            count = step;
+        }
+    }
+    // Names that share a hash lie side by side; the later of a name held twice counts.
+    std::optional<std::uint32_t> found;
+    for (std::uint32_t i = first; i < files_ && HashAt(i) == hash; ++i)
+        if (NameAt(i) == key) found = i;
+    return found;
+}
+
+std::optional<std::uint32_t> BsaIndex::FindBySlot(std::string_view key) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = static_cast<std::size_t>(KeyHash(key)) & mask; slots_[slot] != 0;
+         slot = (slot + 1) & mask) {
+        if (KeyAt(slots_[slot] - 1) == key) return slots_[slot] - 1;
+    }
+    return std::nullopt;
 }
 
 std::optional<BsaEntry> BsaIndex::Find(std::string_view name) const {
-    if (slots_.empty()) return std::nullopt;
     const std::string key = BsaKey(name);
-    const std::uint32_t number = slots_[Slot(key)];
-    if (number == 0) return std::nullopt;
-    const Entry& entry = entries_[number - 1];
-    return BsaEntry{std::string(names_.c_str() + entry.nameStart), entry.offset, entry.size};
+    if (key.empty()) return std::nullopt;
+    const auto found = FindsByArchiveHash() ? FindByHash(key) : FindBySlot(key);
+    if (!found) return std::nullopt;
+    return EntryAt(*found);
 }
 
 std::vector<BsaEntry> BsaIndex::Entries() const {
     std::vector<BsaEntry> entries;
-    for (const Entry& entry : entries_)
-        entries.push_back({std::string(names_.c_str() + entry.nameStart), entry.offset, entry.size});
+    entries.reserve(files_);
+    for (std::uint32_t i = 0; i < files_; ++i) entries.push_back(EntryAt(i));
     return entries;
 }
 
@@ -186,11 +288,12 @@ bool BsaArchive::Refresh(std::string& problem) {
         const std::size_t got = file.Read(header, sizeof header);
         const auto tableSize = BsaIndex::TableSize(header, got, fileSize, problem);
         if (!tableSize) return false;
-        // The table is no larger than the file, as TableSize checked.
-        std::vector<unsigned char> table(static_cast<std::size_t>(*tableSize));
-        std::memcpy(table.data(), header, sizeof header);
-        const std::size_t rest = file.Read(table.data() + sizeof header, table.size() - sizeof header);
-        index_ = BsaIndex::Parse(table.data(), sizeof header + rest, fileSize, problem);
+        // The tables are no larger than the file, as TableSize checked.
+        auto table = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(*tableSize));
+        std::memcpy(table.get(), header, sizeof header);
+        const std::size_t rest =
+            file.Read(table.get() + sizeof header, static_cast<std::size_t>(*tableSize) - sizeof header);
+        index_ = BsaIndex::Parse(std::move(table), sizeof header + rest, fileSize, problem);
     } catch (const Error& error) {
         problem = error.what();
     }

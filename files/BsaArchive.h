@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,12 +17,20 @@ struct BsaEntry {
     std::string name;          // as the archive stores it
     std::uint64_t offset = 0;  // from the start of the archive file
     std::uint32_t size = 0;
+    std::uint64_t hash = 0;  // as the archive stores it, in the form BsaNameHash gives
 };
 
-// The names of a TES3 archive, indexed for look-ups. Built from the archive's
-// first bytes (header, entry table, name offsets and names); every count, offset
-// and size is checked against the size of the whole file, so any bytes at all give
-// either a sound index or a reason why the archive is damaged.
+// The names of a TES3 archive, ready for look-ups. Read from the archive's first
+// bytes (header, entry table, name offsets, names and the table of name hashes);
+// every count, offset and size is checked against the size of the whole file, so
+// any bytes at all give either a sound index or a reason why the archive is damaged.
+//
+// The game finds a name by its hash in the archive's own hash table, which the
+// tools that write these archives sort. Where the table is sorted and every stored
+// name is in compared form (as the game's own archives are), a look-up is a binary
+// search of that table and nothing is built per entry. Otherwise (names in mixed
+// case or with "/", written by tools that hash them as they stand) the names are
+// indexed as they are read.
 class BsaIndex {
   public:
     // How many of the archive's first bytes Parse needs, from its 12-byte header;
@@ -32,34 +41,53 @@ class BsaIndex {
     // Reads the index from the archive's first bytes (at least TableSize of them).
     static std::optional<BsaIndex> Parse(const unsigned char* bytes, std::size_t count,
                                          std::uint64_t fileSize, std::string& problem);
+    // The same, keeping the bytes instead of copying them.
+    static std::optional<BsaIndex> Parse(std::unique_ptr<unsigned char[]> bytes, std::size_t count,
+                                         std::uint64_t fileSize, std::string& problem);
 
     // The entry of that name: letter case, "/" and "\" and leading separators do
     // not matter. When an archive holds a name twice, the later entry counts.
     std::optional<BsaEntry> Find(std::string_view name) const;
-    std::size_t Count() const { return entries_.size(); }
+    std::size_t Count() const { return files_; }
     // Every entry, in the archive's order.
     std::vector<BsaEntry> Entries() const;
+    // True when look-ups go by the archive's hash table (see above).
+    bool FindsByArchiveHash() const { return slots_.empty(); }
 
   private:
-    struct Entry {
-        std::uint32_t nameStart = 0;  // in names_, the stored name
-        std::uint32_t keyStart = 0;   // in keys_, without leading separators
-        std::uint32_t keyLength = 0;
-        std::uint32_t size = 0;
-        std::uint64_t offset = 0;
-    };
+    BsaIndex() = default;
+    bool Check(std::uint64_t fileSize, std::string& problem);
+    void IndexNames();
+    BsaEntry EntryAt(std::uint32_t i) const;
+    const char* NameAt(std::uint32_t i) const;
+    std::uint64_t HashAt(std::uint32_t i) const;
+    std::string_view KeyAt(std::uint32_t i) const;
+    std::optional<std::uint32_t> FindByHash(std::string_view key) const;
+    std::optional<std::uint32_t> FindBySlot(std::string_view key) const;
 
-    std::size_t Slot(std::string_view key) const;
+    // The archive's first bytes: header, entry table, name offsets, names, hashes.
+    std::unique_ptr<unsigned char[]> table_;
+    std::uint32_t files_ = 0;
+    std::size_t namesStart_ = 0;
+    std::size_t namesSize_ = 0;
+    std::size_t hashesStart_ = 0;
+    std::uint64_t dataStart_ = 0;
 
-    std::string names_;  // the stored names, each NUL-terminated
-    std::string keys_;   // the same in lower case with "\" separators
-    std::vector<Entry> entries_;
-    std::vector<std::uint32_t> slots_;  // open addressing: entry number + 1, 0 when free
+    // Only where the hash table cannot be used: the names in compared form, where
+    // each entry's begins and ends, and an open-addressing table of entry number + 1.
+    std::string keys_;
+    std::vector<std::uint32_t> keyBounds_;  // two per entry: start and end in keys_
+    std::vector<std::uint32_t> slots_;
 };
 
 // A name in the form archive names are compared in: ASCII lower case, "\" for "/",
 // leading separators dropped.
 std::string BsaKey(std::string_view name);
+
+// The game's hash of a name as the archive stores it (a name in compared form finds
+// the entry whose stored hash is equal), with the half the game hashes first in the
+// upper 32 bits so that the archive's order is the order of these numbers.
+std::uint64_t BsaNameHash(std::string_view name);
 
 // An archive file on disk: its index is read once and again only when the file
 // changes; an entry is read by its offset, without loading the rest.

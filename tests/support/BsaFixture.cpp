@@ -1,5 +1,6 @@
 #include "support/BsaFixture.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -14,9 +15,33 @@ void Put32(std::vector<unsigned char>& bytes, std::size_t at, std::uint32_t valu
         bytes[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
 }
 
+// The hash the game looks a name up by: the first half of the name's bytes (signed)
+// folded into one word, the rest into another with a rotation after each.
+std::pair<std::uint32_t, std::uint32_t> GameHash(const std::string& name) {
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+    const std::size_t half = name.size() / 2;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto value = static_cast<std::uint32_t>(static_cast<int>(static_cast<signed char>(name[i])));
+        if (i < half) {
+            first ^= value << (8 * i % 32);
+            continue;
+        }
+        const std::uint32_t part = value << (8 * (i - half) % 32);
+        second ^= part;
+        const std::uint32_t turn = part % 32;
+        if (turn != 0) second = second >> turn | second << (32 - turn);
+    }
+    return {first, second};
+}
+
 }  // namespace
 
-std::vector<unsigned char> MakeBsa(const BsaFiles& files) {
+std::vector<unsigned char> MakeBsa(const BsaFiles& given, BsaOrder order) {
+    BsaFiles files = given;
+    if (order == BsaOrder::ByHash)
+        std::stable_sort(files.begin(), files.end(),
+                         [](const auto& a, const auto& b) { return GameHash(a.first) < GameHash(b.first); });
     const auto count = static_cast<std::uint32_t>(files.size());
     std::string names;
     std::vector<std::uint32_t> nameOffsets;
@@ -37,6 +62,9 @@ std::vector<unsigned char> MakeBsa(const BsaFiles& files) {
         Put32(bytes, 16 + 8 * std::size_t{i}, offset);
         Put32(bytes, 12 + 8 * std::size_t{count} + 4 * std::size_t{i}, nameOffsets[i]);
         offset += size;
+        const auto [first, second] = GameHash(files[i].first);
+        Put32(bytes, 12 + directory + 8 * std::size_t{i}, first);
+        Put32(bytes, 16 + directory + 8 * std::size_t{i}, second);
     }
     std::copy(names.begin(), names.end(), bytes.begin() + 12 + 12 * std::ptrdiff_t{count});
     for (const auto& [name, content] : files) bytes.insert(bytes.end(), content.begin(), content.end());
