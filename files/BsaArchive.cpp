@@ -51,6 +51,91 @@ std::size_t SlotCount(std::size_t entries) {
     return slots;
 }
 
+// The archive's first bytes as read into memory: the header, 8 bytes per entry (its
+// size and offset), 4 per entry (the offset of its name), the names, 8 bytes of
+// hash per entry.
+struct Tables {
+    const unsigned char* start;
+    std::uint32_t files;
+    std::size_t namesSize;
+    std::size_t hashesStart;
+    std::uint64_t room;  // bytes of data after the tables
+};
+
+// What opening an archive needs to know of its tables.
+struct TableSurvey {
+    bool entriesInside = false;  // every entry's offset + size at most room
+    std::uint32_t lastNameStart = 0;
+    bool namesCompared = false;  // no byte of the name table is an ASCII capital or "/"
+    bool hashesSorted = false;
+};
+
+template <typename T>
+T LoadLe(const unsigned char* at) {
+    static_assert(std::endian::native == std::endian::little, "archive tables are read in place");
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+// Reads each table once, in plain loops that the compiler vectorises: beyond
+// reading the archive, these loops are most of what opening it costs.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline TableSurvey
+SurveyTablesIn(const Tables& tables) {
+    TableSurvey survey;
+    const unsigned char* entries = tables.start + kHeaderSize;
+    std::uint64_t past = 0;
+    for (std::uint32_t i = 0; i < tables.files; ++i) {
+        const auto entry = LoadLe<std::uint64_t>(entries + std::size_t{i} * 8);
+        past |= (entry & 0xffffffffu) + (entry >> 32) > tables.room;
+    }
+    survey.entriesInside = past == 0;
+
+    const unsigned char* nameOffsets = entries + std::size_t{tables.files} * 8;
+    std::uint32_t lastStart = 0;
+    for (std::uint32_t i = 0; i < tables.files; ++i)
+        lastStart = std::max(lastStart, LoadLe<std::uint32_t>(nameOffsets + std::size_t{i} * 4));
+    survey.lastNameStart = lastStart;
+
+    const unsigned char* names = nameOffsets + std::size_t{tables.files} * 4;
+    unsigned char notCompared = 0;
+    for (std::size_t k = 0; k < tables.namesSize; ++k) {
+        const unsigned char c = names[k];
+        notCompared |= static_cast<unsigned char>(static_cast<unsigned char>(c - 'A') < 26) |
+                       static_cast<unsigned char>(c == '/');
+    }
+    survey.namesCompared = notCompared == 0;
+
+    // The game orders the hash table by the hash of a name's first half, then of
+    // its second: the 4-byte words in stored order.
+    const unsigned char* hashes = tables.start + tables.hashesStart;
+    std::uint64_t unsorted = 0;
+    for (std::uint32_t i = 0; i + 1 < tables.files; ++i) {
+        const std::uint64_t hash = std::rotl(LoadLe<std::uint64_t>(hashes + std::size_t{i} * 8), 32);
+        const std::uint64_t next = std::rotl(LoadLe<std::uint64_t>(hashes + std::size_t{i} * 8 + 8), 32);
+        unsorted |= hash > next;
+    }
+    survey.hashesSorted = unsorted == 0;
+    return survey;
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+__attribute__((target("avx2"))) TableSurvey SurveyTablesAvx2(const Tables& tables) {
+    return SurveyTablesIn(tables);
+}
+#endif
+
+TableSurvey SurveyTables(const Tables& tables) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return SurveyTablesAvx2(tables);
+#endif
+    return SurveyTablesIn(tables);
+}
+
 }  // namespace
 
 std::string BsaKey(std::string_view name) {
@@ -138,33 +223,22 @@ std::optional<BsaIndex> BsaIndex::Parse(std::unique_ptr<unsigned char[]> bytes, 
     return index;
 }
 
-// The checks read each table once in a plain loop that the compiler can vectorise:
-// they are most of what opening an archive costs beyond reading it.
 bool BsaIndex::Check(std::uint64_t fileSize, std::string& problem) {
-    const unsigned char* sizes = table_.get() + kHeaderSize;
-    const unsigned char* nameOffsets = sizes + std::uint64_t{files_} * 8;
+    const TableSurvey survey =
+        SurveyTables({table_.get(), files_, namesSize_, hashesStart_, fileSize - dataStart_});
     const char* names = reinterpret_cast<const char*>(table_.get() + namesStart_);
 
     // Every entry inside the data that follows the tables (TableSize made sure the
     // tables themselves fit).
-    const std::uint64_t room = fileSize - dataStart_;
-    unsigned past = 0;
-    for (std::uint32_t i = 0; i < files_; ++i)
-        past |=
-            std::uint64_t{Le32(sizes + std::uint64_t{i} * 8)} + Le32(sizes + std::uint64_t{i} * 8 + 4) > room;
-    if (past != 0) {
+    if (!survey.entriesInside) {
         problem = "an entry lies past the end of the file";
         return false;
     }
-
     // Every name starts inside the name table, no later than its last NUL, so it
     // ends inside the table too.
     std::size_t lastEnd = namesSize_;
     while (lastEnd > 0 && names[lastEnd - 1] != '\0') --lastEnd;
-    std::uint32_t lastStart = 0;
-    for (std::uint32_t i = 0; i < files_; ++i)
-        lastStart = std::max(lastStart, Le32(nameOffsets + std::uint64_t{i} * 4));
-    if (files_ > 0 && lastStart >= lastEnd) {
+    if (files_ > 0 && survey.lastNameStart >= lastEnd) {
         problem = "a name lies outside its name table or has no end";
         return false;
     }
@@ -172,16 +246,13 @@ bool BsaIndex::Check(std::uint64_t fileSize, std::string& problem) {
     // The archive's own hashes serve where they are sorted and every name is
     // already in compared form, so that the game's hash of a name in compared form
     // is the stored hash of its entry.
-    unsigned notCompared = 0;
-    for (std::size_t k = 0; k < namesSize_; ++k) {
-        const auto c = static_cast<unsigned char>(names[k]);
-        notCompared |= static_cast<unsigned char>(c - 'A') < 26 || c == '/';
+    unsigned char leading = 0;
+    if (survey.namesCompared && survey.hashesSorted) {
+        const unsigned char* nameOffsets = table_.get() + kHeaderSize + std::uint64_t{files_} * 8;
+        for (std::uint32_t i = 0; i < files_; ++i)
+            leading |= static_cast<unsigned char>(names[Le32(nameOffsets + std::uint64_t{i} * 4)] == '\\');
     }
-    for (std::uint32_t i = 0; i < files_; ++i)
-        notCompared |= names[Le32(nameOffsets + std::uint64_t{i} * 4)] == '\\';
-    bool sorted = true;
-    for (std::uint32_t i = 1; i < files_ && sorted; ++i) sorted = HashAt(i - 1) <= HashAt(i);
-    if (notCompared != 0 || !sorted) IndexNames();
+    if (!survey.namesCompared || !survey.hashesSorted || leading != 0) IndexNames();
     return true;
 }
 

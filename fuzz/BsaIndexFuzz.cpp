@@ -4,7 +4,9 @@
 // - the reader reads nothing outside the bytes it is given;
 // - an index is read only when the header's table fits in the file;
 // - every entry lies inside the file, and its name finds an entry that does too,
-//   with a name that compares equal to it.
+//   with a name that compares equal to it; where look-ups go by the archive's own
+//   hashes, only if the entry's stored hash is the game's hash of its name (the
+//   game finds nothing else either).
 
 #include <cstdint>
 #include <string>
@@ -23,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(entry.offset + entry.size <= size);
         const auto found = index->Find(entry.name);
         const std::string key = velmora::BsaKey(entry.name);
-        FUZZ_CHECK(found.has_value() || key.empty());
+        const bool findable = !index->FindsByArchiveHash() || entry.hash == velmora::BsaNameHash(key);
+        FUZZ_CHECK(found.has_value() || key.empty() || !findable);
         if (!found) continue;
         FUZZ_CHECK(found->offset + found->size <= size);
         FUZZ_CHECK(velmora::BsaKey(found->name) == key);

@@ -59,6 +59,65 @@ TEST(BsaArchiveTest, FindsEntriesWhateverTheCaseAndSeparatorsAndReadsThemByOffse
     }
 }
 
+// The game's own archives hold names in compared form with a sorted hash table, and
+// are looked up by hash; others are indexed by name. Both answer alike.
+TEST(BsaArchiveTest, LooksUpByTheArchivesOwnHashWhereItCanAndByNameOtherwise) {
+    // Equal hashes: the first half's bytes 0 and 4 trade places.
+    ASSERT_EQ(BsaNameHash("textures\\a1.dds"), BsaNameHash("uexttres\\a1.dds"));
+    const BsaFiles files = {{"textures\\tx_a.dds", "first"},    {"textures\\sub\\tx_b.tga", "second"},
+                            {"textures\\a1.dds", "one"},        {"meshes\\empty.nif", ""},
+                            {"uexttres\\a1.dds", "collides"},   {"textures\\tx_a.dds", "later copy"},
+                            {"textures\\tx_\xe9.dds", "accent"}};
+    BsaFiles mixedCase = files;
+    mixedCase[3].first = "Meshes\\Empty.nif";
+    BsaFiles leadingSeparator = files;
+    leadingSeparator[3].first = "\\meshes\\empty.nif";
+    const struct {
+        const char* what;
+        Bytes bytes;
+        bool byHash;
+    } archives[] = {
+        {"sorted by hash, names in compared form", test::MakeBsa(files), true},
+        {"unsorted", test::MakeBsa(files, test::BsaOrder::AsGiven), false},
+        {"a name in mixed case", test::MakeBsa(mixedCase), false},
+        {"a name with a leading separator", test::MakeBsa(leadingSeparator), false},
+    };
+    const struct {
+        const char* asked;
+        const char* content;  // nullptr: not found
+    } cases[] = {
+        {"textures\\tx_a.dds", "later copy"},
+        {"/Textures/TX_A.DDS", "later copy"},
+        {"textures/sub\\TX_B.TGA", "second"},
+        {"textures\\a1.dds", "one"},
+        {"uexttres\\a1.dds", "collides"},
+        {"MESHES\\EMPTY.NIF", ""},
+        {"textures\\tx_\xe9.dds", "accent"},
+        {"textures\\tx_\xc9.dds", nullptr},
+        {"textures\\tx_b.tga", nullptr},
+        {"textures\\sub", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& archive : archives) {
+        SCOPED_TRACE(archive.what);
+        std::string problem;
+        const auto index = Parse(archive.bytes, problem);
+        ASSERT_TRUE(index.has_value()) << problem;
+        EXPECT_EQ(index->FindsByArchiveHash(), archive.byHash);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.asked);
+            const auto entry = index->Find(c.asked);
+            ASSERT_EQ(entry.has_value(), c.content != nullptr);
+            if (!entry) continue;
+            EXPECT_EQ(BsaKey(entry->name), BsaKey(c.asked));
+            EXPECT_EQ(
+                std::string(archive.bytes.begin() + static_cast<std::ptrdiff_t>(entry->offset),
+                            archive.bytes.begin() + static_cast<std::ptrdiff_t>(entry->offset + entry->size)),
+                c.content);
+        }
+    }
+}
+
 TEST(BsaArchiveTest, DamagedArchivesAreRefusedWithTheReason) {
     const Bytes good = test::MakeBsa({{"textures\\a.dds", "aaaa"}, {"textures\\b.dds", "bb"}});
     // Two entries: sizes and offsets at 12, name offsets at 28, names at 36.
