@@ -36,6 +36,7 @@ std::string EntryName(int i) {
     return name;
 }
 
+// As the game's archives are: names in compared form, the hash table sorted.
 const std::string& LargeArchive() {
     static const std::string path = [] {
         test::BsaFiles files;
@@ -45,6 +46,42 @@ const std::string& LargeArchive() {
         return file;
     }();
     return path;
+}
+
+// The same names in mixed case, as a tool that keeps the names it is given writes
+// them: the archive's hashes cannot serve, so opening it indexes every name.
+const std::string& LargeMixedCaseArchive() {
+    static const std::string path = [] {
+        test::BsaFiles files;
+        for (int i = 0; i < kEntries; ++i) {
+            std::string name = EntryName(i);
+            name[0] = 'T';
+            files.push_back({name, "0123456789abcdef"});
+        }
+        const std::string file = (Scratch().Path() / "LargeMixedCase.bsa").string();
+        test::WriteBytes(file, test::MakeBsa(files));
+        return file;
+    }();
+    return path;
+}
+
+// Opening an archive: reading and checking its tables, and whatever its look-ups need.
+benchmark::internal::Benchmark* RegisterArchiveOpen(const std::string& name, const std::string& archive,
+                                                    bool byHash) {
+    return benchmark::RegisterBenchmark(name.c_str(), [archive, byHash](benchmark::State& state) {
+        for (auto _ : state) {
+            BsaArchive bsa(archive);
+            std::string problem;
+            if (!bsa.Refresh(problem)) {
+                state.SkipWithError(problem.c_str());
+                break;
+            }
+            benchmark::DoNotOptimize(bsa);
+        }
+        std::string problem;
+        if (BsaArchive bsa(archive); !bsa.Refresh(problem) || bsa.FindsByArchiveHash() != byHash)
+            state.SkipWithError("the archive is not looked up as intended");
+    });
 }
 
 #ifdef VELMORA_BENCH_PREVIEW
@@ -108,18 +145,8 @@ void RegisterArchivedPreview(const Options& options, std::vector<Ratio>& ratios)
 
 void RegisterGameDataBenchmarks(const Options& options, std::vector<Ratio>& ratios) {
     const std::string archive = LargeArchive();
-    Configure(benchmark::RegisterBenchmark("ArchiveIndex/10000 entries",
-                                           [archive](benchmark::State& state) {
-                                               for (auto _ : state) {
-                                                   BsaArchive bsa(archive);
-                                                   std::string problem;
-                                                   if (!bsa.Refresh(problem)) {
-                                                       state.SkipWithError(problem.c_str());
-                                                       break;
-                                                   }
-                                                   benchmark::DoNotOptimize(bsa);
-                                               }
-                                           }),
+    Configure(RegisterArchiveOpen("ArchiveIndex/10000 entries", archive, true), options);
+    Configure(RegisterArchiveOpen("ArchiveIndex/10000 entries in mixed case", LargeMixedCaseArchive(), false),
               options);
     // What no reader of the archive can avoid: its header and name table, read
     // from the (cached) file into memory.
@@ -142,6 +169,10 @@ void RegisterGameDataBenchmarks(const Options& options, std::vector<Ratio>& rati
               options);
     ratios.push_back({"archive of 10,000 entries: indexing time against reading its name table",
                       "ArchiveIndex/10000 entries", "ArchiveNameTable/10000 entries", Ratio::Kind::Time, 2});
+    ratios.push_back(
+        {"archive of 10,000 entries in mixed case (indexed by name): indexing time against reading "
+         "its name table",
+         "ArchiveIndex/10000 entries in mixed case", "ArchiveNameTable/10000 entries", Ratio::Kind::Time, 0});
 
     // One look-up as a mesh names the texture: ".tga" for an archived ".dds",
     // through the rules and past a data folder's loose files.

@@ -102,6 +102,7 @@ class BsaArchive {
     const std::string& Path() const { return path_; }
 
     std::optional<BsaEntry> Find(std::string_view name) const;
+    bool FindsByArchiveHash() const { return index_ && index_->FindsByArchiveHash(); }
     // The entry's bytes; raises IoError when the file cannot be read, or Error
     // when it is shorter than its index said.
     std::vector<unsigned char> Read(const BsaEntry& entry) const;
