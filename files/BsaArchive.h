@@ -28,9 +28,10 @@ struct BsaEntry {
 // The game finds a name by its hash in the archive's own hash table, which the
 // tools that write these archives sort. Where the table is sorted and every stored
 // name is in compared form (as the game's own archives are), a look-up is a binary
-// search of that table and nothing is built per entry. Otherwise (names in mixed
-// case or with "/", written by tools that hash them as they stand) the names are
-// indexed as they are read.
+// search of that table and nothing is built per entry; an entry whose stored hash
+// is not the game's hash of its name is then not found, as Morrowind does not find
+// it either. Otherwise (names in mixed case or with "/", written by tools that hash
+// them as they stand, or an unsorted table) the names are indexed as they are read.
 class BsaIndex {
   public:
     // How many of the archive's first bytes Parse needs, from its 12-byte header;
