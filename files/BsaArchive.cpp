@@ -59,13 +59,14 @@ struct Tables {
     std::uint32_t files;
     std::size_t namesSize;
     std::size_t hashesStart;
-    std::uint64_t room;  // bytes of data after the tables
+    std::uint64_t room;      // bytes of data after the tables
+    std::uint32_t namesEnd;  // just past the name table's last NUL
 };
 
 // What opening an archive needs to know of its tables.
 struct TableSurvey {
     bool entriesInside = false;  // every entry's offset + size at most room
-    std::uint32_t lastNameStart = 0;
+    bool namesInside = false;    // every name starts before namesEnd
     bool namesCompared = false;  // no byte of the name table is an ASCII capital or "/"
     bool hashesSorted = false;
 };
@@ -87,18 +88,30 @@ inline TableSurvey
 SurveyTablesIn(const Tables& tables) {
     TableSurvey survey;
     const unsigned char* entries = tables.start + kHeaderSize;
-    std::uint64_t past = 0;
-    for (std::uint32_t i = 0; i < tables.files; ++i) {
-        const auto entry = LoadLe<std::uint64_t>(entries + std::size_t{i} * 8);
-        past |= (entry & 0xffffffffu) + (entry >> 32) > tables.room;
+    std::uint32_t past = 0;
+    if (tables.room < 0x100000000u) {
+        // In 32-bit lanes, which every vector unit compares: an offset + size that
+        // wraps around is past any room below 4 GiB.
+        const auto room = static_cast<std::uint32_t>(tables.room);
+        for (std::uint32_t i = 0; i < tables.files; ++i) {
+            const auto size = LoadLe<std::uint32_t>(entries + std::size_t{i} * 8);
+            const std::uint32_t end = size + LoadLe<std::uint32_t>(entries + std::size_t{i} * 8 + 4);
+            past |= static_cast<std::uint32_t>(end < size) | static_cast<std::uint32_t>(end > room);
+        }
+    } else {
+        for (std::uint32_t i = 0; i < tables.files; ++i) {
+            const auto entry = LoadLe<std::uint64_t>(entries + std::size_t{i} * 8);
+            past |= static_cast<std::uint32_t>((entry & 0xffffffffu) + (entry >> 32) > tables.room);
+        }
     }
     survey.entriesInside = past == 0;
 
     const unsigned char* nameOffsets = entries + std::size_t{tables.files} * 8;
-    std::uint32_t lastStart = 0;
+    std::uint32_t outside = 0;
     for (std::uint32_t i = 0; i < tables.files; ++i)
-        lastStart = std::max(lastStart, LoadLe<std::uint32_t>(nameOffsets + std::size_t{i} * 4));
-    survey.lastNameStart = lastStart;
+        outside |= static_cast<std::uint32_t>(LoadLe<std::uint32_t>(nameOffsets + std::size_t{i} * 4) >=
+                                              tables.namesEnd);
+    survey.namesInside = outside == 0;
 
     const unsigned char* names = nameOffsets + std::size_t{tables.files} * 4;
     unsigned char notCompared = 0;
@@ -112,11 +125,15 @@ SurveyTablesIn(const Tables& tables) {
     // The game orders the hash table by the hash of a name's first half, then of
     // its second: the 4-byte words in stored order.
     const unsigned char* hashes = tables.start + tables.hashesStart;
-    std::uint64_t unsorted = 0;
+    std::uint32_t unsorted = 0;
     for (std::uint32_t i = 0; i + 1 < tables.files; ++i) {
-        const std::uint64_t hash = std::rotl(LoadLe<std::uint64_t>(hashes + std::size_t{i} * 8), 32);
-        const std::uint64_t next = std::rotl(LoadLe<std::uint64_t>(hashes + std::size_t{i} * 8 + 8), 32);
-        unsorted |= hash > next;
+        const unsigned char* hash = hashes + std::size_t{i} * 8;
+        const auto first = LoadLe<std::uint32_t>(hash);
+        const auto nextFirst = LoadLe<std::uint32_t>(hash + 8);
+        unsorted |=
+            static_cast<std::uint32_t>(first > nextFirst) |
+            (static_cast<std::uint32_t>(first == nextFirst) &
+             static_cast<std::uint32_t>(LoadLe<std::uint32_t>(hash + 4) > LoadLe<std::uint32_t>(hash + 12)));
     }
     survey.hashesSorted = unsorted == 0;
     return survey;
@@ -224,9 +241,13 @@ std::optional<BsaIndex> BsaIndex::Parse(std::unique_ptr<unsigned char[]> bytes, 
 }
 
 bool BsaIndex::Check(std::uint64_t fileSize, std::string& problem) {
-    const TableSurvey survey =
-        SurveyTables({table_.get(), files_, namesSize_, hashesStart_, fileSize - dataStart_});
     const char* names = reinterpret_cast<const char*>(table_.get() + namesStart_);
+    // Every name starts inside the name table, before the end of its last NUL, so
+    // it ends inside the table too.
+    std::size_t namesEnd = namesSize_;
+    while (namesEnd > 0 && names[namesEnd - 1] != '\0') --namesEnd;
+    const TableSurvey survey = SurveyTables({table_.get(), files_, namesSize_, hashesStart_,
+                                             fileSize - dataStart_, static_cast<std::uint32_t>(namesEnd)});
 
     // Every entry inside the data that follows the tables (TableSize made sure the
     // tables themselves fit).
@@ -234,11 +255,7 @@ bool BsaIndex::Check(std::uint64_t fileSize, std::string& problem) {
         problem = "an entry lies past the end of the file";
         return false;
     }
-    // Every name starts inside the name table, no later than its last NUL, so it
-    // ends inside the table too.
-    std::size_t lastEnd = namesSize_;
-    while (lastEnd > 0 && names[lastEnd - 1] != '\0') --lastEnd;
-    if (files_ > 0 && survey.lastNameStart >= lastEnd) {
+    if (!survey.namesInside) {
         problem = "a name lies outside its name table or has no end";
         return false;
     }

@@ -149,6 +149,17 @@ TEST(BsaArchiveTest, DamagedArchivesAreRefusedWithTheReason) {
         EXPECT_FALSE(Parse(bytes, problem).has_value());
         EXPECT_EQ(problem, c.problem);
     }
+    // An entry whose offset and size add up past 4 GiB lies inside an archive that
+    // large, and past the end of any smaller one.
+    Bytes far = good;
+    Put32(far, 20, 0xfffffff0u);
+    Put32(far, 24, 0x20u);
+    for (const std::uint64_t size :
+         {std::uint64_t{far.size()}, std::uint64_t{0xffffffffu}, std::uint64_t{6} << 30}) {
+        std::string problem;
+        EXPECT_EQ(BsaIndex::Parse(far.data(), far.size(), size, problem).has_value(), size > 0x100000000u)
+            << size;
+    }
     // Every cut of a sound archive is refused rather than read past its end.
     for (std::size_t size = 0; size < good.size(); ++size) {
         const Bytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size));
