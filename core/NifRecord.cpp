@@ -8,10 +8,13 @@ namespace velmora {
 
 namespace {
 
-std::uint32_t ReadUInt32(const TMeshImage& image, std::int64_t at) {
-    const std::uint8_t* bytes = image.MeshBytes.data() + at;
+std::uint32_t ReadUInt32(const std::uint8_t* bytes) {
     return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+std::uint32_t ReadUInt32(const TMeshImage& image, std::int64_t at) {
+    return ReadUInt32(image.MeshBytes.data() + at);
 }
 
 std::int32_t ReadInt32(const TMeshImage& image, std::int64_t at) {
@@ -414,10 +417,7 @@ bool WindowedReScanMatches(const TMeshImage& image, const std::vector<TTextureRe
         for (std::int64_t at = from; at < to && at <= lastTag; ++at) {
             const std::uint8_t* tag = window.data() + (at - from);
             if (std::memcmp(tag, TextureTag, sizeof TextureTag) != 0) continue;
-            std::int32_t nameLength = 0;
-            for (int i = 3; i >= 0; --i)
-                nameLength = static_cast<std::int32_t>(static_cast<std::uint32_t>(nameLength) << 8 |
-                                                       tag[NameLengthOffset + i]);
+            const auto nameLength = static_cast<std::int32_t>(ReadUInt32(tag + NameLengthOffset));
             if (!ScanTakesRecord(at, nameLength, tag[kExternalFlagOffset], rewritten.Length())) continue;
             if (found == wanted.size() || wanted[found].offset != at ||
                 wanted[found].name.size() != static_cast<std::size_t>(nameLength) ||
