@@ -189,7 +189,7 @@ SaveReport SaveWorkflow::Save(const std::string& openedMesh, const std::string& 
         WriteMeshImage(image_, savedMesh);
     }
     // Only a mesh written whole gets its placement line.
-    script.WriteMeshPlacement(savedMesh);
+    script.WriteMeshPlacement(savedMesh, MeshesSubfolder(savedMesh, where.dataDir, style_));
     script.Close();
     return report;
 }
@@ -210,15 +210,16 @@ PlacementResult SaveWorkflow::PlaceRenamedTexture(const TTextureEntry& entry, TE
     }
     // A folder that cannot be made shows as a failed placement below.
     (void)files_.ForceDirectories(where.texturesDir);
+    const std::string folder = TexturesSubfolder(entry.Name, style_);
     if (placement.action == PlacementAction::AlreadyPresent) {
-        script.WriteTexturePresent(dest);
+        script.WriteTexturePresent(dest, folder);
         return result;
     }
 
     const bool convert = placement.extensionChanged;
     if (convert && LoadSource(placement)) {
         if (codec_.SaveImage(dest)) {
-            script.WriteTextureConverted(source, dest);
+            script.WriteTextureConverted(source, dest, folder);
             result.outcome = PlacementOutcome::Converted;
             return result;
         }
@@ -226,7 +227,7 @@ PlacementResult SaveWorkflow::PlaceRenamedTexture(const TTextureEntry& entry, TE
         // now is someone else's (a link, another program's texture) and stays.
     }
     if (CopySource(placement)) {
-        script.WriteTextureCopied(source, dest);
+        script.WriteTextureCopied(source, dest, folder);
         result.outcome = convert ? PlacementOutcome::CopiedUnconverted : PlacementOutcome::Copied;
         if (convert) result.message = SaveMessage{kConvertedCopiedText, dest, MessageIcon::Warning};
         return result;
