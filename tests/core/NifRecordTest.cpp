@@ -301,6 +301,12 @@ TEST(NifRecordTest, RecordInsideARewrittenNameIsAMismatch) {
     ASSERT_EQ(offsets.size(), 3u);
     const RewriteResult result = RewriteTextureNames(image, {{offsets[0], "plain.dds"}});
     EXPECT_EQ(result.fault, RecordFault::ReScanMismatch);
+
+    // Both renamed, the inner name would be patched over the outer one.
+    const std::string outer = "PRE" + std::string(inner.begin(), inner.end());
+    const RewriteResult both = RewriteTextureNames(image, {{offsets[0], outer}, {offsets[1], "INNER.TGA"}});
+    EXPECT_EQ(both.fault, RecordFault::InsideRecord);
+    EXPECT_EQ(both.recordOffset, offsets[1]);
 }
 
 TEST(NifRecordTest, CheckAroundTheEditsAgreesWithAScanOfTheWholeRewrittenMesh) {
@@ -473,20 +479,6 @@ TEST(NifRecordTest, CheckAroundTheEditsAgreesWithAScanOfTheWholeRewrittenMesh) {
         EXPECT_EQ(windowed.edits, full.edits) << c.what;
         EXPECT_EQ(windowed.length, full.length) << c.what;
     }
-}
-
-TEST(NifRecordTest, NamesThatShareBytesCannotBothBeGiven) {
-    // The inner record lies in the outer one's name; both renamed, the second
-    // patch would overwrite the first.
-    Bytes inner;
-    PutRecord(inner, Record{"inner.tga"});
-    const TMeshImage image = ImageOf(Mesh(Record{"pre" + std::string(inner.begin(), inner.end())}));
-    const std::vector<std::int32_t> offsets = Offsets(image);
-    ASSERT_EQ(offsets.size(), 3u);
-    std::string outer = std::string("PRE") + std::string(inner.begin(), inner.end());
-    const RewriteResult result = RewriteTextureNames(image, {{offsets[0], outer}, {offsets[1], "INNER.TGA"}});
-    EXPECT_EQ(result.fault, RecordFault::InsideRecord);
-    EXPECT_EQ(result.recordOffset, offsets[1]);
 }
 
 }  // namespace
