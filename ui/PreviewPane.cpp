@@ -5,9 +5,11 @@
 #include <QLabel>
 #include <QPixmap>
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/Error.h"
 #include "platform/File.h"
@@ -65,13 +67,23 @@ bool DecodePlainBitmap(std::span<const unsigned char> bitmap, QImage& picture) {
         picture = QImage(width, rows, QImage::Format_RGB32);
         if (picture.isNull()) return false;
     }
-    const std::size_t step = bits / 8;
     for (int y = 0; y < rows; ++y) {
         const unsigned char* source =
             bitmap.data() + pixelsAt + stride * static_cast<std::size_t>(bottomUp ? rows - 1 - y : y);
         auto* target = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (std::int32_t x = 0; x < width; ++x, source += step)
-            target[x] = qRgb(source[2], source[1], source[0]);
+        if (bits == 32 && std::endian::native == std::endian::little) {
+            // Blue, green, red and a fourth byte are 0xAARRGGBB read whole; the
+            // picture is opaque, as the control shows it.
+            for (std::int32_t x = 0; x < width; ++x, source += 4) {
+                std::uint32_t pixel;
+                std::memcpy(&pixel, source, 4);
+                target[x] = pixel | 0xFF000000u;
+            }
+        } else {
+            const std::size_t step = bits / 8;
+            for (std::int32_t x = 0; x < width; ++x, source += step)
+                target[x] = qRgb(source[2], source[1], source[0]);
+        }
     }
     return true;
 }

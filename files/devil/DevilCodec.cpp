@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -126,6 +127,81 @@ void ClearTgaOrigin(std::vector<unsigned char>& bytes) {
     if (bytes.size() >= 12) std::fill(bytes.begin() + 8, bytes.begin() + 12, static_cast<unsigned char>(0));
 }
 
+// The bitmap that the library's writer makes of an image of 8-bit RGB, RGBA, BGR
+// or BGRA pixels without a palette, byte for byte, made here in one pass into the
+// kept buffer. The library's writer converts such an image into a fresh copy and
+// flips that into another before writing it, which for a large texture costs more
+// than reading it did; the pages of the kept buffer are mapped already. False,
+// with nothing written, for any other image: the library's writer takes those.
+bool EncodePlainBitmap(std::vector<unsigned char>& bytes) {
+    const ILint format = ilGetInteger(IL_IMAGE_FORMAT);
+    const bool swapRedBlue = format == IL_RGB || format == IL_RGBA;
+    const std::size_t pixelSize = format == IL_RGBA || format == IL_BGRA ? 4 : 3;
+    if ((format != IL_RGB && format != IL_RGBA && format != IL_BGR && format != IL_BGRA) ||
+        ilGetInteger(IL_IMAGE_TYPE) != IL_UNSIGNED_BYTE || ilGetInteger(IL_IMAGE_DEPTH) != 1 ||
+        ilGetInteger(IL_IMAGE_BYTES_PER_PIXEL) != static_cast<ILint>(pixelSize) ||
+        ilGetInteger(IL_PALETTE_TYPE) != IL_PAL_NONE) {
+        return false;
+    }
+    const ILint width = ilGetInteger(IL_IMAGE_WIDTH);
+    const ILint height = ilGetInteger(IL_IMAGE_HEIGHT);
+    const unsigned char* pixels = ilGetData();
+    if (width <= 0 || height <= 0 || pixels == nullptr) return false;
+    const std::size_t rowSize = static_cast<std::size_t>(width) * pixelSize;
+    const std::size_t stride = (rowSize + 3) / 4 * 4;
+    const std::size_t rows = static_cast<std::size_t>(height);
+    constexpr std::size_t kHeaderSize = 54;
+    if (stride > (kMaxEncodedSize - kHeaderSize) / rows) return false;
+    const std::size_t size = kHeaderSize + stride * rows;
+    // Growing fills with zeros, shrinking touches nothing: a buffer of the same
+    // size as last time is written once.
+    try {
+        if (bytes.size() != size) bytes.resize(size);
+    } catch (const std::bad_alloc&) {
+        bytes.clear();
+        return false;
+    }
+
+    unsigned char* out = bytes.data();
+    const auto put = [&out](std::uint32_t value, int count) {
+        for (int i = 0; i < count; ++i) *out++ = static_cast<unsigned char>(value >> (8 * i));
+    };
+    put('B' | 'M' << 8, 2);
+    put(static_cast<std::uint32_t>(size), 4);
+    put(0, 4);            // reserved
+    put(kHeaderSize, 4);  // where the pixels start: no palette
+    put(40, 4);           // the info header's size
+    put(static_cast<std::uint32_t>(width), 4);
+    put(static_cast<std::uint32_t>(height), 4);  // positive: the rows run bottom-up
+    put(1, 2);                                   // planes
+    put(static_cast<std::uint32_t>(pixelSize * 8), 2);
+    for (int field = 0; field < 6; ++field) put(0, 4);  // no compression, sizes and colours left open
+
+    const bool bottomUp = ilGetInteger(IL_IMAGE_ORIGIN) == IL_ORIGIN_LOWER_LEFT;
+    for (std::size_t y = 0; y < rows; ++y) {
+        const unsigned char* from = pixels + rowSize * (bottomUp ? y : rows - 1 - y);
+        unsigned char* to = out + stride * y;
+        if (!swapRedBlue) {
+            std::memcpy(to, from, rowSize);
+        } else if (pixelSize == 4) {
+            for (std::size_t x = 0; x < rowSize; x += 4) {
+                std::uint32_t pixel;
+                std::memcpy(&pixel, from + x, 4);
+                pixel = (pixel & 0xFF00FF00u) | (pixel >> 16 & 0xFFu) | (pixel & 0xFFu) << 16;
+                std::memcpy(to + x, &pixel, 4);
+            }
+        } else {
+            for (std::size_t x = 0; x < rowSize; x += 3) {
+                to[x] = from[x + 2];
+                to[x + 1] = from[x + 1];
+                to[x + 2] = from[x];
+            }
+        }
+        std::fill(to + rowSize, to + stride, static_cast<unsigned char>(0));
+    }
+    return true;
+}
+
 // A folder of this worker's own, for the formats that the library writes only to
 // a file of its choosing. Removed when the worker ends normally.
 class ScratchFolder {
@@ -233,9 +309,13 @@ std::span<const unsigned char> DevilCodec::LastSaved() const {
 
 bool DevilCodec::EncodeImage(const std::string& extension, std::vector<unsigned char>& bytes) {
     if (!devilInitialised) return false;
-    bytes.clear();
-    if (extension.empty() || extension[0] != '.') return false;
+    if (extension.empty() || extension[0] != '.') {
+        bytes.clear();
+        return false;
+    }
     const std::string name = Lower(extension.substr(1));
+    if (name == "bmp" && EncodePlainBitmap(bytes)) return true;
+    bytes.clear();
     bool done = false;
     const auto stream = std::find_if(std::begin(kStreamFormats), std::end(kStreamFormats),
                                      [&](const StreamFormat& format) { return name == format.extension; });
