@@ -17,6 +17,9 @@ namespace protocol = imageworker;
 namespace {
 
 constexpr std::size_t kKeptBufferSize = std::size_t{64} << 20;
+// Room for the bitmap of a 4096 by 4096 texture of 32 bits and its header. Its
+// pages are taken only as far as files fill it.
+constexpr std::size_t kSharedBlockSize = (std::size_t{64} << 20) + 4096;
 
 }  // namespace
 
@@ -37,7 +40,30 @@ bool WorkerCodec::EnsureWorker(Clock::time_point deadline) {
         worker_.Kill();
         return false;
     }
-    return true;
+    ShareBlock(deadline);
+    return worker_.IsRunning();
+}
+
+// Each worker gets a block of its own: the name of the last one is forgotten.
+// Without one, encoded files come through the pipe.
+void WorkerCodec::ShareBlock(Clock::time_point deadline) {
+    shared_ = SharedMemory::Create(kSharedBlockSize);
+    if (!shared_.IsOpen()) return;
+    const std::uint64_t size = shared_.Size();
+    const unsigned char command = protocol::kShare;
+    const std::string& name = shared_.Name();
+    const auto length = static_cast<std::uint32_t>(name.size());
+    bool mapped = false;
+    if (worker_.Send(&command, 1, deadline) && worker_.Send(&length, sizeof length, deadline) &&
+        worker_.Send(name.data(), name.size(), deadline) && worker_.Send(&size, sizeof size, deadline)) {
+        const protocol::Reply reply = protocol::ReadReply(Receiver(deadline));
+        if (reply == protocol::Reply::Broken) worker_.Kill();
+        mapped = reply == protocol::Reply::Success;
+    } else {
+        worker_.Kill();
+    }
+    shared_.ForgetName();
+    if (!mapped) shared_ = SharedMemory();
 }
 
 protocol::ReceiveBytes WorkerCodec::Receiver(Clock::time_point deadline) {
@@ -64,8 +90,13 @@ bool WorkerCodec::Ask(unsigned char command, const std::string& payload, Clock::
     return false;
 }
 
-bool WorkerCodec::ReceiveEncoded(std::vector<unsigned char>& bytes, Clock::time_point deadline) {
-    if (protocol::ReadEncoded(Receiver(deadline), bytes)) return true;
+bool WorkerCodec::ReceiveEncoded(Clock::time_point deadline) {
+    protocol::EncodedFile file;
+    if (protocol::ReadEncoded(Receiver(deadline), encoded_, shared_.Size(), file)) {
+        saved_ = file.inSharedBlock ? std::span<const unsigned char>(shared_.Data(), file.size)
+                                    : std::span<const unsigned char>(encoded_);
+        return true;
+    }
     worker_.Kill();
     return false;
 }
@@ -94,26 +125,25 @@ bool WorkerCodec::LoadImageBytes(const std::string& name, const std::vector<unsi
 
 bool WorkerCodec::SaveImage(const std::string& path) {
     const auto deadline = Clock::now() + limits_.perOperation;
-    std::vector<unsigned char>& bytes = encoded_;
-    saved_ = false;
+    saved_ = {};
     // An ordinary texture's buffer is kept for the next one; a huge one is not.
-    if (bytes.capacity() > kKeptBufferSize) bytes = std::vector<unsigned char>();
+    if (encoded_.capacity() > kKeptBufferSize) encoded_ = std::vector<unsigned char>();
     if (!Ask(protocol::kEncode, ExtractFileExt(path, NativePathStyle()), deadline) ||
-        !ReceiveEncoded(bytes, deadline)) {
+        !ReceiveEncoded(deadline)) {
+        saved_ = {};
         return false;
     }
     try {
-        WriteNewFile(path, bytes.data(), bytes.size());
+        WriteNewFile(path, saved_.data(), saved_.size());
     } catch (const Error&) {
+        saved_ = {};
         return false;
     }
-    saved_ = true;
     return true;
 }
 
 std::span<const unsigned char> WorkerCodec::LastSaved() const {
-    if (!saved_) return {};
-    return encoded_;
+    return saved_;
 }
 
 std::string DefaultImageWorkerProgram() {

@@ -131,9 +131,11 @@ void ClearTgaOrigin(std::vector<unsigned char>& bytes) {
 // or BGRA pixels without a palette, byte for byte, made here in one pass into the
 // kept buffer. The library's writer converts such an image into a fresh copy and
 // flips that into another before writing it, which for a large texture costs more
-// than reading it did; the pages of the kept buffer are mapped already. False,
-// with nothing written, for any other image: the library's writer takes those.
-bool EncodePlainBitmap(std::vector<unsigned char>& bytes) {
+// than reading it did; the pages of the kept buffer are mapped already. The file
+// goes where room(size) says; false, with nothing written, for any other image
+// (the library's writer takes those) and where room gives none.
+template <typename Room>
+bool EncodePlainBitmap(Room&& room) {
     const ILint format = ilGetInteger(IL_IMAGE_FORMAT);
     const bool swapRedBlue = format == IL_RGB || format == IL_RGBA;
     const std::size_t pixelSize = format == IL_RGBA || format == IL_BGRA ? 4 : 3;
@@ -153,16 +155,8 @@ bool EncodePlainBitmap(std::vector<unsigned char>& bytes) {
     constexpr std::size_t kHeaderSize = 54;
     if (stride > (kMaxEncodedSize - kHeaderSize) / rows) return false;
     const std::size_t size = kHeaderSize + stride * rows;
-    // Growing fills with zeros, shrinking touches nothing: a buffer of the same
-    // size as last time is written once.
-    try {
-        if (bytes.size() != size) bytes.resize(size);
-    } catch (const std::bad_alloc&) {
-        bytes.clear();
-        return false;
-    }
-
-    unsigned char* out = bytes.data();
+    unsigned char* out = room(size);
+    if (out == nullptr) return false;
     const auto put = [&out](std::uint32_t value, int count) {
         for (int i = 0; i < count; ++i) *out++ = static_cast<unsigned char>(value >> (8 * i));
     };
@@ -308,13 +302,36 @@ std::span<const unsigned char> DevilCodec::LastSaved() const {
 }
 
 bool DevilCodec::EncodeImage(const std::string& extension, std::vector<unsigned char>& bytes) {
+    std::size_t inRoom = 0;
+    return EncodeImage(extension, bytes, {}, inRoom);
+}
+
+bool DevilCodec::EncodeImage(const std::string& extension, std::vector<unsigned char>& bytes,
+                             std::span<unsigned char> room, std::size_t& inRoom) {
+    inRoom = 0;
     if (!devilInitialised) return false;
     if (extension.empty() || extension[0] != '.') {
         bytes.clear();
         return false;
     }
     const std::string name = Lower(extension.substr(1));
-    if (name == "bmp" && EncodePlainBitmap(bytes)) return true;
+    const auto roomFor = [&](std::size_t size) -> unsigned char* {
+        if (size <= room.size()) {
+            inRoom = size;
+            return room.data();
+        }
+        // Growing fills with zeros, shrinking touches nothing: a buffer of the
+        // same size as last time is written once.
+        try {
+            if (bytes.size() != size) bytes.resize(size);
+        } catch (const std::bad_alloc&) {
+            bytes.clear();
+            return nullptr;
+        }
+        return bytes.data();
+    };
+    if (name == "bmp" && EncodePlainBitmap(roomFor)) return true;
+    inRoom = 0;
     bytes.clear();
     bool done = false;
     const auto stream = std::find_if(std::begin(kStreamFormats), std::end(kStreamFormats),
@@ -325,6 +342,10 @@ bool DevilCodec::EncodeImage(const std::string& extension, std::vector<unsigned 
         done = EncodeThroughScratchFile(extension, bytes);
     }
     if (done && name == "tga") ClearTgaOrigin(bytes);
+    if (done && !bytes.empty() && bytes.size() <= room.size()) {
+        std::memcpy(room.data(), bytes.data(), bytes.size());
+        inRoom = bytes.size();
+    }
     return done;
 }
 
