@@ -224,10 +224,13 @@ int RunRename(const RenameCommand& command, Console& console) {
                 image, list, [&inputs] { return inputs; }, codec, files);
             save.SetGameData(&gameData);
             save.AllowAnyLength([&command] { return command.anyLength; });
-            // Each texture's message as the save goes, as the windows show it.
-            const SaveReport done = save.Save(mesh, target, [&console](const PlacementResult& result) {
-                if (result.message) console.Message(result.message->caption, result.message->text);
-            });
+            // The script names the meshes by their full paths, as the windows'
+            // dialogs give them: it is run from another folder. Each texture's
+            // message as the save goes, as the windows show it.
+            const SaveReport done =
+                save.Save(FullPath(mesh), FullPath(target), [&console](const PlacementResult& result) {
+                    if (result.message) console.Message(result.message->caption, result.message->text);
+                });
             if (done.message) console.Message(done.message->caption, done.message->text);
             if (done.AnyNotPlaced()) allDone = false;
         } catch (const Error& error) {

@@ -1,5 +1,8 @@
 #include "save/ExportScript.h"
 
+#include <vector>
+
+#include "files/TexturePlacement.h"
 #include "platform/Error.h"
 #include "platform/NativePath.h"
 
@@ -17,9 +20,9 @@ std::string ScriptPath(const std::string& path) {
 // The script is run as a batch file, and names come from the mesh: between the
 // quotes, a byte that would end the line or the quotes shows as "?", and "%" is
 // doubled so that the interpreter takes it for itself and expands nothing.
-std::string Quoted(const std::string& path) {
+std::string QuotedText(const std::string& path) {
     std::string text = "\"";
-    for (const char c : ScriptPath(path)) {
+    for (const char c : path) {
         if (c == '"' || static_cast<unsigned char>(c) < 0x20) {
             text += '?';
         } else {
@@ -28,6 +31,10 @@ std::string Quoted(const std::string& path) {
         }
     }
     return text + "\"";
+}
+
+std::string Quoted(const std::string& path) {
+    return QuotedText(ScriptPath(path));
 }
 
 std::string Arrow(const std::string& source, const std::string& dest) {
@@ -43,11 +50,49 @@ std::string Placement(const std::string& path, const char* folder) {
     return "COPY /B " + Quoted(path) + " " + folder;
 }
 
-std::string TexturePlacement(const std::string& dest) {
-    return Placement(dest, "Textures");
+// The folder part of a relative name ("a\b" for "a/b\x.dds"), with "\"
+// between its parts; empty where there is none or where it is no plain
+// relative path (a drive, a root, "." or ".."). "/" separates as "\" does: the
+// game reads names so, and Windows paths too.
+std::string PlainFolderPart(const std::string& name, const PathStyle& style) {
+    std::vector<std::string> parts(1);
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        if (style.isLeadByte != nullptr && style.isLeadByte(byte) && i + 1 < name.size()) {
+            parts.back() += name.substr(i++, 2);
+        } else if (byte == '\\' || byte == '/') {
+            parts.emplace_back();
+        } else {
+            parts.back() += name[i];
+        }
+    }
+    parts.pop_back();  // the file's own name
+    std::string folder;
+    for (const std::string& part : parts) {
+        if (part.empty() || part == "." || part == ".." || part.find(':') != std::string::npos) return {};
+        folder += (folder.empty() ? "" : "\\") + part;
+    }
+    return folder;
 }
 
 }  // namespace
+
+std::string TexturesSubfolder(const std::string& newName, const PathStyle& style) {
+    return PlainFolderPart(NameInTexturesFolder(newName), style);
+}
+
+std::string MeshesSubfolder(const std::string& savedMesh, const std::string& dataDir,
+                            const PathStyle& style) {
+    if (dataDir.empty()) return {};
+    // Both as the script names them, so that a POSIX path and the registry's
+    // Windows path of the same folder compare equal.
+    const std::string mesh = ToWindowsPath(savedMesh);
+    const std::string meshes = WithTrailingSeparator(ToWindowsPath(dataDir), style) + "Meshes\\";
+    if (mesh.size() <= meshes.size() ||
+        PathKey(mesh.substr(0, meshes.size()), style) != PathKey(meshes, style))
+        return {};
+    return PlainFolderPart(mesh.substr(meshes.size()), style);
+}
 
 std::string ExportScriptPath(const std::string& savedMesh, const PathStyle& style) {
     return RemoveFileExt(savedMesh, style) + ".LOG";
@@ -55,6 +100,7 @@ std::string ExportScriptPath(const std::string& savedMesh, const PathStyle& styl
 
 void TExportScript::Open(const std::string& savedMesh, const PathStyle& style) {
     file_ = File::CreateForWriting(ExportScriptPath(savedMesh, style));
+    madeFolders_.clear();
 }
 
 void TExportScript::WriteHeader(const std::string& openedMesh) {
@@ -64,16 +110,34 @@ void TExportScript::WriteHeader(const std::string& openedMesh) {
                 "MKDIR \"Data Files\"", "CD \"Data Files\"", "MKDIR \"Textures\"", "MKDIR \"Meshes\""});
 }
 
-void TExportScript::WriteTexturePresent(const std::string& dest) {
-    WriteLines({"REM texture already exist, original not copied", TexturePlacement(dest)});
+void TExportScript::WriteTexturePresent(const std::string& dest, const std::string& folder) {
+    WriteLinesThenPlacement({"REM texture already exist, original not copied"}, dest, "Textures", folder);
 }
 
-void TExportScript::WriteTextureConverted(const std::string& source, const std::string& dest) {
-    WriteLines({"REM texture converted " + Arrow(source, dest), TexturePlacement(dest)});
+void TExportScript::WriteTextureConverted(const std::string& source, const std::string& dest,
+                                          const std::string& folder) {
+    WriteLinesThenPlacement({"REM texture converted " + Arrow(source, dest)}, dest, "Textures", folder);
 }
 
-void TExportScript::WriteTextureCopied(const std::string& source, const std::string& dest) {
-    WriteLines({"REM texture copied " + Arrow(source, dest), TexturePlacement(dest)});
+void TExportScript::WriteTextureCopied(const std::string& source, const std::string& dest,
+                                       const std::string& folder) {
+    WriteLinesThenPlacement({"REM texture copied " + Arrow(source, dest)}, dest, "Textures", folder);
+}
+
+void TExportScript::WriteLinesThenPlacement(std::initializer_list<std::string> lines, const std::string& path,
+                                            const std::string& top, const std::string& folder) {
+    std::vector<std::string> all(lines);
+    if (folder.empty() || HasForbiddenNameCharacter(ScriptPath(path), NativePathStyle())) {
+        all.push_back(Placement(path, top.c_str()));
+    } else {
+        // The file goes where the game will look for it in the gathered tree; its
+        // folder is made the first time it is needed.
+        const std::string target = QuotedText(top + "\\" + folder);
+        if (madeFolders_.insert(PathKey(top + "\\" + folder, WindowsPathStyle())).second)
+            all.push_back("MKDIR " + target);
+        all.push_back(Placement(path, target.c_str()));
+    }
+    WriteLines(all);
 }
 
 void TExportScript::WriteTextureCopyFailed(const std::string& source, const std::string& dest) {
@@ -88,15 +152,15 @@ void TExportScript::WriteModel(const std::string& openedMesh, const std::string&
     WriteLines({"REM modifyed model " + Arrow(openedMesh, savedMesh)});
 }
 
-void TExportScript::WriteMeshPlacement(const std::string& savedMesh) {
-    WriteLines({Placement(savedMesh, "Meshes")});
+void TExportScript::WriteMeshPlacement(const std::string& savedMesh, const std::string& folder) {
+    WriteLinesThenPlacement({}, savedMesh, "Meshes", folder);
 }
 
 void TExportScript::Close() {
     file_.Close();
 }
 
-void TExportScript::WriteLines(std::initializer_list<std::string> lines) {
+void TExportScript::WriteLines(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) {
         text += line;

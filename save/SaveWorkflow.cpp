@@ -185,7 +185,7 @@ SaveReport SaveWorkflow::Save(const std::string& openedMesh, const std::string& 
     script.WriteModel(openedMesh, savedMesh);
     WriteMeshImage(rewrite ? rewritten.image : image_, savedMesh);
     // Only a mesh written whole gets its placement line.
-    script.WriteMeshPlacement(savedMesh);
+    script.WriteMeshPlacement(savedMesh, MeshesSubfolder(savedMesh, where.dataDir, style_));
     script.Close();
     return report;
 }
@@ -206,15 +206,16 @@ PlacementResult SaveWorkflow::PlaceRenamedTexture(const TTextureEntry& entry, TE
     }
     // A folder that cannot be made shows as a failed placement below.
     (void)files_.ForceDirectories(where.texturesDir);
+    const std::string folder = TexturesSubfolder(entry.Name, style_);
     if (placement.action == PlacementAction::AlreadyPresent) {
-        script.WriteTexturePresent(dest);
+        script.WriteTexturePresent(dest, folder);
         return result;
     }
 
     const bool convert = placement.extensionChanged;
     if (convert && LoadSource(placement)) {
         if (codec_.SaveImage(dest)) {
-            script.WriteTextureConverted(source, dest);
+            script.WriteTextureConverted(source, dest, folder);
             result.outcome = PlacementOutcome::Converted;
             return result;
         }
@@ -222,7 +223,7 @@ PlacementResult SaveWorkflow::PlaceRenamedTexture(const TTextureEntry& entry, TE
         // now is someone else's (a link, another program's texture) and stays.
     }
     if (CopySource(placement)) {
-        script.WriteTextureCopied(source, dest);
+        script.WriteTextureCopied(source, dest, folder);
         result.outcome = convert ? PlacementOutcome::CopiedUnconverted : PlacementOutcome::Copied;
         if (convert) result.message = SaveMessage{kConvertedCopiedText, dest, MessageIcon::Warning};
         return result;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "cli/MeshFixture.h"
 #include "cli/RunCli.h"
@@ -96,14 +97,36 @@ TEST_F(CliRename, ChangesExactlyTheNameBytesInEveryFlinMeshAndPlacesTheTexture) 
         for (const std::size_t offset : nameOffsets) expected[offset + kOld.size() - 5] = 'z';
         EXPECT_EQ(ReadBytes(target), expected);
         const std::string script = ReadText(fs::path(target).replace_extension(".LOG"));
-        EXPECT_NE(script.find("REM ----- New model from \"mods/" + name + "\"\r\n"), std::string::npos)
-            << script;
-        EXPECT_NE(script.find("COPY /B \"out/" + name + "\" Meshes\r\n"), std::string::npos) << script;
+        // The meshes by their full paths, as the script runs in another folder.
+        const std::regex header("^REM ----- New model from \"[A-Z]:\\\\.*\\\\work\\\\mods\\\\" + name +
+                                "\"\r\n");
+        const std::regex placement("\r\nCOPY /B \"[A-Z]:\\\\.*\\\\work\\\\out\\\\" + name + "\" Meshes\r\n$");
+        EXPECT_TRUE(std::regex_search(script, header)) << script;
+        EXPECT_TRUE(std::regex_search(script, placement)) << script;
     }
     EXPECT_EQ(saved, 31);
     EXPECT_EQ(ReadText(TexturesDir() / "rf" / "flin_cardz.tga"), "the cards");
     EXPECT_NE(result.out.find("31 meshes saved, 1 without those names left alone"), std::string::npos)
         << result.out;
+}
+
+// Saved into a folder of the game's Meshes, the mesh is gathered into the same
+// folder, and the renamed texture into the folder its name gives.
+TEST_F(CliRename, GathersIntoTheFoldersTheGameLooksIn) {
+    const fs::path meshes = wine_.Drive('c') / "Games" / "Morrowind" / "Data Files" / "Meshes" / "rf";
+    const std::string mesh = "rfuzzo-tes3-mods__Flin_meshes_rf_flin_deck_20.nif";
+    const CliResult result =
+        Run({"rename", "--set", kPair, "--to", (meshes / "deck.nif").string(), "mods/" + mesh});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string script = ReadText(meshes / "deck.LOG");
+    const std::regex texture(
+        "\r\nMKDIR \"Textures\\\\rf\"\r\nCOPY /B \"C:\\\\Games\\\\Morrowind\\\\Data "
+        "Files\\\\Textures\\\\rf\\\\flin_cardz.tga\" \"Textures\\\\rf\"\r\n");
+    const std::regex placement(
+        "\r\nMKDIR \"Meshes\\\\rf\"\r\nCOPY /B \"C:\\\\Games\\\\Morrowind\\\\Data "
+        "Files\\\\Meshes\\\\rf\\\\deck.nif\" \"Meshes\\\\rf\"\r\n$");
+    EXPECT_TRUE(std::regex_search(script, texture)) << script;
+    EXPECT_TRUE(std::regex_search(script, placement)) << script;
 }
 
 TEST_F(CliRename, RefusesAPairOfDifferentLengthsAndWritesNothing) {

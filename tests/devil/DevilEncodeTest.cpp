@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
+#include <string>
 
 #include "files/devil/DevilCodec.h"
 #include "support/TempDir.h"
@@ -11,6 +13,23 @@ namespace velmora {
 namespace {
 
 using test::DataFile;
+
+// Blanks the TIFF writer's DateTime ("YYYY:MM:DD HH:MM:SS"): it is the time of
+// writing, so two writes a second apart differ there. Both files must hold it at
+// the same place.
+void BlankTiffDateTime(std::vector<unsigned char>& a, std::vector<unsigned char>& b) {
+    static const std::regex dateTime("[0-9]{4}:[0-9]{2}:[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}");
+    const std::string text(a.begin(), a.end());
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(text, found, dateTime));
+    const std::ptrdiff_t at = found.position(0);
+    const std::ptrdiff_t length = found.length(0);
+    ASSERT_LE(static_cast<std::size_t>(at + length), b.size());
+    const std::string other(b.begin() + at, b.begin() + at + length);
+    EXPECT_TRUE(std::regex_match(other, dateTime)) << other;
+    std::fill_n(a.begin() + at, length, '0');
+    std::fill_n(b.begin() + at, length, '0');
+}
 
 class DevilEncodeTest : public ::testing::Test {
   protected:
@@ -46,6 +65,7 @@ TEST_F(DevilEncodeTest, EncodingGivesExactlyTheFileThatSavingWouldWrite) {
                       std::vector<unsigned char>(4, 0));
             std::fill(written.begin() + 8, written.begin() + 12, static_cast<unsigned char>(0));
         }
+        if (std::string(extension) == ".tif") BlankTiffDateTime(written, bytes);
         EXPECT_EQ(bytes, written);
     }
 }

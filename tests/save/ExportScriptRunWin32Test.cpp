@@ -53,6 +53,14 @@ TEST(ExportScriptRunTest, NamesFromAMeshCopyWhatTheyNameAndNothingElse) {
     test::WriteText(dir.Path() / "saved.nif", "mesh");
     const std::vector<std::string> ordinary = {"tx_a&b (1)^!.dds", "100%TEMP%x%1.dds", "tx oak;lid=2.dds"};
     for (const std::string& name : ordinary) test::WriteText(textures / name, name);
+    // Names with a folder, as the mesh gives them, and that folder below Textures.
+    const std::vector<std::pair<std::string, std::string>> nested = {
+        {"textures\\rf\\flin.dds", "rf"}, {"rf\\deck.dds", "rf"}, {"my mod\\100%\\a&b.dds", "my mod\\100%"}};
+    for (const auto& [name, folder] : nested) {
+        const fs::path file = textures / folder / fs::path(name).filename();
+        fs::create_directories(file.parent_path());
+        test::WriteText(file, name);
+    }
     const std::vector<std::string> hostile = {
         "x\" & echo pwned > \"..\\..\\quote.txt",     "x\" | echo pwned > \"..\\..\\pipe.txt",
         "x\r\necho pwned > ..\\..\\crlf.txt\r\nREM ", "x\necho pwned > ..\\..\\lf.txt",
@@ -64,6 +72,10 @@ TEST(ExportScriptRunTest, NamesFromAMeshCopyWhatTheyNameAndNothingElse) {
     script.WriteHeader(dir.File("opened %PATH%.nif"));
     for (const std::string& name : ordinary) script.WriteTextureCopied(name, (textures / name).string());
     for (const std::string& name : hostile) script.WriteTextureCopied(name, textures.string() + "\\" + name);
+    for (const auto& [name, folder] : nested) {
+        ASSERT_EQ(TexturesSubfolder(name), folder);
+        script.WriteTextureCopied(name, (textures / folder / fs::path(name).filename()).string(), folder);
+    }
     script.WriteModel(dir.File("opened %PATH%.nif"), dir.File("saved.nif"));
     script.WriteMeshPlacement(dir.File("saved.nif"));
     script.Close();
@@ -86,6 +98,8 @@ TEST(ExportScriptRunTest, NamesFromAMeshCopyWhatTheyNameAndNothingElse) {
     EXPECT_EQ(after, before);
     Files expected = {{(fs::path("Meshes") / "saved.nif").string(), "mesh"}};
     for (const std::string& name : ordinary) expected[(fs::path("Textures") / name).string()] = name;
+    for (const auto& [name, folder] : nested)
+        expected[(fs::path("Textures") / folder / fs::path(name).filename()).string()] = name;
     EXPECT_EQ(gathered, expected);
 }
 

@@ -95,6 +95,79 @@ TEST_F(ExportScriptTest, WritesEveryLineFormByteForByte) {
                   ToWindowsPath(Saved()) + "\" Meshes\r\n");
 }
 
+// The gathered tree must hold each texture where the game looks for it: a name
+// with a folder is copied into that folder below Textures, not flat beside the rest.
+TEST(TexturesSubfolderTest, IsTheFolderTheGameLooksIn) {
+    const struct {
+        const char* name;
+        const char* folder;
+    } cases[] = {
+        {"tx_oak.dds", ""},
+        {"textures\\rf\\flin_cards.tga", "rf"},  // the prefix names Textures itself
+        {"TEXTURES/rf/flin_cards.tga", "rf"},
+        {"textures\\tx_oak.dds", ""},
+        {"mymod\\wood/tx_oak.dds", "mymod\\wood"},
+        {"..\\tx_oak.dds", ""},  // outside Textures: no folder the script can make
+        {"mymod\\..\\tx_oak.dds", ""},
+        {"\\tx_oak.dds", ""},
+        {"C:\\tx_oak.dds", ""},
+        {"mymod\\\\tx_oak.dds", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TexturesSubfolder(c.name, WindowsPathStyle()), c.folder) << c.name;
+    // The second byte of a double-byte character is no separator.
+    const PathStyle cp932{false, IsLeadByteCodePage932};
+    EXPECT_EQ(TexturesSubfolder("mod\x95\\\\tx.dds", cp932), "mod\x95\\");
+    EXPECT_EQ(TexturesSubfolder("\x95\\tx.dds", cp932), "");
+}
+
+TEST(MeshesSubfolderTest, IsTheFolderBelowTheGamesMeshes) {
+    const struct {
+        const char* mesh;
+        const char* dataDir;
+        const char* folder;
+    } cases[] = {
+        {"D:\\G\\Data Files\\Meshes\\rf\\x.nif", "D:\\G\\Data Files", "rf"},
+        {"d:\\g\\data files\\MESHES\\rf\\a b\\x.nif", "D:\\G\\Data Files\\", "rf\\a b"},
+        {"D:\\G\\Data Files\\Meshes\\x.nif", "D:\\G\\Data Files", ""},
+        {"D:\\G\\Data Files\\MeshesX\\rf\\x.nif", "D:\\G\\Data Files", ""},
+        {"D:\\G\\Data Files\\Textures\\rf\\x.nif", "D:\\G\\Data Files", ""},
+        {"E:\\Mods\\Meshes\\rf\\x.nif", "D:\\G\\Data Files", ""},
+        {"D:\\G\\Data Files\\Meshes\\rf\\x.nif", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MeshesSubfolder(c.mesh, c.dataDir, WindowsPathStyle()), c.folder) << c.mesh;
+    // A path from this system's file dialog and the game's folder as this system names it.
+    TempDir dir;
+    const auto data = dir.Path() / "Data Files";
+    EXPECT_EQ(MeshesSubfolder((data / "Meshes" / "rf" / "x.nif").string(), data.string()), "rf");
+}
+
+TEST_F(ExportScriptTest, AMeshInAFolderIsCopiedIntoThatFolder) {
+    script_.Open(Saved());
+    script_.WriteMeshPlacement("D:\\G\\Data Files\\Meshes\\rf\\x.nif", "rf");
+    script_.Close();
+    EXPECT_EQ(Script(),
+              "MKDIR \"Meshes\\rf\"\r\nCOPY /B \"D:\\G\\Data Files\\Meshes\\rf\\x.nif\" \"Meshes\\rf\"\r\n");
+}
+
+TEST_F(ExportScriptTest, ATextureInAFolderIsCopiedIntoThatFolderMadeOnce) {
+    const std::string dest = "D:\\G\\Data Files\\Textures\\rf\\";
+    script_.Open(Saved());
+    script_.WriteTextureCopied("a.tga", dest + "a.tga", "rf");
+    script_.WriteTexturePresent(dest + "b.tga", "RF");
+    script_.WriteTextureConverted("c.tga", dest + "100%.dds", "rf\\100%");
+    script_.Close();
+    EXPECT_EQ(Script(),
+              "REM texture copied \"a.tga\" -) \"D:\\G\\Data Files\\Textures\\rf\\a.tga\"\r\n"
+              "MKDIR \"Textures\\rf\"\r\n"
+              "COPY /B \"D:\\G\\Data Files\\Textures\\rf\\a.tga\" \"Textures\\rf\"\r\n"
+              "REM texture already exist, original not copied\r\n"
+              "COPY /B \"D:\\G\\Data Files\\Textures\\rf\\b.tga\" \"Textures\\RF\"\r\n"
+              "REM texture converted \"c.tga\" -) \"D:\\G\\Data Files\\Textures\\rf\\100%%.dds\"\r\n"
+              "MKDIR \"Textures\\rf\\100%%\"\r\n"
+              "COPY /B \"D:\\G\\Data Files\\Textures\\rf\\100%%.dds\" \"Textures\\rf\\100%%\"\r\n");
+}
+
 TEST_F(ExportScriptTest, ATextureNotPlacedForWantOfTheGameFolderIsOneRemLine) {
     script_.Open(Saved());
     script_.WriteTextureNotPlaced("E:\\Data Files\\Textures\\tx_a.tga", "tx_b.dds");

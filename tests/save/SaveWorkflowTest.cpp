@@ -310,7 +310,15 @@ TEST_F(SaveWorkflowTest, TwoEntriesWithTheSameNewNameWhenTheFirstFails) {
     EXPECT_EQ(ReadText(TexturesFolder() / "tx_c.dds"), "second");
 }
 
-TEST_F(SaveWorkflowTest, NewNameInASubfolderIsPlacedOnlyWhereTheSubfolderExists) {
+// A placed texture whose name has a folder is gathered into that folder: its
+// group's placement line copies into a folder the script makes first.
+Lines GatheredInto(Lines group, const std::string& folder) {
+    group.back() = "COPY /B \"{Dest}\" \"Textures\\" + folder + "\"";
+    group.insert(group.end() - 1, "MKDIR \"Textures\\" + folder + "\"");
+    return group;
+}
+
+TEST_F(SaveWorkflowTest, NewNameInASubfolderIsPlacedOnlyWhereTheSubfolderExistsAndGatheredIntoIt) {
     struct Case {
         std::string name;
         bool subfolderExists;
@@ -322,8 +330,8 @@ TEST_F(SaveWorkflowTest, NewNameInASubfolderIsPlacedOnlyWhereTheSubfolderExists)
     const Case cases[] = {
         {same, false, kCopyFailed, {{kCopyFailedText, TexturesDir() + same, MessageIcon::Error}}},
         {other, false, kCopyFailed, {{kConversionNotCopiedText, TexturesDir() + other, MessageIcon::Error}}},
-        {same, true, kCopied, {}},
-        {other, true, kConverted, {}},
+        {same, true, GatheredInto(kCopied, "oak"), {}},
+        {other, true, GatheredInto(kConverted, "oak"), {}},
     };
     PutOriginal("tx_oak_lid.tga", "oak");
     for (const Case& c : cases) {
@@ -340,6 +348,20 @@ TEST_F(SaveWorkflowTest, NewNameInASubfolderIsPlacedOnlyWhereTheSubfolderExists)
         EXPECT_EQ(fs::is_regular_file(TexturesFolder() / "oak" / c.name.substr(4)), c.subfolderExists);
         EXPECT_EQ(fs::exists(TexturesFolder() / "oak"), c.subfolderExists);
     }
+}
+
+// The gathered tree repeats where the mesh was saved below the game's Meshes
+// folder: the game and the plug-ins made with it name it by that folder.
+TEST_F(SaveWorkflowTest, AMeshSavedIntoAFolderOfTheGamesMeshesIsGatheredIntoThatFolder) {
+    const fs::path folder = fs::path("Game") / "Data Files" / "Meshes" / "rf";
+    fs::create_directories(dir_.Path() / folder);
+    Load({"tx_a.dds"});
+    const std::string target = (folder / "chest02.nif").string();
+    const Lines lines = Save(target);
+    ASSERT_GE(lines.size(), 2u);
+    const std::string saved = ToWindowsPath(dir_.File(target));
+    EXPECT_EQ(Lines(lines.end() - 2, lines.end()),
+              (Lines{"MKDIR \"Meshes\\rf\"", "COPY /B \"" + saved + "\" \"Meshes\\rf\""}));
 }
 
 // A conversion that fails removes nothing: what stands at Dest then was made by
