@@ -80,23 +80,25 @@ std::optional<PlainBitmap> FindPlainBitmap(std::span<const unsigned char> bitmap
 
 // Into a picture of the bitmap's size in Format_RGB32.
 void CopyPixels(std::span<const unsigned char> bitmap, const PlainBitmap& plain, QImage& picture) {
-    for (int y = 0; y < plain.rows; ++y) {
+    // Locals, so that the stores into the picture cannot be taken to change them.
+    const int width = plain.width;
+    const int rows = plain.rows;
+    const std::size_t step = plain.bits / 8;
+    for (int y = 0; y < rows; ++y) {
         const unsigned char* source =
             bitmap.data() + plain.pixelsAt +
-            plain.stride * static_cast<std::size_t>(plain.bottomUp ? plain.rows - 1 - y : y);
+            plain.stride * static_cast<std::size_t>(plain.bottomUp ? rows - 1 - y : y);
         auto* target = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        if (plain.bits == 32 && std::endian::native == std::endian::little) {
+        if (step == 4 && std::endian::native == std::endian::little) {
             // Blue, green, red and a fourth byte are 0xAARRGGBB read whole; the
             // picture is opaque, as the control shows it.
-            for (int x = 0; x < plain.width; ++x, source += 4) {
+            for (int x = 0; x < width; ++x) {
                 std::uint32_t pixel;
-                std::memcpy(&pixel, source, 4);
+                std::memcpy(&pixel, source + 4 * static_cast<std::size_t>(x), 4);
                 target[x] = pixel | 0xFF000000u;
             }
         } else {
-            const std::size_t step = plain.bits / 8;
-            for (int x = 0; x < plain.width; ++x, source += step)
-                target[x] = qRgb(source[2], source[1], source[0]);
+            for (int x = 0; x < width; ++x, source += step) target[x] = qRgb(source[2], source[1], source[0]);
         }
     }
 }
