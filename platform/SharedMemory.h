@@ -36,6 +36,9 @@ class SharedMemory {
 
   private:
     void Close() noexcept;
+    // Where the system keeps a handle of the block: takes over that handle and maps
+    // size bytes of the block; closed where it cannot.
+    bool MapView(void* mapping, std::size_t size);
 
     unsigned char* data_ = nullptr;
     std::size_t size_ = 0;

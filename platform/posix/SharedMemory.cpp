@@ -8,33 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <random>
-#include <utility>
 
 namespace velmora {
-
-SharedMemory::SharedMemory(SharedMemory&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      name_(std::move(other.name_)),
-      handle_(std::exchange(other.handle_, nullptr)) {
-    other.name_.clear();
-}
-
-SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept {
-    if (this != &other) {
-        Close();
-        data_ = std::exchange(other.data_, nullptr);
-        size_ = std::exchange(other.size_, 0);
-        name_ = std::move(other.name_);
-        other.name_.clear();
-        handle_ = std::exchange(other.handle_, nullptr);
-    }
-    return *this;
-}
-
-SharedMemory::~SharedMemory() {
-    Close();
-}
 
 void SharedMemory::Close() noexcept {
     ForgetName();

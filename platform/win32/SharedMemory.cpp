@@ -3,33 +3,9 @@
 #include <windows.h>
 
 #include <atomic>
-#include <utility>
+#include <string>
 
 namespace velmora {
-
-SharedMemory::SharedMemory(SharedMemory&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      name_(std::move(other.name_)),
-      handle_(std::exchange(other.handle_, nullptr)) {
-    other.name_.clear();
-}
-
-SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept {
-    if (this != &other) {
-        Close();
-        data_ = std::exchange(other.data_, nullptr);
-        size_ = std::exchange(other.size_, 0);
-        name_ = std::move(other.name_);
-        other.name_.clear();
-        handle_ = std::exchange(other.handle_, nullptr);
-    }
-    return *this;
-}
-
-SharedMemory::~SharedMemory() {
-    Close();
-}
 
 void SharedMemory::Close() noexcept {
     ForgetName();
@@ -38,6 +14,17 @@ void SharedMemory::Close() noexcept {
     data_ = nullptr;
     size_ = 0;
     handle_ = nullptr;
+}
+
+bool SharedMemory::MapView(void* mapping, std::size_t size) {
+    handle_ = mapping;
+    data_ = static_cast<unsigned char*>(::MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, size));
+    if (data_ == nullptr) {
+        Close();
+        return false;
+    }
+    size_ = size;
+    return true;
 }
 
 SharedMemory SharedMemory::Create(std::size_t size) {
@@ -57,14 +44,7 @@ SharedMemory SharedMemory::Create(std::size_t size) {
         ::CloseHandle(mapping);
         return block;
     }
-    block.handle_ = mapping;
-    block.data_ = static_cast<unsigned char*>(::MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, size));
-    if (block.data_ == nullptr) {
-        block.Close();
-        return block;
-    }
-    block.size_ = size;
-    block.name_ = name;
+    if (block.MapView(mapping, size)) block.name_ = name;
     return block;
 }
 
@@ -73,14 +53,8 @@ SharedMemory SharedMemory::Open(const std::string& name, std::size_t size) {
     if (size == 0 || name.rfind("Local\\velmora-", 0) != 0) return block;
     HANDLE mapping = ::OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name.c_str());
     if (mapping == nullptr) return block;
-    block.handle_ = mapping;
     // A view larger than the block fails: a block too small is not opened.
-    block.data_ = static_cast<unsigned char*>(::MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, size));
-    if (block.data_ == nullptr) {
-        block.Close();
-        return block;
-    }
-    block.size_ = size;
+    block.MapView(mapping, size);
     return block;
 }
 
