@@ -17,9 +17,10 @@ namespace protocol = imageworker;
 namespace {
 
 constexpr std::size_t kKeptBufferSize = std::size_t{64} << 20;
-// Room for the bitmap of a 4096 by 4096 texture of 32 bits and its header. Its
-// pages are taken only as far as files fill it.
-constexpr std::size_t kSharedBlockSize = (std::size_t{64} << 20) + 4096;
+// The shared block grows in these steps, up to room for the bitmap of a 4096 by
+// 4096 texture of 32 bits.
+constexpr std::size_t kSharedBlockStep = std::size_t{1} << 20;
+constexpr std::size_t kSharedBlockLimit = kKeptBufferSize + kSharedBlockStep;
 
 }  // namespace
 
@@ -40,14 +41,21 @@ bool WorkerCodec::EnsureWorker(Clock::time_point deadline) {
         worker_.Kill();
         return false;
     }
-    ShareBlock(deadline);
-    return worker_.IsRunning();
+    // A fresh worker has no block: the last one's went with it.
+    shared_ = SharedMemory();
+    blockRefused_ = false;
+    return true;
 }
 
-// Each worker gets a block of its own: the name of the last one is forgotten.
-// Without one, encoded files come through the pipe.
-void WorkerCodec::ShareBlock(Clock::time_point deadline) {
-    shared_ = SharedMemory::Create(kSharedBlockSize);
+// Encoded files come through the pipe until one has shown how large they are;
+// then the worker gets a block of shared memory that holds such a file, and a
+// larger block when a larger file comes. The block's memory is taken when it is
+// made, so it can never run out under the worker.
+void WorkerCodec::ShareBlock(std::size_t fileSize, Clock::time_point deadline) {
+    if (blockRefused_ || fileSize <= shared_.Size() || fileSize > kSharedBlockLimit) return;
+    shared_ = SharedMemory::Create((fileSize + kSharedBlockStep - 1) / kSharedBlockStep * kSharedBlockStep);
+    // Where the system or the worker gives no block, the pipe serves this worker.
+    blockRefused_ = true;
     if (!shared_.IsOpen()) return;
     const std::uint64_t size = shared_.Size();
     const unsigned char command = protocol::kShare;
@@ -63,7 +71,11 @@ void WorkerCodec::ShareBlock(Clock::time_point deadline) {
         worker_.Kill();
     }
     shared_.ForgetName();
-    if (!mapped) shared_ = SharedMemory();
+    if (mapped) {
+        blockRefused_ = false;
+    } else {
+        shared_ = SharedMemory();
+    }
 }
 
 protocol::ReceiveBytes WorkerCodec::Receiver(Clock::time_point deadline) {
@@ -139,6 +151,7 @@ bool WorkerCodec::SaveImage(const std::string& path) {
         saved_ = {};
         return false;
     }
+    if (saved_.data() == encoded_.data()) ShareBlock(saved_.size(), deadline);
     return true;
 }
 

@@ -51,8 +51,8 @@ class WorkerCodec final : public ImageCodec {
                            const std::vector<unsigned char>* body = nullptr);
     // Reads the encoded file of a successful kEncode answer; saved_ then views it.
     [[nodiscard]] bool ReceiveEncoded(Clock::time_point deadline);
-    // Gives a freshly started worker a block of shared memory for encoded files.
-    void ShareBlock(Clock::time_point deadline);
+    // Gives the worker a block of shared memory for encoded files of that size.
+    void ShareBlock(std::size_t fileSize, Clock::time_point deadline);
     imageworker::ReceiveBytes Receiver(Clock::time_point deadline);
 
     std::string program_;
@@ -60,6 +60,7 @@ class WorkerCodec final : public ImageCodec {
     ChildProcess worker_;
     int workersStarted_ = 0;
     SharedMemory shared_;                   // where the worker puts encoded files that fit
+    bool blockRefused_ = false;             // this worker could not be given one
     std::vector<unsigned char> encoded_;    // encoded files that come through the pipe, its buffer reused
     std::span<const unsigned char> saved_;  // what the last save wrote, in one or the other
 };

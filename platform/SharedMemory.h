@@ -19,8 +19,8 @@ class SharedMemory {
     SharedMemory& operator=(const SharedMemory&) = delete;
     ~SharedMemory();
 
-    // A new block of size bytes, filled with zeros; an empty one where the system
-    // gives none.
+    // A new block of size bytes, filled with zeros, its memory taken at once; an
+    // empty one where the system gives none.
     static SharedMemory Create(std::size_t size);
     // The block of that name, mapped whole; an empty one where there is no such
     // block of at least size bytes, or it is not our own.

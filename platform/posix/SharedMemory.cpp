@@ -40,7 +40,10 @@ SharedMemory SharedMemory::Create(std::size_t size) {
             return block;
         }
         block.name_ = name;
-        if (::ftruncate(fd, static_cast<off_t>(size)) == 0) {
+        // Its pages taken now: a block that the system could not fill later would
+        // end whoever touched the missing page.
+        if (::ftruncate(fd, static_cast<off_t>(size)) == 0 &&
+            ::posix_fallocate(fd, 0, static_cast<off_t>(size)) == 0) {
             block.data_ = MapWhole(fd, size);
             block.size_ = block.data_ != nullptr ? size : 0;
         }
