@@ -1,6 +1,7 @@
 // Saving a mesh with one texture name of another length against saving it
-// unchanged: the rewrite copies the image, checks the record and scans the copy
-// again before the same write. Wall-clock time, as a save waits for the disk.
+// unchanged: the rewrite scans the image, checks the record, plans the edits and
+// scans around them, then writes the same blocks straight from the image and
+// the edits. Wall-clock time, as a save waits for the disk.
 
 #include <cstdint>
 #include <cstring>
@@ -76,7 +77,7 @@ void RegisterRewriteBenchmarks(const Options& options, std::vector<Ratio>& ratio
                                                        state.SkipWithError("rewrite refused");
                                                        break;
                                                    }
-                                                   WriteMeshImage(result.image, path);
+                                                   WriteRewrittenMesh(*image, result, path);
                                                }
                                            }),
               options);

@@ -56,28 +56,34 @@ std::int32_t ReadInt32(const std::uint8_t* bytes) {
     return static_cast<std::int32_t>(value);
 }
 
+// What a scan gives: the records, and where asked for, the tags cut off by the
+// end of the data.
+struct ScanOutput {
+    std::vector<TTextureRef> records;
+    std::vector<std::int32_t>* cutOff = nullptr;
+};
+
 // Appends the record whose tag starts at position, if its name can be read.
-void TakeRecord(const TMeshImage& image, std::int32_t position, std::vector<TTextureRef>& found) {
+void TakeRecord(const TMeshImage& image, std::int32_t position, ScanOutput& found) {
     const std::uint8_t* record = image.MeshBytes.data() + position;
     const std::int32_t length = ReadInt32(record + NameLengthOffset);
-    if (length < 0 || length > MaxTextureNameLength) {
-        // A record of another shape (an embedded texture, a name of its own) or a
-        // damaged one: taken only when it is an external file whose whole name
-        // lies inside the data.
-        const std::int64_t end = std::int64_t{position} + NameOffset + std::int64_t{length};
-        if (length < 0 || end > image.MeshLength || record[kExternalFlagOffset] != 1) return;
+    const std::uint8_t external = record[kExternalFlagOffset];
+    if (!ScanTakesRecord(position, length, external, image.MeshLength)) {
+        if (found.cutOff != nullptr && length > MaxTextureNameLength && external == 1)
+            found.cutOff->push_back(position);
+        return;
     }
     // Names of up to 48 bytes may run into the spare area, which reads as zeros.
-    found.push_back({std::string_view(reinterpret_cast<const char*>(record + NameOffset),
-                                      static_cast<std::size_t>(length)),
-                     position});
+    found.records.push_back({std::string_view(reinterpret_cast<const char*>(record + NameOffset),
+                                              static_cast<std::size_t>(length)),
+                             position});
 }
 
 #if VELMORA_SCAN_SSE2
 // Positions from..last (all in one 64-byte stretch) flagged in mask: each is
 // compared in full and taken when it holds a tag.
 void TakeCandidates(const TMeshImage& image, std::int32_t from, std::uint64_t mask, std::int32_t last,
-                    std::vector<TTextureRef>& found) {
+                    ScanOutput& found) {
     while (mask != 0) {
         const std::int32_t position = from + static_cast<std::int32_t>(__builtin_ctzll(mask));
         mask &= mask - 1;
@@ -88,7 +94,7 @@ void TakeCandidates(const TMeshImage& image, std::int32_t from, std::uint64_t ma
 #endif
 
 // One memchr per 0x0F: the fallback where no vector unit is known.
-void ScanPlain(const TMeshImage& image, std::int32_t last, std::vector<TTextureRef>& found) {
+void ScanPlain(const TMeshImage& image, std::int32_t last, ScanOutput& found) {
     const std::uint8_t* bytes = image.MeshBytes.data();
     for (std::int32_t i = 0; i <= last;) {
         const void* hit = std::memchr(bytes + i, 0x0F, static_cast<std::size_t>(last - i + 1));
@@ -106,7 +112,7 @@ constexpr std::int32_t kScanStep = 64;
 static_assert(TextureTagLength - 1 + kScanStep + NameOffset + MaxTextureNameLength < MeshSpareBytes);
 
 #if VELMORA_SCAN_SSE2
-void ScanSse2(const TMeshImage& image, std::int32_t last, std::vector<TTextureRef>& found) {
+void ScanSse2(const TMeshImage& image, std::int32_t last, ScanOutput& found) {
     const std::uint8_t* bytes = image.MeshBytes.data();
     const __m128i first = _mm_set1_epi8(0x0F);
     const __m128i lastByte = _mm_set1_epi8('e');
@@ -127,8 +133,7 @@ void ScanSse2(const TMeshImage& image, std::int32_t last, std::vector<TTextureRe
 }
 
 // Lambdas would not inherit the target, so the steps are spelt out.
-__attribute__((target("avx2"))) void ScanAvx2(const TMeshImage& image, std::int32_t last,
-                                              std::vector<TTextureRef>& found) {
+__attribute__((target("avx2"))) void ScanAvx2(const TMeshImage& image, std::int32_t last, ScanOutput& found) {
     const std::uint8_t* bytes = image.MeshBytes.data();
     const __m256i first = _mm256_set1_epi8(0x0F);
     const __m256i lastByte = _mm256_set1_epi8('e');
@@ -159,7 +164,7 @@ __attribute__((target("avx512f,avx512bw"))) inline __mmask64 MatchAvx512(const s
 }
 
 __attribute__((target("avx512f,avx512bw"))) void ScanAvx512(const TMeshImage& image, std::int32_t last,
-                                                            std::vector<TTextureRef>& found) {
+                                                            ScanOutput& found) {
     const std::uint8_t* bytes = image.MeshBytes.data();
     const __m512i first = _mm512_set1_epi8(0x0F);
     const __m512i lastByte = _mm512_set1_epi8('e');
@@ -202,10 +207,13 @@ bool ScanKernelAvailable(ScanKernel kernel) {
     return false;
 }
 
-std::vector<TTextureRef> FindTextureRecordsWith(const TMeshImage& image, ScanKernel kernel) {
-    std::vector<TTextureRef> found;
-    if (image.MeshLength < TextureTagLength) return found;
-    if (image.MeshBytes.size() < static_cast<std::size_t>(image.MeshLength) + MeshSpareBytes) return found;
+namespace {
+
+std::vector<TTextureRef> Scan(const TMeshImage& image, ScanKernel kernel, std::vector<std::int32_t>* cutOff) {
+    ScanOutput found;
+    found.cutOff = cutOff;
+    if (image.MeshLength < TextureTagLength) return {};
+    if (image.MeshBytes.size() < static_cast<std::size_t>(image.MeshLength) + MeshSpareBytes) return {};
     const std::int32_t last = image.MeshLength - TextureTagLength;  // last position a tag may start at
     if (!ScanKernelAvailable(kernel)) kernel = ScanKernel::Plain;
     switch (kernel) {
@@ -224,15 +232,30 @@ std::vector<TTextureRef> FindTextureRecordsWith(const TMeshImage& image, ScanKer
             ScanPlain(image, last, found);
             break;
     }
-    return found;
+    return std::move(found.records);
 }
 
-std::vector<TTextureRef> FindTextureRecords(const TMeshImage& image) {
+ScanKernel BestKernel() {
     static const ScanKernel best = ScanKernelAvailable(ScanKernel::Avx512) ? ScanKernel::Avx512
                                    : ScanKernelAvailable(ScanKernel::Avx2) ? ScanKernel::Avx2
                                    : ScanKernelAvailable(ScanKernel::Sse2) ? ScanKernel::Sse2
                                                                            : ScanKernel::Plain;
-    return FindTextureRecordsWith(image, best);
+    return best;
+}
+
+}  // namespace
+
+std::vector<TTextureRef> FindTextureRecordsWith(const TMeshImage& image, ScanKernel kernel) {
+    return Scan(image, kernel, nullptr);
+}
+
+std::vector<TTextureRef> FindTextureRecords(const TMeshImage& image) {
+    return Scan(image, BestKernel(), nullptr);
+}
+
+std::vector<TTextureRef> FindTextureRecords(const TMeshImage& image, std::vector<std::int32_t>& cutOff) {
+    cutOff.clear();
+    return Scan(image, BestKernel(), &cutOff);
 }
 
 void PatchTextureName(TMeshImage& image, std::int32_t recordOffset, const std::string& name) {
@@ -244,12 +267,35 @@ void PatchTextureName(TMeshImage& image, std::int32_t recordOffset, const std::s
 }
 
 void WriteMeshImage(const TMeshImage& image, const std::string& path) {
+    WriteMeshPieces({{image.MeshBytes.data(), static_cast<std::size_t>(std::max(image.MeshLength, 0))}},
+                    path);
+}
+
+void WriteMeshPieces(const std::vector<MeshPiece>& pieces, const std::string& path) {
     ReplacingFileWriter writer(path);
-    for (std::int32_t done = 0; done < image.MeshLength;) {
-        const std::int32_t block = std::min(MeshBlockSize, image.MeshLength - done);
-        writer.WriteAll(image.MeshBytes.data() + done, static_cast<std::size_t>(block));
-        done += block;
+    // Whole blocks go straight from the pieces; only a block that spans the end
+    // of a piece is gathered first.
+    std::uint8_t gathered[MeshBlockSize];
+    std::size_t held = 0;
+    constexpr auto block = static_cast<std::size_t>(MeshBlockSize);
+    for (const MeshPiece& piece : pieces) {
+        const std::uint8_t* from = piece.data;
+        std::size_t left = piece.size;
+        if (held > 0) {
+            const std::size_t take = std::min(left, block - held);
+            std::memcpy(gathered + held, from, take);
+            held += take;
+            from += take;
+            left -= take;
+            if (held < block) continue;
+            writer.WriteAll(gathered, block);
+            held = 0;
+        }
+        for (; left >= block; from += block, left -= block) writer.WriteAll(from, block);
+        if (left > 0) std::memcpy(gathered, from, left);
+        held = left;
     }
+    if (held > 0) writer.WriteAll(gathered, held);
     writer.Commit();
 }
 

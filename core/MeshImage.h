@@ -46,8 +46,23 @@ void LoadMeshImage(TMeshImage& image, const std::string& path);
 // True when the 19 bytes at position are TextureTag; position + 19 <= MeshLength.
 bool IsTextureTag(const TMeshImage& image, std::int32_t position);
 
+// Whether the scan takes the texture record whose tag starts at position, given
+// the name length and external flag behind the tag: a name of up to 48 bytes
+// always (it may run into the spare area), a longer one only for an external
+// file whose whole name lies inside the data.
+inline bool ScanTakesRecord(std::int64_t position, std::int32_t nameLength, std::uint8_t external,
+                            std::int64_t meshLength) {
+    if (nameLength >= 0 && nameLength <= MaxTextureNameLength) return true;
+    return nameLength >= 0 && external == 1 && position + NameOffset + nameLength <= meshLength;
+}
+
 // Every texture record of the image, in file order.
 std::vector<TTextureRef> FindTextureRecords(const TMeshImage& image);
+
+// The same, and in cutOff the tags (in file order) of external textures whose
+// name is longer than 48 bytes and runs past the end of the data: no record
+// now, but one where the data grew before the name's end.
+std::vector<TTextureRef> FindTextureRecords(const TMeshImage& image, std::vector<std::int32_t>& cutOff);
 
 // The ways the scan can run; FindTextureRecords takes the fastest this processor
 // has. All give the same records; tests, fuzzing and benchmarks compare them.
@@ -64,5 +79,16 @@ void PatchTextureName(TMeshImage& image, std::int32_t recordOffset, const std::s
 // is replaced only once the new content was written whole; on failure it stays
 // as it was, and IoError is raised.
 void WriteMeshImage(const TMeshImage& image, const std::string& path);
+
+// Bytes held elsewhere (a stretch of an image, an inserted name); they must stay
+// as they are while written.
+struct MeshPiece {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+};
+
+// Writes the pieces one after the other as one file, exactly as WriteMeshImage
+// writes an image holding the same bytes: the same blocks, the same replacement.
+void WriteMeshPieces(const std::vector<MeshPiece>& pieces, const std::string& path);
 
 }  // namespace velmora

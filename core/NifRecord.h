@@ -78,18 +78,50 @@ std::vector<NameChange> NameChangesOf(const std::vector<TTextureEntry>& entries)
 // length or the record validates; otherwise why the record cannot take it.
 std::vector<RecordFault> CheckNameChanges(const TMeshImage& image, const std::vector<NameChange>& changes);
 
-struct RewriteResult {
-    RecordFault fault = RecordFault::None;  // None when image holds the rewritten mesh
-    std::int32_t recordOffset = -1;         // the record concerned, where there is one
-    TMeshImage image;
+// One stretch [from, to) of a mesh and the bytes that stand in its place.
+struct MeshEdit {
+    std::int32_t from = 0;
+    std::int32_t to = 0;
+    std::string bytes;
+
+    friend bool operator==(const MeshEdit&, const MeshEdit&) = default;
 };
+
+struct RewriteResult {
+    RecordFault fault = RecordFault::None;  // None when the rewrite holds
+    std::int32_t recordOffset = -1;         // the record concerned, where there is one
+    // The rewritten mesh as edits to the image it was made from, which must stay
+    // as it is while they are used: the image's bytes with each edit's stretch
+    // replaced by its bytes. In file order, never overlapping; none, and length
+    // 0, when refused.
+    std::vector<MeshEdit> edits;
+    std::int32_t length = 0;
+};
+
+// How a rewrite is checked before it is trusted: by scanning only around the
+// edits, or by building the rewritten mesh whole and scanning all of it. Both
+// give the same verdict; the whole scan is kept for tests and fuzzing.
+enum class ReScan { Windowed, Full };
 
 // The mesh with each record's name replaced: a name of the same length is
 // patched in place; a name of another length needs a record that validates,
 // and its length field changes with it. Every other byte is kept in order. The
-// result is scanned again and must hold the same records with the new names at
-// the shifted offsets; otherwise, or when a record refuses, fault says why and
-// image is empty. The image passed in is not changed.
-RewriteResult RewriteTextureNames(const TMeshImage& image, std::vector<NameChange> changes);
+// rewritten mesh must scan as the same records with the new names at the
+// shifted offsets; otherwise, or when a record refuses, fault says why. Nothing
+// is copied: the result holds only the edits. The image passed in is not
+// changed.
+RewriteResult RewriteTextureNames(const TMeshImage& image, std::vector<NameChange> changes,
+                                  ReScan check = ReScan::Windowed);
+
+// The rewritten mesh as pieces in order: views into the image and into the
+// edits' bytes.
+std::vector<MeshPiece> RewrittenPieces(const TMeshImage& image, const RewriteResult& rewrite);
+
+// The rewritten mesh built whole, spare area included.
+TMeshImage RewrittenImage(const TMeshImage& image, const RewriteResult& rewrite);
+
+// Writes the rewritten mesh to path, straight from the image and the edits,
+// exactly as WriteMeshImage would write it built whole.
+void WriteRewrittenMesh(const TMeshImage& image, const RewriteResult& rewrite, const std::string& path);
 
 }  // namespace velmora

@@ -29,6 +29,7 @@ class ScriptedFiles : public velmora::FileServices {
         asked.push_back(path);
         return existing_.count(asked.size() - 1) > 0;
     }
+    bool FolderExists(const std::string&) override { std::abort(); }
     bool DeleteFile(const std::string&) override { std::abort(); }
     bool CopyFileNoReplace(const std::string&, const std::string&) override { std::abort(); }
     bool ForceDirectories(const std::string&) override { std::abort(); }

@@ -4,16 +4,21 @@
 // Input: one byte that picks the records to rename (bit i: the i-th record,
 // the top bit for all records past the seventh), one byte N, then N bytes of
 // the new name; the rest is the mesh. Each picked record gets the name with
-// its own index appended, so no two records get the same name by accident.
+// its own index appended, so no two records get the same name by accident;
+// with N = 0 each picked record gets its own name reversed instead, a name of
+// the same length.
 //
 // Invariants:
 // - the checks and the rewrite read nothing outside the image (AddressSanitizer
 //   sees the image at the exact size a load gives it);
-// - a refused rewrite names a reason and leaves no image; a name of another
+// - the check around the edits gives the same verdict as a scan of the whole
+//   rewritten mesh, and the same edits;
+// - a refused rewrite names a reason and leaves no edits; a name of another
 //   length is refused on every record that does not validate;
 // - a rewrite that goes through yields exactly the original bytes with each
-//   picked record's length field and name replaced, and a scan of it finds the
-//   same records at the shifted offsets with the new names.
+//   picked record's length field and name replaced (a name of the same length
+//   as far as the data goes), and a scan of it finds the same records at the
+//   shifted offsets with the new names.
 
 #include <algorithm>
 #include <cstdint>
@@ -63,12 +68,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::size_t> picked;
     for (std::size_t i = 0; i < records.size(); ++i) {
         if ((pick >> std::min<std::size_t>(i, 7) & 1) == 0) continue;
-        changes.push_back({records[i].RecordOffset, name + std::to_string(i)});
+        const std::string own(records[i].Name.rbegin(), records[i].Name.rend());
+        changes.push_back({records[i].RecordOffset, nameSize == 0 ? own : name + std::to_string(i)});
         picked.push_back(i);
     }
     const velmora::RewriteResult result = velmora::RewriteTextureNames(image, changes);
+    const velmora::RewriteResult full = velmora::RewriteTextureNames(image, changes, velmora::ReScan::Full);
+    FUZZ_CHECK(result.fault == full.fault);
+    FUZZ_CHECK(result.recordOffset == full.recordOffset);
+    FUZZ_CHECK(result.edits == full.edits && result.length == full.length);
     if (result.fault != RecordFault::None) {
-        FUZZ_CHECK(result.image.MeshLength == 0 && result.image.MeshBytes.empty());
+        FUZZ_CHECK(result.length == 0 && result.edits.empty());
         return 0;
     }
     for (std::size_t k = 0; k < picked.size(); ++k) {
@@ -104,12 +114,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             expected[at + b] = static_cast<std::uint8_t>(changes[k].name[b]);
         }
     }
-    FUZZ_CHECK(static_cast<std::size_t>(result.image.MeshLength) == expected.size());
-    FUZZ_CHECK(result.image.MeshBytes.size() == expected.size() + velmora::MeshSpareBytes);
-    FUZZ_CHECK(std::equal(expected.begin(), expected.end(), result.image.MeshBytes.begin()));
+    const TMeshImage rewritten = velmora::RewrittenImage(image, result);
+    FUZZ_CHECK(static_cast<std::size_t>(rewritten.MeshLength) == expected.size());
+    FUZZ_CHECK(rewritten.MeshLength == result.length);
+    FUZZ_CHECK(rewritten.MeshBytes.size() == expected.size() + velmora::MeshSpareBytes);
+    FUZZ_CHECK(std::equal(expected.begin(), expected.end(), rewritten.MeshBytes.begin()));
 
     // Scanned again: the same records, shifted, with the new names.
-    const std::vector<TTextureRef> again = velmora::FindTextureRecords(result.image);
+    const std::vector<TTextureRef> again = velmora::FindTextureRecords(rewritten);
     FUZZ_CHECK(again.size() == records.size());
     std::size_t k = 0;
     shift = 0;

@@ -151,7 +151,7 @@ std::optional<SaveReport> SaveWorkflow::SaveAs(SaveUi& ui, const std::string& op
 
 SaveReport SaveWorkflow::Save(const std::string& openedMesh, const std::string& savedMesh,
                               const TextureDone& textureDone) {
-    // Names of another length need the whole mesh rewritten; it is made and
+    // Names of another length need the whole mesh rewritten; it is planned and
     // checked before anything is written, so a rewrite that cannot be proven
     // leaves every file as it was.
     const bool rewrite = AnyLengthAllowed() && HasBadLength(list_);
@@ -183,7 +183,11 @@ SaveReport SaveWorkflow::Save(const std::string& openedMesh, const std::string& 
     }
 
     script.WriteModel(openedMesh, savedMesh);
-    WriteMeshImage(rewrite ? rewritten.image : image_, savedMesh);
+    if (rewrite) {
+        WriteRewrittenMesh(image_, rewritten, savedMesh);
+    } else {
+        WriteMeshImage(image_, savedMesh);
+    }
     // Only a mesh written whole gets its placement line.
     script.WriteMeshPlacement(savedMesh, MeshesSubfolder(savedMesh, where.dataDir, style_));
     script.Close();

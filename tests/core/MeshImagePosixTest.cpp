@@ -139,6 +139,7 @@ TEST(MeshImagePosixTest, NamedPipeChosenAsMeshLoadsAsAnEmptyMeshWithoutWaitingFo
 #endif
 #endif
 
+#ifndef VELMORA_ADDRESS_SANITIZER
 // The process's address space now, in bytes.
 std::size_t AddressSpaceInUse() {
     std::ifstream statm("/proc/self/statm");
@@ -167,6 +168,7 @@ int LoadAndScanWithin(const std::string& path, std::size_t room, std::size_t rec
     if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
+#endif
 
 // Names of external files longer than 48 bytes are taken whole, and a record may
 // stand inside another's name: a quarter of a megabyte of such records names

@@ -234,6 +234,30 @@ TEST_F(MeshImageTest, WriteOfEmptyImageCreatesEmptyFile) {
     EXPECT_TRUE(ReadBytes(dir_.Path() / "old.nif").empty());
 }
 
+TEST_F(MeshImageTest, PiecesAreWrittenAsOneFileWhateverTheirSizesAndBlocks) {
+    // Sizes around the block size, so that pieces end inside blocks, on their
+    // edges, and several blocks on; each piece's bytes differ from the next one's.
+    const std::vector<std::vector<std::size_t>> cases = {
+        {}, {0}, {1, 0, 2}, {4096}, {4095, 1, 4096}, {3, 8190, 4097, 0, 5000}, {4096 * 3 + 7, 9, 4087, 4096},
+    };
+    for (const std::vector<std::size_t>& sizes : cases) {
+        std::vector<Bytes> parts;
+        std::vector<MeshPiece> pieces;
+        Bytes expected;
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            Bytes part(sizes[i]);
+            for (std::size_t b = 0; b < part.size(); ++b) part[b] = static_cast<unsigned char>(i * 37 + b);
+            expected.insert(expected.end(), part.begin(), part.end());
+            parts.push_back(std::move(part));
+        }
+        for (const Bytes& part : parts) pieces.push_back({part.data(), part.size()});
+        WriteBytes(dir_.Path() / "old.nif", Filler(10000));
+        WriteMeshPieces(pieces, dir_.File("old.nif"));
+        EXPECT_EQ(ReadBytes(dir_.Path() / "old.nif"), expected) << sizes.size() << " pieces";
+    }
+    EXPECT_EQ(test::ListFiles(dir_.Path()), std::vector<std::string>{"old.nif"});
+}
+
 TEST_F(MeshImageTest, SaveOverTheLoadedFileReplacesItAndLeavesNoTemporaryFile) {
     Scan(Concat({Filler(4097), Record("abc.dds")}));
     PatchTextureName(image_, 4097, "xyz.dds");

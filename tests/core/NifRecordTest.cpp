@@ -219,9 +219,11 @@ TEST(NifRecordTest, RewriteGivesTheMeshBuiltWithTheNewNames) {
         const RewriteResult result =
             RewriteTextureNames(image, {{offsets[1], c.last}, {offsets[0], c.first}});
         ASSERT_EQ(result.fault, RecordFault::None) << c.first << " " << c.last;
-        EXPECT_EQ(ContentOf(result.image), Mesh(Record{c.first}, Record{c.last})) << c.first << " " << c.last;
-        EXPECT_EQ(result.image.MeshBytes.size(),
-                  static_cast<std::size_t>(result.image.MeshLength) + MeshSpareBytes);
+        const TMeshImage rewritten = RewrittenImage(image, result);
+        EXPECT_EQ(ContentOf(rewritten), Mesh(Record{c.first}, Record{c.last})) << c.first << " " << c.last;
+        EXPECT_EQ(rewritten.MeshBytes.size(),
+                  static_cast<std::size_t>(rewritten.MeshLength) + MeshSpareBytes);
+        EXPECT_EQ(rewritten.MeshLength, result.length);
         EXPECT_EQ(ContentOf(image), original);
     }
 }
@@ -237,13 +239,14 @@ TEST(NifRecordTest, SameLengthNameNeedsNoSoundRecord) {
         RewriteTextureNames(image, {{offsets[0], "tx_rock.dds"}, {offsets[1], "b.tga"}});
     ASSERT_EQ(result.fault, RecordFault::None);
     odd.Name = "tx_rock.dds";
-    EXPECT_EQ(ContentOf(result.image), Mesh(odd, Record{"b.tga"}));
+    EXPECT_EQ(ContentOf(RewrittenImage(image, result)), Mesh(odd, Record{"b.tga"}));
 
     const RewriteResult refused = RewriteTextureNames(image, {{offsets[0], "tx_rock.tga!"}});
     EXPECT_EQ(refused.fault, RecordFault::AlphaFormat);
     EXPECT_EQ(refused.recordOffset, offsets[0]);
-    EXPECT_EQ(refused.image.MeshLength, 0);
-    EXPECT_TRUE(refused.image.MeshBytes.empty());
+    EXPECT_EQ(refused.length, 0);
+    EXPECT_TRUE(refused.edits.empty());
+    EXPECT_TRUE(RewrittenPieces(image, refused).empty());
 }
 
 TEST(NifRecordTest, OnlyNamesOfAnotherLengthNeedASoundRecord) {
@@ -298,6 +301,184 @@ TEST(NifRecordTest, RecordInsideARewrittenNameIsAMismatch) {
     ASSERT_EQ(offsets.size(), 3u);
     const RewriteResult result = RewriteTextureNames(image, {{offsets[0], "plain.dds"}});
     EXPECT_EQ(result.fault, RecordFault::ReScanMismatch);
+
+    // Both renamed, the inner name would be patched over the outer one.
+    const std::string outer = "PRE" + std::string(inner.begin(), inner.end());
+    const RewriteResult both = RewriteTextureNames(image, {{offsets[0], outer}, {offsets[1], "INNER.TGA"}});
+    EXPECT_EQ(both.fault, RecordFault::InsideRecord);
+    EXPECT_EQ(both.recordOffset, offsets[1]);
+}
+
+TEST(NifRecordTest, CheckAroundTheEditsAgreesWithAScanOfTheWholeRewrittenMesh) {
+    const std::string tag(std::begin(TextureTag), std::end(TextureTag));
+    Bytes inner;
+    PutRecord(inner, Record{"inner.tga"});
+    const std::string innerRecord(inner.begin(), inner.end());
+    struct Case {
+        const char* what;
+        Bytes mesh;
+        // The new names, by the index of the record the scan finds.
+        std::vector<std::pair<std::size_t, std::string>> names;
+        RecordFault expected;
+        std::function<void(TMeshImage&)> before = [](TMeshImage&) {};
+    };
+    std::vector<Case> cases;
+    {
+        // Texture records back to back: each one's tag is the block that follows
+        // the one before, so the windows around their names meet.
+        Bytes bytes;
+        PutHeader(bytes, 5);
+        PutBlock(bytes, "NiNode");
+        for (const char* name : {"a.dds", "tx_b.dds", "c.tga"}) PutRecord(bytes, Record{name});
+        PutBlock(bytes, "NiNode");
+        PutFooter(bytes);
+        cases.push_back({"records back to back, all renamed",
+                         bytes,
+                         {{0, "mymod\\a.dds"}, {1, "b.dds"}, {2, "C.TGA"}},
+                         RecordFault::None});
+        cases.push_back({"records back to back, the middle one longer",
+                         bytes,
+                         {{1, "mymod\\textures\\" + std::string(100, 'b') + ".dds"}},
+                         RecordFault::None});
+    }
+    cases.push_back({"a new name that holds a whole record",
+                     Mesh(Record{"tx_wood.dds"}),
+                     {{0, innerRecord + std::string(13, '\0')}},
+                     RecordFault::ReScanMismatch});
+    cases.push_back({"a record inside the old name",
+                     Mesh(Record{"pre" + innerRecord}),
+                     {{0, "plain.dds"}},
+                     RecordFault::ReScanMismatch});
+    {
+        // The name "NiSourceTexture" turns its own length field into a tag: a
+        // record that starts four bytes before the name and reads the next block
+        // as its name.
+        const Bytes bytes = Mesh(Record{"NiSourceTexture"});
+        cases.push_back({"a tag that starts in a length field, name longer",
+                         bytes,
+                         {{0, "NiSourceTextures"}},
+                         RecordFault::ReScanMismatch});
+        cases.push_back({"a tag that starts in a length field, name of the same length",
+                         bytes,
+                         {{0, "NiSourceTexturE"}},
+                         RecordFault::ReScanMismatch});
+        cases.push_back({"a tag that starts in a length field, only the next record renamed",
+                         bytes,
+                         {{2, "mymod\\tx_last.tga"}},
+                         RecordFault::None});
+    }
+    {
+        // A name whose last bytes begin a tag that the bytes behind it complete:
+        // the record straddles the end of the name (which makes the first record
+        // unsound, so only a name of the same length can be given).
+        Bytes bytes;
+        PutHeader(bytes, 3);
+        PutBlock(bytes, "NiNode");
+        Record straddled{"tx_" + tag.substr(0, 8)};
+        bytes.insert(bytes.end(), std::begin(TextureTag), std::end(TextureTag));
+        PutInt32(bytes, 0);
+        PutInt32(bytes, -1);
+        PutInt32(bytes, -1);
+        bytes.push_back(1);
+        PutInt32(bytes, static_cast<std::int32_t>(straddled.Name.size()));
+        PutText(bytes, straddled.Name);
+        PutText(bytes, tag.substr(8));
+        PutInt32(bytes, 0);
+        PutInt32(bytes, -1);
+        PutInt32(bytes, -1);
+        bytes.push_back(1);
+        PutInt32(bytes, 4);
+        PutText(bytes, "abcd");
+        PutRecord(bytes, Record{"tx_last.tga"});
+        PutFooter(bytes);
+        cases.push_back({"a tag across the end of a name, kept",
+                         bytes,
+                         {{0, "TX_" + tag.substr(0, 8)}, {2, "tx_last.dds"}},
+                         RecordFault::None});
+        cases.push_back({"a tag across the end of a name, broken",
+                         bytes,
+                         {{0, "tx_" + tag.substr(0, 7) + "N"}},
+                         RecordFault::ReScanMismatch});
+    }
+    {
+        // A sound record whose long name holds another record far from its
+        // start: renaming the inner one changes the outer one's name.
+        const Bytes bytes = Mesh(Record{std::string(150, 'x') + innerRecord + std::string(50, 'y')});
+        cases.push_back(
+            {"a record inside a long name, renamed", bytes, {{1, "INNER.TGA"}}, RecordFault::ReScanMismatch});
+        cases.push_back({"a record after a long name, renamed longer",
+                         bytes,
+                         {{2, "mymod\\tx_last.tga"}},
+                         RecordFault::None});
+    }
+    {
+        // A tag early on whose long name runs 3 bytes past the end of the data:
+        // no record, until the data grows by 3 bytes or more.
+        Bytes bytes;
+        PutHeader(bytes, 4);
+        Bytes cut(std::begin(TextureTag), std::end(TextureTag));
+        cut.insert(cut.end(), 12, 0);
+        cut.push_back(1);
+        const std::size_t lengthAt = bytes.size() + 10 + cut.size();
+        PutInt32(cut, 0);
+        PutBlock(bytes, "NiNode", 0);
+        bytes.insert(bytes.end(), cut.begin(), cut.end());
+        PutBlock(bytes, "NiNode", 200);
+        PutRecord(bytes, Record{"tx_wood.dds"});
+        PutBlock(bytes, "NiNode");
+        PutFooter(bytes);
+        SetInt32(bytes, lengthAt, static_cast<std::int32_t>(bytes.size() + 3 - (lengthAt + 4)));
+        cases.push_back(
+            {"a name cut off by the end, data grown by 2", bytes, {{0, "tx_wood_2.dds"}}, RecordFault::None});
+        cases.push_back({"a name cut off by the end, data grown by 3",
+                         bytes,
+                         {{0, "tx_wood_3.ddsx"}},
+                         RecordFault::ReScanMismatch});
+        cases.push_back(
+            {"a name cut off by the end, data shrunk", bytes, {{0, "wood.dds"}}, RecordFault::None});
+    }
+    {
+        // The last record's short name runs past the end of the data: renamed,
+        // only the part inside the data could be written.
+        Bytes bytes = Mesh(Record{"tx_wood.dds"});
+        bytes.resize(bytes.size() - 8 - 13 - 4);
+        cases.push_back({"a short name cut off by the end, renamed",
+                         bytes,
+                         {{1, "tx_last.dds"}},
+                         RecordFault::ReScanMismatch});
+        cases.push_back({"a short name cut off by the end, another renamed",
+                         bytes,
+                         {{0, "mymod\\tx_wood.dds"}},
+                         RecordFault::None});
+        // As an earlier save of the same length leaves it: the patch went on
+        // into the spare area, which no file holds.
+        cases.push_back({"a short name cut off by the end, patched before, another renamed",
+                         bytes,
+                         {{0, "mymod\\tx_wood.dds"}},
+                         RecordFault::ReScanMismatch,
+                         [](TMeshImage& image) {
+                             PatchTextureName(image, FindTextureRecords(image)[1].RecordOffset,
+                                              "tx_last.dds");
+                         }});
+    }
+
+    for (const Case& c : cases) {
+        TMeshImage image = ImageOf(c.mesh);
+        c.before(image);
+        const std::vector<std::int32_t> offsets = Offsets(image);
+        std::vector<NameChange> changes;
+        for (const auto& [index, name] : c.names) {
+            ASSERT_LT(index, offsets.size()) << c.what;
+            changes.push_back({offsets[index], name});
+        }
+        const RewriteResult windowed = RewriteTextureNames(image, changes, ReScan::Windowed);
+        const RewriteResult full = RewriteTextureNames(image, changes, ReScan::Full);
+        EXPECT_EQ(full.fault, c.expected) << c.what;
+        EXPECT_EQ(windowed.fault, full.fault) << c.what;
+        EXPECT_EQ(windowed.recordOffset, full.recordOffset) << c.what;
+        EXPECT_EQ(windowed.edits, full.edits) << c.what;
+        EXPECT_EQ(windowed.length, full.length) << c.what;
+    }
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST(NiftestTest, RewrittenCorpusMeshesReadWhereverTheOriginalsRead) {
             ASSERT_EQ(result.fault, RecordFault::None) << entry.path() << " " << variants[v].what;
             const std::string target =
                 dir.File(std::to_string(originals.size()) + "-" + std::to_string(v) + ".nif");
-            WriteMeshImage(result.image, target);
+            WriteRewrittenMesh(image, result, target);
             rewritten[v].push_back(target);
             originalOf[target] = entry.path().string();
         }

@@ -538,6 +538,7 @@ TEST_F(RealMeshSaveTest, RewriteThatDoesNotReadBackAsExpectedWritesNothing) {
     const std::string tag(std::begin(TextureTag), std::end(TextureTag));
     Rename(0, tag + std::string(13, 'z') + std::string(4, '\0'));
     workflow_.AllowAnyLength([] { return true; });
+    WriteText(dir_.Path() / "chest02.nif", "the user's mesh");
     ui_.answers.push_back(dir_.File("chest02.nif"));
 
     try {
@@ -549,7 +550,8 @@ TEST_F(RealMeshSaveTest, RewriteThatDoesNotReadBackAsExpectedWritesNothing) {
             "The mesh cannot be saved with names of another length: the rewritten mesh does not read back as "
             "expected");
     }
-    EXPECT_EQ(ListFiles(dir_.Path()), (Lines{"loaded.nif"}));
+    EXPECT_EQ(ListFiles(dir_.Path()), (Lines{"chest02.nif", "loaded.nif"}));
+    EXPECT_EQ(ReadText(dir_.Path() / "chest02.nif"), "the user's mesh");
     EXPECT_EQ(ImageContent(), original);
 }
 
