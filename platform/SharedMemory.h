@@ -26,7 +26,9 @@ class SharedMemory {
     // block of at least size bytes, or it is not our own.
     static SharedMemory Open(const std::string& name, std::size_t size);
 
-    // After this, no one else can open the block by its name.
+    // Removes the name where the system can (POSIX); a Windows section keeps its
+    // name while it is open, to our own user's processes only. Either way the
+    // name is not used again.
     void ForgetName() noexcept;
 
     bool IsOpen() const noexcept { return data_ != nullptr; }
