@@ -17,6 +17,10 @@ namespace protocol = imageworker;
 namespace {
 
 constexpr std::size_t kKeptBufferSize = std::size_t{64} << 20;
+// The shared block grows in these steps, up to room for the bitmap of a 4096 by
+// 4096 texture of 32 bits.
+constexpr std::size_t kSharedBlockStep = std::size_t{1} << 20;
+constexpr std::size_t kSharedBlockLimit = kKeptBufferSize + kSharedBlockStep;
 
 }  // namespace
 
@@ -37,7 +41,41 @@ bool WorkerCodec::EnsureWorker(Clock::time_point deadline) {
         worker_.Kill();
         return false;
     }
+    // A fresh worker has no block: the last one's went with it.
+    shared_ = SharedMemory();
+    blockRefused_ = false;
     return true;
+}
+
+// Encoded files come through the pipe until one has shown how large they are;
+// then the worker gets a block of shared memory that holds such a file, and a
+// larger block when a larger file comes. The block's memory is taken when it is
+// made, so it can never run out under the worker.
+void WorkerCodec::ShareBlock(std::size_t fileSize, Clock::time_point deadline) {
+    if (blockRefused_ || fileSize <= shared_.Size() || fileSize > kSharedBlockLimit) return;
+    shared_ = SharedMemory::Create((fileSize + kSharedBlockStep - 1) / kSharedBlockStep * kSharedBlockStep);
+    // Where the system or the worker gives no block, the pipe serves this worker.
+    blockRefused_ = true;
+    if (!shared_.IsOpen()) return;
+    const std::uint64_t size = shared_.Size();
+    const unsigned char command = protocol::kShare;
+    const std::string& name = shared_.Name();
+    const auto length = static_cast<std::uint32_t>(name.size());
+    bool mapped = false;
+    if (worker_.Send(&command, 1, deadline) && worker_.Send(&length, sizeof length, deadline) &&
+        worker_.Send(name.data(), name.size(), deadline) && worker_.Send(&size, sizeof size, deadline)) {
+        const protocol::Reply reply = protocol::ReadReply(Receiver(deadline));
+        if (reply == protocol::Reply::Broken) worker_.Kill();
+        mapped = reply == protocol::Reply::Success;
+    } else {
+        worker_.Kill();
+    }
+    shared_.ForgetName();
+    if (mapped) {
+        blockRefused_ = false;
+    } else {
+        shared_ = SharedMemory();
+    }
 }
 
 protocol::ReceiveBytes WorkerCodec::Receiver(Clock::time_point deadline) {
@@ -64,8 +102,13 @@ bool WorkerCodec::Ask(unsigned char command, const std::string& payload, Clock::
     return false;
 }
 
-bool WorkerCodec::ReceiveEncoded(std::vector<unsigned char>& bytes, Clock::time_point deadline) {
-    if (protocol::ReadEncoded(Receiver(deadline), bytes)) return true;
+bool WorkerCodec::ReceiveEncoded(Clock::time_point deadline) {
+    protocol::EncodedFile file;
+    if (protocol::ReadEncoded(Receiver(deadline), encoded_, shared_.Size(), file)) {
+        saved_ = file.inSharedBlock ? std::span<const unsigned char>(shared_.Data(), file.size)
+                                    : std::span<const unsigned char>(encoded_);
+        return true;
+    }
     worker_.Kill();
     return false;
 }
@@ -94,26 +137,26 @@ bool WorkerCodec::LoadImageBytes(const std::string& name, const std::vector<unsi
 
 bool WorkerCodec::SaveImage(const std::string& path) {
     const auto deadline = Clock::now() + limits_.perOperation;
-    std::vector<unsigned char>& bytes = encoded_;
-    saved_ = false;
+    saved_ = {};
     // An ordinary texture's buffer is kept for the next one; a huge one is not.
-    if (bytes.capacity() > kKeptBufferSize) bytes = std::vector<unsigned char>();
+    if (encoded_.capacity() > kKeptBufferSize) encoded_ = std::vector<unsigned char>();
     if (!Ask(protocol::kEncode, ExtractFileExt(path, NativePathStyle()), deadline) ||
-        !ReceiveEncoded(bytes, deadline)) {
+        !ReceiveEncoded(deadline)) {
+        saved_ = {};
         return false;
     }
     try {
-        WriteNewFile(path, bytes.data(), bytes.size());
+        WriteNewFile(path, saved_.data(), saved_.size());
     } catch (const Error&) {
+        saved_ = {};
         return false;
     }
-    saved_ = true;
+    if (saved_.data() == encoded_.data()) ShareBlock(saved_.size(), deadline);
     return true;
 }
 
 std::span<const unsigned char> WorkerCodec::LastSaved() const {
-    if (!saved_) return {};
-    return encoded_;
+    return saved_;
 }
 
 std::string DefaultImageWorkerProgram() {

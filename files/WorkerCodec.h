@@ -2,12 +2,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "files/ImageCodec.h"
 #include "files/WorkerReplies.h"
 #include "platform/Process.h"
+#include "platform/SharedMemory.h"
 
 namespace velmora {
 
@@ -47,15 +49,20 @@ class WorkerCodec final : public ImageCodec {
     // A request may carry bytes after its payload (a texture sent in memory).
     [[nodiscard]] bool Ask(unsigned char command, const std::string& payload, Clock::time_point deadline,
                            const std::vector<unsigned char>* body = nullptr);
-    [[nodiscard]] bool ReceiveEncoded(std::vector<unsigned char>& bytes, Clock::time_point deadline);
+    // Reads the encoded file of a successful kEncode answer; saved_ then views it.
+    [[nodiscard]] bool ReceiveEncoded(Clock::time_point deadline);
+    // Gives the worker a block of shared memory for encoded files of that size.
+    void ShareBlock(std::size_t fileSize, Clock::time_point deadline);
     imageworker::ReceiveBytes Receiver(Clock::time_point deadline);
 
     std::string program_;
     ImageWorkerLimits limits_;
     ChildProcess worker_;
     int workersStarted_ = 0;
-    std::vector<unsigned char> encoded_;  // the last encoded file, its buffer reused
-    bool saved_ = false;                  // encoded_ is what the last save wrote
+    SharedMemory shared_;                   // where the worker puts encoded files that fit
+    bool blockRefused_ = false;             // this worker could not be given one
+    std::vector<unsigned char> encoded_;    // encoded files that come through the pipe, its buffer reused
+    std::span<const unsigned char> saved_;  // what the last save wrote, in one or the other
 };
 
 // The image worker installed beside the running program.

@@ -21,9 +21,19 @@ Reply ReadReply(const ReceiveBytes& receive) {
     return Reply::Broken;
 }
 
-bool ReadEncoded(const ReceiveBytes& receive, std::vector<unsigned char>& bytes) {
+bool ReadEncoded(const ReceiveBytes& receive, std::vector<unsigned char>& bytes, std::size_t sharedSize,
+                 EncodedFile& file) {
+    file = EncodedFile();
     std::uint64_t size = 0;
-    if (!receive(&size, sizeof size) || size > kMaxEncodedSize) return false;
+    if (!receive(&size, sizeof size)) return false;
+    if ((size & kInSharedBlock) != 0) {
+        size &= ~kInSharedBlock;
+        if (size > sharedSize || size > kMaxEncodedSize) return false;
+        file.inSharedBlock = true;
+        file.size = static_cast<std::size_t>(size);
+        return true;
+    }
+    if (size > kMaxEncodedSize) return false;
     // Beyond an ordinary texture, grown as the bytes arrive, so that a size the
     // worker only claims costs nothing.
     constexpr std::size_t kChunk = std::size_t{1} << 20;
@@ -36,6 +46,7 @@ bool ReadEncoded(const ReceiveBytes& receive, std::vector<unsigned char>& bytes)
         bytes.resize(done + part);
         if (!receive(bytes.data() + done, part)) return false;
     }
+    file.size = bytes.size();
     return true;
 }
 

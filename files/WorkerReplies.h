@@ -24,8 +24,15 @@ enum class Reply {
 };
 Reply ReadReply(const ReceiveBytes& receive);
 
-// The rest of a successful kEncode answer: the encoded file. False for a broken
-// answer: a length above kMaxEncodedSize, or fewer bytes than it says.
-bool ReadEncoded(const ReceiveBytes& receive, std::vector<unsigned char>& bytes);
+// The rest of a successful kEncode answer: the encoded file, read into bytes, or
+// the size of the file that the worker put into the shared block of sharedSize
+// bytes (sharedSize 0: the worker has none). False for a broken answer: a length
+// above kMaxEncodedSize or the block's size, or fewer bytes than it says.
+struct EncodedFile {
+    bool inSharedBlock = false;  // else in bytes
+    std::size_t size = 0;
+};
+bool ReadEncoded(const ReceiveBytes& receive, std::vector<unsigned char>& bytes, std::size_t sharedSize,
+                 EncodedFile& file);
 
 }  // namespace velmora::imageworker

@@ -7,7 +7,8 @@
 // - the greeting is taken exactly when it is the protocol's;
 // - an answer's status is success or failure only for the bytes 1 and 0;
 // - an encoded file is taken only whole and within kMaxEncodedSize, holding the
-//   bytes the worker sent after its length.
+//   bytes the worker sent after its length;
+// - a file said to lie in the shared block is taken only within the block's size.
 
 #include <cstdint>
 #include <cstring>
@@ -18,6 +19,9 @@
 #include "fuzz/FuzzCheck.h"
 
 namespace protocol = velmora::imageworker;
+
+// The block of shared memory the worker was given, by its size.
+constexpr std::uint64_t kSharedSize = 4096;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
@@ -55,11 +59,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t start = at;
         std::uint64_t claimed = 0;
         if (length - start >= sizeof claimed) std::memcpy(&claimed, stream + start, sizeof claimed);
-        const bool whole = protocol::ReadEncoded(receive, bytes);
+        protocol::EncodedFile file;
+        const bool whole = protocol::ReadEncoded(receive, bytes, kSharedSize, file);
+        if (length - start >= sizeof claimed && (claimed & protocol::kInSharedBlock) != 0) {
+            const std::uint64_t inBlock = claimed & ~protocol::kInSharedBlock;
+            FUZZ_CHECK(whole == (inBlock <= kSharedSize));
+            if (!whole) return 0;
+            FUZZ_CHECK(file.inSharedBlock && file.size == inBlock);
+            FUZZ_CHECK(at == start + sizeof claimed);
+            continue;
+        }
         const bool fits = length - start >= sizeof claimed && claimed <= protocol::kMaxEncodedSize &&
                           claimed <= length - start - sizeof claimed;
         FUZZ_CHECK(whole == fits);
         if (!whole) return 0;
+        FUZZ_CHECK(!file.inSharedBlock && file.size == claimed);
         FUZZ_CHECK(bytes.size() == claimed);
         FUZZ_CHECK(claimed == 0 ||
                    std::memcmp(bytes.data(), stream + start + sizeof claimed, bytes.size()) == 0);

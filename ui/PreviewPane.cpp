@@ -5,9 +5,12 @@
 #include <QLabel>
 #include <QPixmap>
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 
 #include "platform/Error.h"
 #include "platform/File.h"
@@ -42,48 +45,91 @@ std::uint32_t Read32(const unsigned char* bytes) {
            std::uint32_t{bytes[3]} << 24;
 }
 
-// Uncompressed 24- and 32-bit bitmaps, what the image library writes for a
-// texture, straight into the picture's own buffer; false for any other kind.
-bool DecodePlainBitmap(std::span<const unsigned char> bitmap, QImage& picture) {
+// Where the pixels of an uncompressed 24- or 32-bit bitmap lie, what the image
+// library writes for a texture.
+struct PlainBitmap {
+    int width = 0;
+    int rows = 0;
+    unsigned bits = 0;
+    std::size_t stride = 0;
+    std::size_t pixelsAt = 0;
+    bool bottomUp = true;
+};
+
+// Nothing for any other kind of bitmap, and for one whose pixels are not all there.
+std::optional<PlainBitmap> FindPlainBitmap(std::span<const unsigned char> bitmap) {
     constexpr std::size_t fileHeader = 14, infoHeader = 40;
-    if (bitmap.size() < fileHeader + infoHeader || bitmap[0] != 'B' || bitmap[1] != 'M') return false;
+    if (bitmap.size() < fileHeader + infoHeader || bitmap[0] != 'B' || bitmap[1] != 'M') return std::nullopt;
     const unsigned char* info = bitmap.data() + fileHeader;
     const std::uint32_t pixelsAt = Read32(bitmap.data() + 10);
     const auto width = static_cast<std::int32_t>(Read32(info + 4));
     const auto height = static_cast<std::int32_t>(Read32(info + 8));
     const unsigned bits = info[14] | unsigned{info[15]} << 8;
-    if (Read32(info) < infoHeader || Read32(info + 16) != 0 || (bits != 24 && bits != 32)) return false;
+    if (Read32(info) < infoHeader || Read32(info + 16) != 0 || (bits != 24 && bits != 32))
+        return std::nullopt;
     if (width <= 0 || height == 0 || height == INT32_MIN || width > 32768 || std::abs(height) > 32768)
-        return false;
-    const bool bottomUp = height > 0;
-    const int rows = std::abs(height);
-    const std::size_t stride = (static_cast<std::size_t>(width) * bits + 31) / 32 * 4;
-    if (pixelsAt > bitmap.size() || (bitmap.size() - pixelsAt) / stride < static_cast<std::size_t>(rows))
-        return false;
+        return std::nullopt;
+    PlainBitmap plain{width,    std::abs(height),
+                      bits,     (static_cast<std::size_t>(width) * bits + 31) / 32 * 4,
+                      pixelsAt, height > 0};
+    if (pixelsAt > bitmap.size() ||
+        (bitmap.size() - pixelsAt) / plain.stride < static_cast<std::size_t>(plain.rows))
+        return std::nullopt;
+    return plain;
+}
 
-    if (picture.width() != width || picture.height() != rows || picture.format() != QImage::Format_RGB32) {
-        picture = QImage(width, rows, QImage::Format_RGB32);
-        if (picture.isNull()) return false;
-    }
-    const std::size_t step = bits / 8;
+// Into a picture of the bitmap's size in Format_RGB32.
+void CopyPixels(std::span<const unsigned char> bitmap, const PlainBitmap& plain, QImage& picture) {
+    // Locals, so that the stores into the picture cannot be taken to change them.
+    const int width = plain.width;
+    const int rows = plain.rows;
+    const std::size_t step = plain.bits / 8;
     for (int y = 0; y < rows; ++y) {
         const unsigned char* source =
-            bitmap.data() + pixelsAt + stride * static_cast<std::size_t>(bottomUp ? rows - 1 - y : y);
+            bitmap.data() + plain.pixelsAt +
+            plain.stride * static_cast<std::size_t>(plain.bottomUp ? rows - 1 - y : y);
         auto* target = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (std::int32_t x = 0; x < width; ++x, source += step)
-            target[x] = qRgb(source[2], source[1], source[0]);
+        if (step == 4 && std::endian::native == std::endian::little) {
+            // Blue, green, red and a fourth byte are 0xAARRGGBB read whole; the
+            // picture is opaque, as the control shows it.
+            for (int x = 0; x < width; ++x) {
+                std::uint32_t pixel;
+                std::memcpy(&pixel, source + 4 * static_cast<std::size_t>(x), 4);
+                target[x] = pixel | 0xFF000000u;
+            }
+        } else {
+            for (int x = 0; x < width; ++x, source += step) target[x] = qRgb(source[2], source[1], source[0]);
+        }
     }
-    return true;
+}
+
+bool Fits(const QImage& picture, const PlainBitmap& plain) {
+    return picture.width() == plain.width && picture.height() == plain.rows &&
+           picture.format() == QImage::Format_RGB32;
+}
+
+// Any other bitmap, through Qt's reader.
+QImage DecodeOtherBitmap(std::span<const unsigned char> bitmap) {
+    QImage picture = QImage::fromData(
+        bitmap.data(), static_cast<int>(std::min<std::size_t>(bitmap.size(), INT32_MAX)), "BMP");
+    if (picture.isNull()) throw Error("Bitmap image is not valid");
+    return picture;
 }
 
 }  // namespace
 
 void DecodeBitmap(std::span<const unsigned char> bitmap, QImage& picture) {
-    if (DecodePlainBitmap(bitmap, picture)) return;
-    QImage other = QImage::fromData(bitmap.data(),
-                                    static_cast<int>(std::min<std::size_t>(bitmap.size(), INT32_MAX)), "BMP");
-    if (other.isNull()) throw Error("Bitmap image is not valid");
-    picture = std::move(other);
+    const std::optional<PlainBitmap> plain = FindPlainBitmap(bitmap);
+    if (!plain) {
+        picture = DecodeOtherBitmap(bitmap);
+        return;
+    }
+    if (!Fits(picture, *plain)) {
+        QImage fresh(plain->width, plain->rows, QImage::Format_RGB32);
+        if (fresh.isNull()) throw Error("Bitmap image is not valid");
+        picture = std::move(fresh);
+    }
+    CopyPixels(bitmap, *plain, picture);
 }
 
 void PreviewPane::SetPictureVisible(bool visible) {
@@ -99,13 +145,33 @@ void PreviewPane::LoadPicture(const std::string& path) {
 }
 
 void PreviewPane::ShowBitmap(std::span<const unsigned char> bitmap) {
-    DecodeBitmap(bitmap, decoded_);
-    Show(decoded_);
+    const std::optional<PlainBitmap> plain = FindPlainBitmap(bitmap);
+    if (!plain) {
+        Show(DecodeOtherBitmap(bitmap));
+        return;
+    }
+    // The picture shown last is written over where it has the same size: the
+    // control lets go of it, which leaves its pixels to us alone. Otherwise a new
+    // one, made before the control's picture is touched: on failure that stays.
+    QImage picture;
+    {
+        const QPixmap shown = picture_->pixmap();
+        if (shown.width() == plain->width && shown.height() == plain->rows) picture = shown.toImage();
+    }
+    if (!Fits(picture, *plain)) {
+        picture = QImage(plain->width, plain->rows, QImage::Format_RGB32);
+        if (picture.isNull()) throw Error("Bitmap image is not valid");
+    }
+    picture_->setPixmap(QPixmap());
+    CopyPixels(bitmap, *plain, picture);
+    Show(std::move(picture));
 }
 
-void PreviewPane::Show(const QImage& image) {
-    picture_->setPixmap(QPixmap::fromImage(image));
-    picture_->resize(image.size());
+void PreviewPane::Show(QImage image) {
+    const QSize size = image.size();
+    // Handed over whole, the picture becomes the pixmap without a copy.
+    picture_->setPixmap(QPixmap::fromImage(std::move(image)));
+    picture_->resize(size);
 }
 
 }  // namespace velmora

@@ -34,11 +34,10 @@ class PreviewPane : public PreviewView {
     void ShowBitmap(std::span<const unsigned char> bitmap) override;
 
   private:
-    void Show(const QImage& image);
+    void Show(QImage image);
 
     QLabel* statusLine_;
     QLabel* picture_;
-    QImage decoded_;  // kept from one refresh to the next, so its buffer is reused
 };
 
 }  // namespace velmora

@@ -1,6 +1,6 @@
-// A preview refresh of a 1024 by 1024 DXT1 texture (read it, write it as a BMP
-// file, delete that file), with the image library in this process and through
-// the image worker, which stays up between refreshes. Ends with the ratio, in
+// A preview refresh of a DXT1 texture of 1024 and of 2048 pixels square (read
+// it, write it as a BMP file, delete that file), with the image library in this
+// process and through the image worker, which stays up between refreshes. Ends with the ratio, in
 // wall-clock time: the worker's CPU time is not this process's. Usage:
 //   velmora_bench_worker [--smoke] [Google Benchmark flags]
 #include <cstdio>
@@ -18,15 +18,15 @@ namespace {
 
 using namespace velmora::bench;
 
-std::string Texture() {
-    return (Scratch().Path() / "texture.dds").string();
+std::string Texture(int size) {
+    return (Scratch().Path() / ("texture-" + std::to_string(size) + ".dds")).string();
 }
 std::string Preview() {
     return (Scratch().Path() / "temp.bmp").string();
 }
 
-void InProcessRefresh(benchmark::State& state) {
-    const std::string texture = Texture();
+void InProcessRefresh(benchmark::State& state, int size) {
+    const std::string texture = Texture(size);
     const std::string preview = Preview();
     velmora::DevilCodec codec;
     codec.Init();
@@ -39,8 +39,8 @@ void InProcessRefresh(benchmark::State& state) {
     }
 }
 
-void WorkerRefresh(benchmark::State& state) {
-    const std::string texture = Texture();
+void WorkerRefresh(benchmark::State& state, int size) {
+    const std::string texture = Texture(size);
     const std::string preview = Preview();
     velmora::WorkerCodec codec(VELMORA_IMAGE_WORKER);
     // The worker starts outside the measured refreshes.
@@ -73,15 +73,22 @@ int main(int argc, char** argv) {
     int restCount = static_cast<int>(rest.size());
     benchmark::Initialize(&restCount, rest.data());
     if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 1;
-    if (!MakeTexture(Texture(), 1024, TextureKind::Dxt1)) return 1;
-
-    Configure(benchmark::RegisterBenchmark("InProcessRefresh", InProcessRefresh), options)
-        ->Unit(benchmark::kMillisecond);
-    Configure(benchmark::RegisterBenchmark("WorkerRefresh", WorkerRefresh), options)
-        ->Unit(benchmark::kMillisecond);
-    const std::vector<Ratio> ratios = {
-        {"image worker, DXT1 1024x1024: refresh through the worker against the library in this process",
-         "WorkerRefresh", "InProcessRefresh", Ratio::Kind::Time, 1.3, true}};
+    std::vector<Ratio> ratios;
+    for (const int size : {1024, 2048}) {
+        if (!MakeTexture(Texture(size), static_cast<unsigned>(size), TextureKind::Dxt1)) return 1;
+        const std::string suffix = size == 1024 ? "" : "/" + std::to_string(size);
+        Configure(benchmark::RegisterBenchmark(("InProcessRefresh" + suffix).c_str(), InProcessRefresh, size),
+                  options)
+            ->Unit(benchmark::kMillisecond);
+        Configure(benchmark::RegisterBenchmark(("WorkerRefresh" + suffix).c_str(), WorkerRefresh, size),
+                  options)
+            ->Unit(benchmark::kMillisecond);
+        const std::string square = std::to_string(size) + "x" + std::to_string(size);
+        ratios.push_back({"image worker, DXT1 " + square +
+                              ": refresh through the worker against the library in this process",
+                          "WorkerRefresh" + suffix, "InProcessRefresh" + suffix, Ratio::Kind::Time,
+                          size == 1024 ? 1.3 : 0, true});
+    }
     const bool ok = RunAndPrintRatios(ratios, options.smoke);
     benchmark::Shutdown();
     return ok ? 0 : 1;

@@ -2,8 +2,13 @@
 
 #include <IL/il.h>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -126,6 +131,106 @@ void ClearTgaOrigin(std::vector<unsigned char>& bytes) {
     if (bytes.size() >= 12) std::fill(bytes.begin() + 8, bytes.begin() + 12, static_cast<unsigned char>(0));
 }
 
+// Red and blue swapped in count bytes of four-byte pixels.
+void SwapRedBlue(const unsigned char* from, unsigned char* to, std::size_t count) {
+    for (std::size_t x = 0; x < count; x += 4) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, from + x, 4);
+        pixel = (pixel & 0xFF00FF00u) | (pixel >> 16 & 0xFFu) | (pixel & 0xFFu) << 16;
+        std::memcpy(to + x, &pixel, 4);
+    }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Eight pixels a step by one byte shuffle: twice as fast as the shifts above.
+__attribute__((target("avx2"))) void SwapRedBlueAvx2(const unsigned char* from, unsigned char* to,
+                                                     std::size_t count) {
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0, 3,
+                                           6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    std::size_t x = 0;
+    for (; x + 32 <= count; x += 32) {
+        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + x));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x), _mm256_shuffle_epi8(pixels, order));
+    }
+    SwapRedBlue(from + x, to + x, count - x);
+}
+#endif
+
+using SwapRow = void (*)(const unsigned char*, unsigned char*, std::size_t);
+
+SwapRow RedBlueSwapper() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return SwapRedBlueAvx2;
+#endif
+    return SwapRedBlue;
+}
+
+// The bitmap that the library's writer makes of an image of 8-bit RGB, RGBA, BGR
+// or BGRA pixels without a palette, byte for byte, made here in one pass into the
+// kept buffer. The library's writer converts such an image into a fresh copy and
+// flips that into another before writing it, which for a large texture costs more
+// than reading it did; the pages of the kept buffer are mapped already. The file
+// goes where room(size) says; false, with nothing written, for any other image
+// (the library's writer takes those) and where room gives none.
+template <typename Room>
+bool EncodePlainBitmap(Room&& room) {
+    const ILint format = ilGetInteger(IL_IMAGE_FORMAT);
+    const bool swapRedBlue = format == IL_RGB || format == IL_RGBA;
+    const std::size_t pixelSize = format == IL_RGBA || format == IL_BGRA ? 4 : 3;
+    if ((format != IL_RGB && format != IL_RGBA && format != IL_BGR && format != IL_BGRA) ||
+        ilGetInteger(IL_IMAGE_TYPE) != IL_UNSIGNED_BYTE || ilGetInteger(IL_IMAGE_DEPTH) != 1 ||
+        ilGetInteger(IL_IMAGE_BYTES_PER_PIXEL) != static_cast<ILint>(pixelSize) ||
+        ilGetInteger(IL_PALETTE_TYPE) != IL_PAL_NONE) {
+        return false;
+    }
+    const ILint width = ilGetInteger(IL_IMAGE_WIDTH);
+    const ILint height = ilGetInteger(IL_IMAGE_HEIGHT);
+    const unsigned char* pixels = ilGetData();
+    if (width <= 0 || height <= 0 || pixels == nullptr) return false;
+    const std::size_t rowSize = static_cast<std::size_t>(width) * pixelSize;
+    const std::size_t stride = (rowSize + 3) / 4 * 4;
+    const std::size_t rows = static_cast<std::size_t>(height);
+    constexpr std::size_t kHeaderSize = 54;
+    if (stride > (kMaxEncodedSize - kHeaderSize) / rows) return false;
+    const std::size_t size = kHeaderSize + stride * rows;
+    unsigned char* out = room(size);
+    if (out == nullptr) return false;
+    const auto put = [&out](std::uint32_t value, int count) {
+        for (int i = 0; i < count; ++i) *out++ = static_cast<unsigned char>(value >> (8 * i));
+    };
+    put('B' | 'M' << 8, 2);
+    put(static_cast<std::uint32_t>(size), 4);
+    put(0, 4);            // reserved
+    put(kHeaderSize, 4);  // where the pixels start: no palette
+    put(40, 4);           // the info header's size
+    put(static_cast<std::uint32_t>(width), 4);
+    put(static_cast<std::uint32_t>(height), 4);  // positive: the rows run bottom-up
+    put(1, 2);                                   // planes
+    put(static_cast<std::uint32_t>(pixelSize * 8), 2);
+    for (int field = 0; field < 6; ++field) put(0, 4);  // no compression, sizes and colours left open
+
+    const bool bottomUp = ilGetInteger(IL_IMAGE_ORIGIN) == IL_ORIGIN_LOWER_LEFT;
+    const SwapRow swapRow = RedBlueSwapper();
+    for (std::size_t y = 0; y < rows; ++y) {
+        const unsigned char* from = pixels + rowSize * (bottomUp ? y : rows - 1 - y);
+        unsigned char* to = out + stride * y;
+        if (!swapRedBlue) {
+            std::memcpy(to, from, rowSize);
+        } else if (pixelSize == 4) {
+            swapRow(from, to, rowSize);
+        } else {
+            for (std::size_t x = 0; x < rowSize; x += 3) {
+                to[x] = from[x + 2];
+                to[x + 1] = from[x + 1];
+                to[x + 2] = from[x];
+            }
+        }
+        std::fill(to + rowSize, to + stride, static_cast<unsigned char>(0));
+    }
+    return true;
+}
+
 // A folder of this worker's own, for the formats that the library writes only to
 // a file of its choosing. Removed when the worker ends normally.
 class ScratchFolder {
@@ -232,10 +337,37 @@ std::span<const unsigned char> DevilCodec::LastSaved() const {
 }
 
 bool DevilCodec::EncodeImage(const std::string& extension, std::vector<unsigned char>& bytes) {
+    std::size_t inRoom = 0;
+    return EncodeImage(extension, bytes, {}, inRoom);
+}
+
+bool DevilCodec::EncodeImage(const std::string& extension, std::vector<unsigned char>& bytes,
+                             std::span<unsigned char> room, std::size_t& inRoom) {
+    inRoom = 0;
     if (!devilInitialised) return false;
-    bytes.clear();
-    if (extension.empty() || extension[0] != '.') return false;
+    if (extension.empty() || extension[0] != '.') {
+        bytes.clear();
+        return false;
+    }
     const std::string name = Lower(extension.substr(1));
+    const auto roomFor = [&](std::size_t size) -> unsigned char* {
+        if (size <= room.size()) {
+            inRoom = size;
+            return room.data();
+        }
+        // Growing fills with zeros, shrinking touches nothing: a buffer of the
+        // same size as last time is written once.
+        try {
+            if (bytes.size() != size) bytes.resize(size);
+        } catch (const std::bad_alloc&) {
+            bytes.clear();
+            return nullptr;
+        }
+        return bytes.data();
+    };
+    if (name == "bmp" && EncodePlainBitmap(roomFor)) return true;
+    inRoom = 0;
+    bytes.clear();
     bool done = false;
     const auto stream = std::find_if(std::begin(kStreamFormats), std::end(kStreamFormats),
                                      [&](const StreamFormat& format) { return name == format.extension; });
@@ -245,6 +377,10 @@ bool DevilCodec::EncodeImage(const std::string& extension, std::vector<unsigned 
         done = EncodeThroughScratchFile(extension, bytes);
     }
     if (done && name == "tga") ClearTgaOrigin(bytes);
+    if (done && !bytes.empty() && bytes.size() <= room.size()) {
+        std::memcpy(room.data(), bytes.data(), bytes.size());
+        inRoom = bytes.size();
+    }
     return done;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,10 @@ class DevilCodec : public ImageCodec {
     // bytes: DevIL never opens the file the program writes. The buffer keeps its
     // capacity for the next call.
     [[nodiscard]] bool EncodeImage(const std::string& extension, std::vector<unsigned char>& bytes);
+    // The same, but where the file fits into room it goes there instead, and
+    // inRoom tells its size (0: the file is in bytes).
+    [[nodiscard]] bool EncodeImage(const std::string& extension, std::vector<unsigned char>& bytes,
+                                   std::span<unsigned char> room, std::size_t& inRoom);
 
   private:
     std::vector<unsigned char> saved_;  // its buffer reused from one save to the next

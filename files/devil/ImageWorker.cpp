@@ -9,6 +9,7 @@
 #include "files/ImageWorkerProtocol.h"
 #include "files/devil/DevilCodec.h"
 #include "platform/Process.h"
+#include "platform/SharedMemory.h"
 
 namespace {
 
@@ -25,6 +26,11 @@ bool AnswerEncoded(const std::vector<unsigned char>& bytes) {
     return Answer(true) && WriteToParent(&size, sizeof size) && WriteToParent(bytes.data(), bytes.size());
 }
 
+bool AnswerInSharedBlock(std::size_t inBlock) {
+    const std::uint64_t size = inBlock | kInSharedBlock;
+    return Answer(true) && WriteToParent(&size, sizeof size);
+}
+
 }  // namespace
 
 int main() {
@@ -33,6 +39,7 @@ int main() {
     if (!WriteToParent(kGreeting, sizeof kGreeting)) return 1;
     std::vector<unsigned char> encoded;  // kept between requests: its pages are mapped already
     std::vector<unsigned char> texture;  // the same for textures sent in memory
+    SharedMemory shared;                 // the program's block for encoded files that fit
     for (;;) {
         unsigned char command = 0;
         std::uint32_t length = 0;
@@ -51,7 +58,18 @@ int main() {
             written = Answer(codec.LoadImageBytes(payload, texture));
             if (texture.capacity() > (std::size_t{64} << 20)) texture = std::vector<unsigned char>();
         } else if (command == kEncode) {
-            written = codec.EncodeImage(payload, encoded) ? AnswerEncoded(encoded) : Answer(false);
+            std::size_t inBlock = 0;
+            if (!codec.EncodeImage(payload, encoded, {shared.Data(), shared.Size()}, inBlock)) {
+                written = Answer(false);
+            } else {
+                written = inBlock > 0 ? AnswerInSharedBlock(inBlock) : AnswerEncoded(encoded);
+            }
+        } else if (command == kShare) {
+            std::uint64_t size = 0;
+            if (!ReadFromParent(&size, sizeof size) || size > kMaxEncodedSize) return 1;
+            shared = SharedMemory();
+            shared = SharedMemory::Open(payload, static_cast<std::size_t>(size));
+            written = Answer(shared.IsOpen());
         } else {
             return 1;
         }

@@ -70,6 +70,63 @@ TEST_F(DevilEncodeTest, EncodingGivesExactlyTheFileThatSavingWouldWrite) {
     }
 }
 
+// The preview's bitmap is made without the library's writer for the common
+// kinds of image; it must still be the library's file, byte for byte, padding,
+// row order and all, also when the buffer held a larger bitmap before.
+TEST_F(DevilEncodeTest, BitmapsOfEveryKindOfImageAreTheLibrarysOwn) {
+    struct Made {
+        ILuint width, height;
+        ILubyte channels;
+        ILenum format, type, origin;
+    };
+    const struct {
+        const char* what;
+        const char* file;  // else made in memory
+        Made made;
+    } cases[] = {
+        {"DXT1", "DentonW-DevIL__Test-Images_DDS_DDS_dxt1.dds", {}},
+        {"DXT3", "DentonW-DevIL__Test-Images_DDS_DDS_dxt3.dds", {}},
+        {"DDS of a game", "rfuzzo-tes3-mods__Flin_icons_rf_flin_deck_20.dds", {}},
+        {"TGA", "niftools-pyffi__tests_formats_tga_test.tga", {}},
+        {"grey TGA", "DentonW-DevIL__Test-Images_TGA_grey.tga", {}},
+        {"15-bit TGA", "DentonW-DevIL__Test-Images_TGA_rgb15rle.tga", {}},
+        {"4-bit BMP", "DentonW-DevIL__Test-Images_BMP_rgb4.bmp", {}},
+        {"RGBA, top row first", nullptr, {5, 3, 4, IL_RGBA, IL_UNSIGNED_BYTE, IL_ORIGIN_UPPER_LEFT}},
+        {"RGBA, bottom row first", nullptr, {3, 4, 4, IL_RGBA, IL_UNSIGNED_BYTE, IL_ORIGIN_LOWER_LEFT}},
+        {"RGBA, rows of whole steps and a rest",
+         nullptr,
+         {29, 3, 4, IL_RGBA, IL_UNSIGNED_BYTE, IL_ORIGIN_UPPER_LEFT}},
+        {"RGB, padded rows", nullptr, {7, 3, 3, IL_RGB, IL_UNSIGNED_BYTE, IL_ORIGIN_UPPER_LEFT}},
+        {"BGR, padded rows", nullptr, {5, 2, 3, IL_BGR, IL_UNSIGNED_BYTE, IL_ORIGIN_LOWER_LEFT}},
+        {"BGRA", nullptr, {2, 5, 4, IL_BGRA, IL_UNSIGNED_BYTE, IL_ORIGIN_UPPER_LEFT}},
+        {"RGB of 16-bit channels", nullptr, {3, 2, 3, IL_RGB, IL_UNSIGNED_SHORT, IL_ORIGIN_UPPER_LEFT}},
+        {"luminance", nullptr, {6, 2, 1, IL_LUMINANCE, IL_UNSIGNED_BYTE, IL_ORIGIN_UPPER_LEFT}},
+    };
+    test::TempDir dir;
+    std::vector<unsigned char> bytes;  // one buffer throughout, as the worker keeps it
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.file != nullptr) {
+            ASSERT_TRUE(codec_.LoadImage(DataFile(c.file).string()));
+        } else {
+            ILuint image = 0;
+            ilGenImages(1, &image);
+            ilBindImage(image);
+            const Made& m = c.made;
+            std::vector<unsigned char> pixels(std::size_t{m.width} * m.height * m.channels * 2);
+            for (std::size_t i = 0; i < pixels.size(); ++i)
+                pixels[i] = static_cast<unsigned char>(i * 37 + 11);
+            ASSERT_TRUE(ilTexImage(m.width, m.height, 1, m.channels, m.format, m.type, pixels.data()));
+            ilRegisterOrigin(m.origin);
+        }
+        ASSERT_TRUE(codec_.EncodeImage(".bmp", bytes));
+        const std::string file = dir.File("saved" + std::to_string(made++) + ".bmp");
+        ASSERT_TRUE(ilSaveImage(file.c_str()));
+        EXPECT_EQ(bytes, test::ReadBytes(file));
+    }
+}
+
 TEST_F(DevilEncodeTest, ReadingAndEncodingAgainGivesTheSameFile) {
     const std::string texture = DataFile("niftools-pyffi__tests_formats_dds_test.dds").string();
     std::vector<unsigned char> first;

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "files/ImageWorkerProtocol.h"
 #include "files/WorkerCodec.h"
+#include "files/WorkerReplies.h"
 #include "support/TempDir.h"
 
 namespace velmora {
@@ -48,6 +50,60 @@ TEST_F(WorkerCodecTest, ReadsAndConvertsInOneWorkerThatKeepsTheImage) {
     EXPECT_EQ(BmpSize(bmp), std::make_pair(60, 20));
     EXPECT_GT(std::filesystem::file_size(dir_.Path() / "renamed.TGA"), 60u * 20u * 3u);
     EXPECT_EQ(codec_.WorkersStarted(), 1);
+}
+
+// The encoded file comes back through memory shared with the worker; what the
+// codec holds as written must be the file, also from a worker started afresh.
+TEST_F(WorkerCodecTest, WhatASaveWroteIsAtHandAfterwards) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 1) {
+            EXPECT_FALSE(codec_.LoadImage(Data("damaged-crash.dds")));
+        }
+        ASSERT_TRUE(codec_.LoadImage(Data(kGoodTexture)));
+        for (const char* name : {"preview.bmp", "renamed.tga"}) {
+            const std::string file = dir_.File(std::to_string(round) + name);
+            ASSERT_TRUE(codec_.SaveImage(file));
+            const auto written = codec_.LastSaved();
+            EXPECT_EQ(std::vector<unsigned char>(written.begin(), written.end()), test::ReadBytes(file));
+        }
+    }
+    EXPECT_EQ(codec_.WorkersStarted(), 2);
+    EXPECT_FALSE(codec_.SaveImage(dir_.File("missing folder/x.bmp")));
+    EXPECT_TRUE(codec_.LastSaved().empty());
+}
+
+// Whatever the worker claims, a file in the shared block is taken only within it.
+TEST(WorkerRepliesTest, AFileInTheSharedBlockIsTakenOnlyWithinTheBlock) {
+    namespace protocol = imageworker;
+    const struct {
+        std::uint64_t length;
+        std::size_t sharedSize;
+        bool taken;
+    } cases[] = {
+        {100 | protocol::kInSharedBlock, 4096, true},
+        {4096 | protocol::kInSharedBlock, 4096, true},
+        {4097 | protocol::kInSharedBlock, 4096, false},
+        {1 | protocol::kInSharedBlock, 0, false},
+        {~std::uint64_t{0}, 4096, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        bool sent = false;
+        const protocol::ReceiveBytes receive = [&](void* buffer, std::size_t count) {
+            if (sent || count != sizeof c.length) return false;
+            std::memcpy(buffer, &c.length, sizeof c.length);
+            sent = true;
+            return true;
+        };
+        std::vector<unsigned char> bytes;
+        protocol::EncodedFile file;
+        EXPECT_EQ(protocol::ReadEncoded(receive, bytes, c.sharedSize, file), c.taken);
+        if (c.taken) {
+            EXPECT_TRUE(file.inSharedBlock);
+            EXPECT_EQ(file.size, c.length & ~protocol::kInSharedBlock);
+        }
+    }
 }
 
 TEST_F(WorkerCodecTest, TextureInMemoryReadsAsTheSameFileWould) {

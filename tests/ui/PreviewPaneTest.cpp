@@ -215,6 +215,17 @@ TEST(PreviewPaneTest, PicturesOfTheSameSizeReuseOneBuffer) {
     pane.ShowBitmap(PlainBitmap(64, 32, 24, false));
     EXPECT_EQ(Shown(picture), QColor(0, 0, 0));
     EXPECT_EQ(picture.size(), QSize(64, 32));
+    // The control's own picture is written over, not copied, while the size holds.
+    const uchar* shown = picture.pixmap().toImage().constBits();
+    pane.ShowBitmap(PlainBitmap(64, 32, 32, true));
+    EXPECT_EQ(picture.pixmap().toImage().constBits(), shown);
+    EXPECT_EQ(picture.pixmap().toImage().pixelColor(3, 2), QColor(120, 100, 5));
+    // A bitmap of another size, and one that cannot be shown: the picture before stays.
+    pane.ShowBitmap(PlainBitmap(8, 4, 24, true));
+    EXPECT_EQ(picture.size(), QSize(8, 4));
+    EXPECT_THROW(pane.ShowBitmap(std::vector<unsigned char>{'B', 'M', 0}), Error);
+    EXPECT_EQ(picture.pixmap().size(), QSize(8, 4));
+    EXPECT_EQ(picture.pixmap().toImage().pixelColor(7, 3), QColor(24, 150, 10));
     EXPECT_EQ(FromBytes(std::vector<unsigned char>{'x'}, decoded), "Bitmap image is not valid");
     EXPECT_EQ(decoded.constBits(), buffer);
 }
