@@ -283,7 +283,8 @@ void WriteMeshPieces(const std::vector<MeshPiece>& pieces, const std::string& pa
         std::size_t left = piece.size;
         if (held > 0) {
             const std::size_t take = std::min(left, block - held);
-            std::memcpy(gathered + held, from, take);
+            // An empty piece may have no bytes at all to point at.
+            if (take > 0) std::memcpy(gathered + held, from, take);
             held += take;
             from += take;
             left -= take;
