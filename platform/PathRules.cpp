@@ -81,6 +81,18 @@ std::vector<std::string> SplitPathList(const std::string& list, const PathStyle&
     return entries;
 }
 
+std::vector<std::string> SplitNameParts(const std::string& name, const PathStyle& style) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    ForEachCharacter(name, style, [&](std::size_t i) {
+        if (name[i] != '\\' && name[i] != '/') return;
+        parts.push_back(name.substr(start, i - start));
+        start = i + 1;
+    });
+    parts.push_back(name.substr(start));
+    return parts;
+}
+
 namespace {
 
 // Index of the "." that starts the extension, or npos.

@@ -34,6 +34,12 @@ std::string WithTrailingSeparator(const std::string& text, const PathStyle& styl
 // is the second byte of a double-byte character does not separate.
 std::vector<std::string> SplitPathList(const std::string& list, const PathStyle& style);
 
+// The parts of a name between its separators, "\" and "/" alike whatever the
+// style (as the game reads the names a mesh gives), empty parts included; a
+// separator that is the second byte of a double-byte character does not
+// separate.
+std::vector<std::string> SplitNameParts(const std::string& name, const PathStyle& style);
+
 // The extension of a name: from its last "." to the end, provided no separator or
 // ":" stands after it; empty when there is none.
 std::string ExtractFileExt(const std::string& name, const PathStyle& style);

@@ -55,17 +55,7 @@ std::string Placement(const std::string& path, const char* folder) {
 // relative path (a drive, a root, "." or ".."). "/" separates as "\" does: the
 // game reads names so, and Windows paths too.
 std::string PlainFolderPart(const std::string& name, const PathStyle& style) {
-    std::vector<std::string> parts(1);
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(name[i]);
-        if (style.isLeadByte != nullptr && style.isLeadByte(byte) && i + 1 < name.size()) {
-            parts.back() += name.substr(i++, 2);
-        } else if (byte == '\\' || byte == '/') {
-            parts.emplace_back();
-        } else {
-            parts.back() += name[i];
-        }
-    }
+    std::vector<std::string> parts = SplitNameParts(name, style);
     parts.pop_back();  // the file's own name
     std::string folder;
     for (const std::string& part : parts) {
