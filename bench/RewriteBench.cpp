@@ -54,7 +54,7 @@ std::shared_ptr<TMeshImage> MakeMesh(std::size_t size, const std::string& name) 
     auto image = std::make_shared<TMeshImage>();
     image->MeshLength = static_cast<std::int32_t>(bytes.size());
     bytes.resize(bytes.size() + MeshSpareBytes, 0);
-    image->MeshBytes = std::move(bytes);
+    image->MeshBytes.assign(bytes.begin(), bytes.end());
     return image;
 }
 

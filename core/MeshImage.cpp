@@ -19,27 +19,40 @@
 namespace velmora {
 
 void LoadMeshImage(TMeshImage& image, const std::string& path) {
-    File file = File::OpenForReading(path);
-    const std::int64_t size = file.Size();
+    std::int64_t size = 0;
+    File file = File::OpenForReading(path, size);
     if (size < 0 || size > std::numeric_limits<std::int32_t>::max() - MeshSpareBytes) {
         throw IoError(kErrorFileTooLarge);
     }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size + MeshSpareBytes), 0);
+    // Not zeroed: the reads fill the front, and what they leave is zeroed below.
+    MeshByteArray bytes(static_cast<std::size_t>(size + MeshSpareBytes));
     image.MeshBytes.swap(bytes);
     image.MeshLength = 0;
-    std::vector<std::uint8_t>().swap(bytes);
+    MeshByteArray().swap(bytes);
 
-    // Reading stops at the size found at opening, so a file that grows meanwhile
-    // never reaches the spare area.
-    const auto limit = static_cast<std::int32_t>(size);
-    for (;;) {
-        const std::int32_t wanted = std::min(MeshBlockSize, limit - image.MeshLength);
-        const std::size_t got = wanted > 0 ? file.Read(image.MeshBytes.data() + image.MeshLength,
-                                                       static_cast<std::size_t>(wanted))
-                                           : 0;
-        image.MeshLength += static_cast<std::int32_t>(got);
-        if (got < static_cast<std::size_t>(MeshBlockSize)) break;
+    // Everything the reads did not fill is zero when the load ends, however it
+    // ends: the spare area, and after a short read or a failed one the rest.
+    const auto zeroUnread = [&image] {
+        std::memset(image.MeshBytes.data() + image.MeshLength, 0,
+                    image.MeshBytes.size() - static_cast<std::size_t>(image.MeshLength));
+    };
+    try {
+        // Reading stops at the size found at opening, so a file that grows
+        // meanwhile never reaches the spare area.
+        const auto limit = static_cast<std::int32_t>(size);
+        for (;;) {
+            const std::int32_t wanted = std::min(MeshBlockSize, limit - image.MeshLength);
+            const std::size_t got = wanted > 0 ? file.Read(image.MeshBytes.data() + image.MeshLength,
+                                                           static_cast<std::size_t>(wanted))
+                                               : 0;
+            image.MeshLength += static_cast<std::int32_t>(got);
+            if (got < static_cast<std::size_t>(MeshBlockSize)) break;
+        }
+    } catch (...) {
+        zeroUnread();
+        throw;
     }
+    zeroUnread();
     file.Close();
 }
 

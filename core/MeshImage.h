@@ -2,8 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace velmora {
@@ -19,11 +23,38 @@ inline constexpr std::int32_t MaxTextureNameLength = 48;
 inline constexpr std::int32_t MeshBlockSize = 4096;
 inline constexpr std::int32_t MeshSpareBytes = 4096;
 
+// An allocator that leaves elements made without a value uninitialised, where
+// std::allocator would zero them: resize(n) of a byte array then costs no pass
+// over bytes that are about to be overwritten. resize(n, 0) and assign(n, 0)
+// still zero.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+    using value_type = T;
+    template <typename U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <typename U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+
+    template <typename U>
+    void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+
+using MeshByteArray = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
+
 // A mesh file held in memory. After a load MeshBytes holds the file's bytes and
 // MeshSpareBytes zero bytes behind them, so that a record cut off by the end of
 // the file reads as zeros without a bounds test.
 struct TMeshImage {
-    std::vector<std::uint8_t> MeshBytes;
+    MeshByteArray MeshBytes;
     std::int32_t MeshLength = 0;
 };
 

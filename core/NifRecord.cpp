@@ -211,11 +211,18 @@ std::vector<MeshPiece> RewrittenPieces(const TMeshImage& image, const RewriteRes
 TMeshImage RewrittenImage(const TMeshImage& image, const RewriteResult& rewrite) {
     TMeshImage built;
     if (rewrite.fault != RecordFault::None) return built;
-    built.MeshBytes.reserve(static_cast<std::size_t>(rewrite.length) + MeshSpareBytes);
-    for (const MeshPiece& piece : RewrittenPieces(image, rewrite))
-        built.MeshBytes.insert(built.MeshBytes.end(), piece.data, piece.data + piece.size);
-    built.MeshLength = static_cast<std::int32_t>(built.MeshBytes.size());
-    built.MeshBytes.resize(built.MeshBytes.size() + MeshSpareBytes, 0);
+    std::size_t length = 0;
+    const std::vector<MeshPiece> pieces = RewrittenPieces(image, rewrite);
+    for (const MeshPiece& piece : pieces) length += piece.size;
+    built.MeshBytes.resize(length + MeshSpareBytes);
+    std::uint8_t* to = built.MeshBytes.data();
+    for (const MeshPiece& piece : pieces) {
+        // An empty piece may point at nothing at all.
+        if (piece.size > 0) std::memcpy(to, piece.data, piece.size);
+        to += piece.size;
+    }
+    std::memset(to, 0, MeshSpareBytes);
+    built.MeshLength = static_cast<std::int32_t>(length);
     return built;
 }
 

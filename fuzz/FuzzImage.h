@@ -16,7 +16,7 @@ inline constexpr std::size_t kMaxMeshInput = 1 << 20;
 // no byte more, so AddressSanitizer sees any read past it.
 inline TMeshImage ImageOf(const std::uint8_t* data, std::size_t size) {
     TMeshImage image;
-    image.MeshBytes = std::vector<std::uint8_t>(size + MeshSpareBytes, 0);
+    image.MeshBytes.assign(size + MeshSpareBytes, 0);
     if (size > 0) std::memcpy(image.MeshBytes.data(), data, size);
     image.MeshLength = static_cast<std::int32_t>(size);
     return image;

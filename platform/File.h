@@ -21,6 +21,9 @@ class File {
     // Opens an existing file for reading only, without denying other programs
     // reading or writing it.
     static File OpenForReading(const std::string& path);
+    // The same, and in size the file's size at opening, as Size() would tell it
+    // then (0 for a pipe or device), without asking the system once more.
+    static File OpenForReading(const std::string& path, std::int64_t& size);
 
     // Opens an existing regular file for reading like OpenForReading, for a file in
     // a folder that others may write to: a symbolic link at the path is taken for

@@ -12,6 +12,7 @@
 #include "platform/Error.h"
 #include "platform/NativePath.h"
 #include "platform/posix/Errno.h"
+#include "platform/posix/NativeStat.h"
 
 namespace velmora {
 
@@ -57,31 +58,38 @@ bool IsReadOnly(const struct stat& status) {
     return (status.st_mode & 0222) == 0;
 }
 
-// Opens without waiting: a named pipe would block the open until a reader or
-// writer came. Anything but a regular file is refused as Windows refuses a folder.
-int OpenRegular(const std::string& native, int flags) {
-    int fd;
-    do {
-        fd = ::open(native.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
-    } while (fd < 0 && errno == EINTR);
+// What an open without waiting gave, when a regular file is all that may be
+// opened: anything else is refused as Windows refuses a folder. status is the
+// file's.
+int KeepRegular(int fd, int flags, const std::string& native, struct stat& status) {
     // ENXIO: a pipe without a reader; ELOOP: a link where O_NOFOLLOW asked for none.
     if (fd < 0 && (errno == ENXIO || ((flags & O_NOFOLLOW) != 0 && errno == ELOOP))) {
         throw IoError(kErrorAccessDenied);
     }
     if (fd < 0) ThrowOpenError(errno, native);
-    struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
         throw IoError(kErrorAccessDenied);
     }
+    return fd;
+}
+
+// Opens without waiting: a named pipe would block the open until a reader or
+// writer came.
+int OpenRegular(const std::string& native, int flags, struct stat& status) {
+    int fd;
+    do {
+        fd = ::open(native.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    } while (fd < 0 && errno == EINTR);
+    fd = KeepRegular(fd, flags, native, status);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
 int OpenWritable(const std::string& native, int flags) {
-    const int fd = OpenRegular(native, flags | O_WRONLY);
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || IsReadOnly(status)) {
+    const int fd = OpenRegular(native, flags | O_WRONLY, status);
+    if (IsReadOnly(status)) {
         ::close(fd);
         throw IoError(kErrorAccessDenied);
     }
@@ -101,27 +109,36 @@ void File::CloseQuietly() noexcept {
     }
 }
 
-File File::OpenForReading(const std::string& path) {
-    const std::string native = ToNativePath(path);
-    int fd;
-    do {
-        // Without O_NONBLOCK a named pipe would make the open wait for a writer.
-        fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
+// O_NONBLOCK stays set on what these open for reading. Without it a named pipe
+// would make the open wait for a writer; after it, a pipe or device is read as
+// far as it already holds. A regular file's reads do not heed it: open(2) says
+// the flag "has no effect for regular files and block devices", and Linux takes
+// a read's no-wait mode from RWF_NOWAIT alone, never from the open file's flags.
+// Should a file system honour it all the same, a read that would wait fails with
+// EAGAIN, which File::Read raises as an error: bytes are never silently lost.
+File File::OpenForReading(const std::string& path, std::int64_t& size) {
+    std::string native;
+    const int fd = OpenWindowsPath(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK, native);
     if (fd < 0) ThrowOpenError(errno, native);
     struct stat status {};
     if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
         ::close(fd);
         throw IoError(kErrorAccessDenied);
     }
-    // Reads of a regular file block as usual; a pipe or device has no size and
-    // is read as far as it already holds.
-    if (S_ISREG(status.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    size = static_cast<std::int64_t>(status.st_size);
     return File(fd);
 }
 
+File File::OpenForReading(const std::string& path) {
+    std::int64_t size = 0;
+    return OpenForReading(path, size);
+}
+
 File File::OpenRegularForReading(const std::string& path) {
-    return File(OpenRegular(ToNativePath(path), O_RDONLY | O_NOFOLLOW));
+    std::string native;
+    const int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    struct stat status {};
+    return File(KeepRegular(OpenWindowsPath(path, flags, native), flags, native, status));
 }
 
 File File::CreateForWriting(const std::string& path) {

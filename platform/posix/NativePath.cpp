@@ -1,9 +1,11 @@
 #include "platform/NativePath.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -136,6 +138,31 @@ bool StatWindowsPath(const std::string& path, struct stat& status) {
     // A link that leads nowhere exists as written; only a missing name is looked for.
     if (Exists(direct)) return false;
     return ::stat(MatchIgnoringCase(split).c_str(), &status) == 0;
+}
+
+int OpenWindowsPath(const std::string& path, int flags, std::string& native) {
+    const auto openNative = [flags](const std::string& at) {
+        int fd;
+        do {
+            fd = ::open(at.c_str(), flags);
+        } while (fd < 0 && errno == EINTR);
+        return fd;
+    };
+    const SplitPath split = Split(path);
+    native = split.root + split.rest;
+    const int fd = openNative(native);
+    if (fd >= 0 || native.empty()) return fd;
+    const int error = errno;
+    // A name that exists as written (a link that leads nowhere, a file we may not
+    // read) answers as it is; only a missing name is looked for.
+    std::string matched;
+    if (!Exists(native)) matched = MatchIgnoringCase(split);
+    if (matched.empty() || matched == native) {
+        errno = error;
+        return -1;
+    }
+    native = std::move(matched);
+    return openNative(native);
 }
 
 std::string ToNativePathForCreate(const std::string& path) {

@@ -60,6 +60,12 @@ File File::OpenForReading(const std::string& path) {
     return File(Value(handle));
 }
 
+File File::OpenForReading(const std::string& path, std::int64_t& size) {
+    File file = OpenForReading(path);
+    size = file.Size();
+    return file;
+}
+
 File File::OpenRegularForReading(const std::string& path) {
     // With FILE_FLAG_OPEN_REPARSE_POINT a link is opened itself, and then refused.
     const HANDLE handle =

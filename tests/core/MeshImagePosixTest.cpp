@@ -116,7 +116,7 @@ TEST(MeshImagePosixTest, DeviceChosenAsMeshLoadsAsAnEmptyMeshWithoutBlocking) {
         TMeshImage image = ImageOfSize(100);
         LoadMeshImage(image, device);
         EXPECT_EQ(image.MeshLength, 0) << device;
-        EXPECT_EQ(image.MeshBytes, std::vector<std::uint8_t>(MeshSpareBytes, 0)) << device;
+        EXPECT_EQ(image.MeshBytes, MeshByteArray(MeshSpareBytes, 0)) << device;
         EXPECT_TRUE(FindTextureRecords(image).empty()) << device;
     }
 }

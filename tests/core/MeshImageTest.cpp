@@ -114,7 +114,7 @@ TEST_F(MeshImageTest, EveryScanKernelFindsTheSameRecords) {
             TMeshImage image;
             const Bytes content =
                 Concat({Filler(at, 0x0F), Record("tx_" + std::to_string(at) + ".dds"), Filler(after, 'e')});
-            image.MeshBytes = content;
+            image.MeshBytes.assign(content.begin(), content.end());
             image.MeshBytes.resize(content.size() + MeshSpareBytes, 0);
             image.MeshLength = static_cast<std::int32_t>(content.size());
             const std::string name = "tx_" + std::to_string(at) + ".dds";

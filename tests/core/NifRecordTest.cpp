@@ -86,7 +86,7 @@ Bytes Mesh(const Record& first, const Record& last = Record{"tx_last.tga"}) {
 
 TMeshImage ImageOf(const Bytes& bytes) {
     TMeshImage image;
-    image.MeshBytes = bytes;
+    image.MeshBytes.assign(bytes.begin(), bytes.end());
     image.MeshBytes.resize(bytes.size() + MeshSpareBytes, 0);
     image.MeshLength = static_cast<std::int32_t>(bytes.size());
     return image;
