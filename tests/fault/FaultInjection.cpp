@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <set>
+#include <utility>
 
 namespace velmora::test {
 namespace {
@@ -19,6 +20,9 @@ const char* firedOperation = nullptr;
 bool firedAfterWrite = false;
 const char* failingLater = nullptr;
 long laterFailures = 0;
+
+long readsUntilAction = 0;  // 0: no action waiting
+std::function<void()> readAction;
 
 // Descriptors written through since they were opened.
 std::set<int>& Written() {
@@ -59,6 +63,18 @@ bool FiredAfterWrite() {
     return firedAfterWrite;
 }
 
+void BeforeRead(long n, std::function<void()> action) {
+    readsUntilAction = n;
+    readAction = std::move(action);
+}
+
+void ReadComing() {
+    if (readsUntilAction == 0 || --readsUntilAction > 0) return;
+    const std::function<void()> action = std::move(readAction);
+    readAction = nullptr;
+    action();
+}
+
 // Counts the call; true (with errno set) when it is the one to fail. afterWrite:
 // the call is one that makes written bytes last.
 bool FailThisCall(const char* operation, bool afterWrite = false) {
@@ -96,6 +112,7 @@ using velmora::test::Closing;
 using velmora::test::FailThisCall;
 using velmora::test::HasWritten;
 using velmora::test::Opened;
+using velmora::test::ReadComing;
 using velmora::test::WroteTo;
 
 // The wrapped calls. A failed close still releases the descriptor, as the
@@ -126,6 +143,7 @@ int __wrap_open(const char* path, int flags, ...) {
 }
 
 ssize_t __wrap_read(int fd, void* buffer, size_t count) {
+    ReadComing();
     return FailThisCall("read") ? -1 : __real_read(fd, buffer, count);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace velmora::test {
 
 // Fails one file operation of the code under test: the test executable is linked
@@ -25,5 +27,9 @@ const char* FiredOperation();
 // fsync or close of a file written through, or a rename. Such a failure is a
 // failed write, whatever the data looks like afterwards.
 bool FiredAfterWrite();
+
+// Runs action once, just before the nth read of the code under test (1: the
+// next one): another program changing a file while it is read.
+void BeforeRead(long n, std::function<void()> action);
 
 }  // namespace velmora::test

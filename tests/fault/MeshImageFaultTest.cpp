@@ -2,9 +2,12 @@
 // first, the second, ... until a run goes through clean.
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <set>
 #include <string>
@@ -35,6 +38,36 @@ TMeshImage ImageOf(const Bytes& content) {
     std::copy(content.begin(), content.end(), image.MeshBytes.begin());
     image.MeshLength = static_cast<std::int32_t>(content.size());
     return image;
+}
+
+// While it lives, the memory the allocator hands out is not zero (glibc fills it
+// with 0x5A; AddressSanitizer fills the start of each block itself), so bytes a
+// load leaves unwritten cannot pass for zeros by chance.
+class DirtyAllocations {
+  public:
+    DirtyAllocations() { ::mallopt(M_PERTURB, 0xA5); }
+    ~DirtyAllocations() { ::mallopt(M_PERTURB, 0); }
+    DirtyAllocations(const DirtyAllocations&) = delete;
+    DirtyAllocations& operator=(const DirtyAllocations&) = delete;
+};
+
+// The image a load that read `length` bytes of content leaves: those bytes, and
+// zeros from there to the end of the room taken for the size at opening.
+::testing::AssertionResult HoldsReadBytesThenZeros(const TMeshImage& image, const Bytes& content,
+                                                   std::size_t length) {
+    if (image.MeshLength != static_cast<std::int32_t>(length))
+        return ::testing::AssertionFailure() << "MeshLength " << image.MeshLength << ", not " << length;
+    if (image.MeshBytes.size() != content.size() + MeshSpareBytes)
+        return ::testing::AssertionFailure() << "room for " << image.MeshBytes.size() << " bytes";
+    if (!std::equal(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(length),
+                    image.MeshBytes.begin()))
+        return ::testing::AssertionFailure() << "bytes read differ from the file's";
+    const auto nonZero = std::find_if(image.MeshBytes.begin() + static_cast<std::ptrdiff_t>(length),
+                                      image.MeshBytes.end(), [](std::uint8_t b) { return b != 0; });
+    if (nonZero != image.MeshBytes.end())
+        return ::testing::AssertionFailure() << "byte " << (nonZero - image.MeshBytes.begin()) << " is "
+                                             << static_cast<int>(*nonZero) << ", not zero";
+    return ::testing::AssertionSuccess();
 }
 
 // Fault points run in one test; the number goes to the test's output.
@@ -122,6 +155,7 @@ TEST(MeshImageFaultTest, LoadFailingAtAnyStepKeepsThePreviousImageOrWholeBlocks)
     const Bytes content = Content(3);
     WriteBytes(dir.Path() / "mesh.nif", content);
     const TMeshImage previous = ImageOf(Content(4));
+    const DirtyAllocations dirty;
     long points = 0;
     std::set<std::string> failedCalls;
     for (long n = 1;; ++n) {
@@ -144,12 +178,9 @@ TEST(MeshImageFaultTest, LoadFailingAtAnyStepKeepsThePreviousImageOrWholeBlocks)
         const bool unchanged =
             image.MeshBytes == previous.MeshBytes && image.MeshLength == previous.MeshLength;
         // Otherwise: the new image, holding whole blocks of the file and zeros behind them.
-        const bool newImage =
-            image.MeshBytes.size() == content.size() + MeshSpareBytes && length <= content.size() &&
-            std::equal(content.begin(), content.begin() + image.MeshLength, image.MeshBytes.begin()) &&
-            std::all_of(image.MeshBytes.begin() + image.MeshLength, image.MeshBytes.end(),
-                        [](std::uint8_t b) { return b == 0; });
-        EXPECT_TRUE(unchanged || newImage);
+        if (!unchanged) {
+            EXPECT_TRUE(HoldsReadBytesThenZeros(image, content, length));
+        }
         if (length != content.size()) {
             EXPECT_TRUE(told);
             if (!unchanged) {
@@ -166,6 +197,49 @@ TEST(MeshImageFaultTest, LoadFailingAtAnyStepKeepsThePreviousImageOrWholeBlocks)
     EXPECT_GE(points, LoadFaultPoints);
     EXPECT_EQ(failedCalls, (std::set<std::string>{"close", "open", "read"}));
     std::cout << "load: " << points << " fault points exercised\n";
+}
+
+// Another program shortens or lengthens the mesh while it is read: the image
+// holds the bytes the reads gave and zeros behind them, up to the room taken
+// for the size at opening, however the memory it was given looked before.
+TEST(MeshImageFaultTest, FileChangingWhileReadGivesTheBytesReadAndZerosBehindThem) {
+    const Bytes content = Content(5);  // two blocks and 1000 bytes
+    const std::size_t size = content.size();
+    constexpr auto block = static_cast<std::size_t>(MeshBlockSize);
+    struct Case {
+        const char* what;
+        long beforeRead;  // 1: before the first read
+        std::size_t newSize;
+        std::size_t length;  // what the load reads
+    };
+    const Case cases[] = {
+        {"emptied before the first read", 1, 0, 0},
+        {"cut inside the second block", 2, 5000, 5000},
+        {"cut to one whole block", 2, block, block},
+        {"cut inside the last block", 3, 2 * block + 300, 2 * block + 300},
+        {"lengthened by a few bytes", 1, size + 10, size},
+        {"lengthened by two blocks during the last", 3, size + 2 * block, size},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const auto path = dir.Path() / "mesh.nif";
+        WriteBytes(path, content);
+        TMeshImage image = ImageOf(Content(6));
+        const DirtyAllocations dirty;
+        test::BeforeRead(c.beforeRead, [&] {
+            if (c.newSize <= size) {
+                std::filesystem::resize_file(path, c.newSize);
+            } else {
+                std::ofstream(path, std::ios::binary | std::ios::app)
+                    << std::string(c.newSize - size, '\xEE');
+            }
+        });
+        LoadMeshImage(image, path.string());
+        test::BeforeRead(0, nullptr);
+        EXPECT_EQ(std::filesystem::file_size(path), c.newSize) << "the file did not change";
+        EXPECT_TRUE(HoldsReadBytesThenZeros(image, content, c.length));
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/Error.h"
+#include "platform/File.h"
 #include "platform/FileServices.h"
 #include "platform/NativePath.h"
 #include "support/FakeWinePrefix.h"
@@ -59,6 +60,47 @@ TEST_F(CaseInsensitiveTest, AnExactNameWinsOverOneThatDiffersInCase) {
     WriteText(dir_.Path() / "Data Files" / "Textures" / "tx_oak_lid.dds", "exact");
     EXPECT_EQ(ToNativePath(Root() + "\\Data Files\\Textures\\tx_oak_lid.dds"),
               Root() + "/Data Files/Textures/tx_oak_lid.dds");
+}
+
+// Opening for reading tries the path as written first and matches it part by
+// part only when that finds nothing: the same file, or the same error, as
+// opening what ToNativePath gives.
+TEST_F(CaseInsensitiveTest, ReadingOpensWhatThePathNamesWithoutRegardToCase) {
+    WriteText(dir_.Path() / "Data Files" / "Textures" / "tx_oak_lid.dds", "exact");
+    WriteText(dir_.Path() / "Data Files" / "Textures" / "Gone.dds", "not through a broken link");
+    fs::create_symlink(dir_.Path() / "nowhere.dds", dir_.Path() / "Data Files" / "Textures" / "gone.dds");
+    const struct {
+        std::string written;
+        std::string content;  // empty: the open fails with code
+        std::uint32_t code;
+        std::uint32_t regularCode;  // where a regular file is asked for
+    } cases[] = {
+        {"\\Data Files\\Textures\\Tx_Oak_Lid.dds", "dds", 0, 0},
+        {"\\Data Files\\Textures\\tx_oak_lid.dds", "exact", 0, 0},
+        {"\\DATA FILES\\textures\\TX_OAK_LID.dds", "dds", 0, 0},
+        {"/data files/TEXTURES/oak/BARK.tga", "tga", 0, 0},
+        {"\\data files\\textures\\none.dds", "", kErrorFileNotFound, kErrorFileNotFound},
+        {"\\data files\\none\\bark.tga", "", kErrorPathNotFound, kErrorPathNotFound},
+        {"\\data files\\textures\\gone.dds", "", kErrorFileNotFound, kErrorAccessDenied},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        const std::string path = Root() + c.written;
+        const auto read = [](File file) {
+            std::string bytes(64, '\0');
+            bytes.resize(file.Read(bytes.data(), bytes.size()));
+            return bytes;
+        };
+        std::int64_t size = -1;
+        std::string content, regular;
+        EXPECT_EQ(IoErrorCodeOf([&] { content = read(File::OpenForReading(path, size)); }), c.code);
+        EXPECT_EQ(IoErrorCodeOf([&] { regular = read(File::OpenRegularForReading(path)); }), c.regularCode);
+        EXPECT_EQ(content, c.content);
+        EXPECT_EQ(regular, c.regularCode == 0 ? c.content : "");
+        if (c.code == 0) {
+            EXPECT_EQ(size, static_cast<std::int64_t>(c.content.size()));
+        }
+    }
 }
 
 TEST_F(CaseInsensitiveTest, RelativePathsMatchInTheCurrentFolder) {
