@@ -111,11 +111,10 @@ void File::CloseQuietly() noexcept {
 
 // O_NONBLOCK stays set on what these open for reading. Without it a named pipe
 // would make the open wait for a writer; after it, a pipe or device is read as
-// far as it already holds. A regular file's reads do not heed it: open(2) says
-// the flag "has no effect for regular files and block devices", and Linux takes
-// a read's no-wait mode from RWF_NOWAIT alone, never from the open file's flags.
-// Should a file system honour it all the same, a read that would wait fails with
-// EAGAIN, which File::Read raises as an error: bytes are never silently lost.
+// far as it already holds. A regular file's reads do not heed it (open(2): it
+// "has no effect for regular files and block devices"), so they wait for the
+// disk as usual. Should a file system heed it all the same, a read that would
+// wait fails with EAGAIN, which File::Read raises: no byte is left out silently.
 File File::OpenForReading(const std::string& path, std::int64_t& size) {
     std::string native;
     const int fd = OpenWindowsPath(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK, native);
