@@ -55,7 +55,7 @@ class DirtyAllocations {
 // zeros from there to the end of the room taken for the size at opening.
 ::testing::AssertionResult HoldsReadBytesThenZeros(const TMeshImage& image, const Bytes& content,
                                                    std::size_t length) {
-    if (image.MeshLength != static_cast<std::int32_t>(length))
+    if (length > content.size() || image.MeshLength != static_cast<std::int32_t>(length))
         return ::testing::AssertionFailure() << "MeshLength " << image.MeshLength << ", not " << length;
     if (image.MeshBytes.size() != content.size() + MeshSpareBytes)
         return ::testing::AssertionFailure() << "room for " << image.MeshBytes.size() << " bytes";
