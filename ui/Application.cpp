@@ -50,19 +50,36 @@ void ApplicationWindows::RefreshGameData() {
     }
 }
 
+namespace {
+
+// Where the game finds a texture, as a row's tooltip; an archive entry's name is
+// shown as names are, so that a name no file could have stays short.
+QString LocationTip(const TextureLocation& found) {
+    switch (found.kind) {
+        case TextureLocation::Kind::File:
+            return PathToQString(found.path);
+        case TextureLocation::Kind::Archive:
+            return PathToQString(found.path + "\\") + ShownName(found.entry);
+        case TextureLocation::Kind::Nowhere:
+            break;
+    }
+    return QStringLiteral("not found");
+}
+
+}  // namespace
+
 void ApplicationWindows::RefreshPreview() {
     const TTextureEntry* entry = Form1.Textures().SelectedEntry();
     if (entry == nullptr) return;
     RefreshGameData();
-    const TextureLocation found =
-        LocateTexture(entry->OrigName, LiveSearchPathInputs(), services_.files, &gameData_);
-    const QString where = found.kind == TextureLocation::Kind::Nowhere ? QStringLiteral("not found")
-                                                                       : PathToQString(LocationText(found));
+    const std::string origName(entry->OrigName);
+    const QString where =
+        LocationTip(LocateTexture(origName, LiveSearchPathInputs(), services_.files, &gameData_));
     if (QTreeWidgetItem* row = Form1.ListView1->topLevelItem(Form1.Textures().Selected())) {
         for (int column = 0; column < Form1.ListView1->columnCount(); ++column)
             row->setToolTip(column, where);
     }
-    preview_.Refresh(entry->OrigName, LiveSearchPathInputs(), Form2.TempDir());
+    preview_.Refresh(origName, LiveSearchPathInputs(), Form2.TempDir());
 }
 
 QIcon ApplicationIcon() {

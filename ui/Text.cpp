@@ -1,11 +1,14 @@
 #include "ui/Text.h"
 
+#include <QLocale>
+
 #include "platform/CodePage.h"
+#include "platform/PathRules.h"
 
 namespace velmora {
 
-QString NameToQString(const std::string& name) {
-    const std::u16string text = AnsiToUtf16(name);
+QString NameToQString(std::string_view name) {
+    const std::u16string text = AnsiToUtf16(std::string(name));
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
@@ -16,6 +19,15 @@ std::string NameFromQString(const QString& text) {
 
 bool IsNameText(const QString& text) {
     return NameToQString(NameFromQString(text)) == text;
+}
+
+QString ShownName(std::string_view name) {
+    if (name.size() <= kLongestShownName) return NameToQString(name);
+    // Never half a double-byte character.
+    const std::string start(name.substr(0, kShownNameStart + 1));
+    const std::size_t cut = CharacterStart(start, kShownNameStart, NativePathStyle());
+    return NameToQString(start.substr(0, cut)) + QChar(0x2026) + " (" +
+           QLocale(QLocale::English).toString(static_cast<qulonglong>(name.size())) + " bytes)";
 }
 
 QString PathToQString(const std::string& path) {
