@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "platform/NativePath.h"
 #include "ui/ErrorGuard.h"
 #include "ui/Text.h"
 
@@ -52,18 +53,13 @@ void ApplicationWindows::RefreshGameData() {
 
 namespace {
 
-// Where the game finds a texture, as a row's tooltip; an archive entry's name is
-// shown as names are, so that a name no file could have stays short.
-QString LocationTip(const TextureLocation& found) {
-    switch (found.kind) {
-        case TextureLocation::Kind::File:
-            return PathToQString(found.path);
-        case TextureLocation::Kind::Archive:
-            return PathToQString(found.path + "\\") + ShownName(found.entry);
-        case TextureLocation::Kind::Nowhere:
-            break;
-    }
-    return QStringLiteral("not found");
+// Where the game finds a texture, as a row's tooltip, as this system writes
+// paths; an archive entry's name too long for any path is cut as the list cuts it.
+QString LocationTip(TextureLocation found) {
+    if (found.kind == TextureLocation::Kind::Nowhere) return QStringLiteral("not found");
+    const QString cut = ShownNameCut(found.entry);
+    found.entry.resize(ShownNameLength(found.entry));
+    return PathToQString(DisplayPath(LocationText(found))) + cut;
 }
 
 }  // namespace

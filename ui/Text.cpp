@@ -21,13 +21,22 @@ bool IsNameText(const QString& text) {
     return NameToQString(NameFromQString(text)) == text;
 }
 
-QString ShownName(std::string_view name) {
-    if (name.size() <= kLongestShownName) return NameToQString(name);
+std::size_t ShownNameLength(std::string_view name) {
+    if (name.size() <= kLongestShownName) return name.size();
     // Never half a double-byte character.
-    const std::string start(name.substr(0, kShownNameStart + 1));
-    const std::size_t cut = CharacterStart(start, kShownNameStart, NativePathStyle());
-    return NameToQString(start.substr(0, cut)) + QChar(0x2026) + " (" +
-           QLocale(QLocale::English).toString(static_cast<qulonglong>(name.size())) + " bytes)";
+    return CharacterStart(std::string(name.substr(0, kShownNameStart + 1)), kShownNameStart,
+                          NativePathStyle());
+}
+
+QString ShownNameCut(std::string_view name) {
+    if (name.size() <= kLongestShownName) return {};
+    return QChar(0x2026) + QStringLiteral(" (") +
+           QLocale(QLocale::English).toString(static_cast<qulonglong>(name.size())) +
+           QStringLiteral(" bytes)");
+}
+
+QString ShownName(std::string_view name) {
+    return NameToQString(name.substr(0, ShownNameLength(name))) + ShownNameCut(name);
 }
 
 QString PathToQString(const std::string& path) {

@@ -24,6 +24,10 @@ inline constexpr std::size_t kShownNameStart = 64;
 // kLongestShownName, its first bytes (whole characters), "…" and its length in
 // bytes ("nnn… (262,108 bytes)"), so that no name costs more to show than a path.
 QString ShownName(std::string_view name);
+// Its parts: how many of the name's bytes are shown, and what follows them
+// (empty for a name shown whole).
+std::size_t ShownNameLength(std::string_view name);
+QString ShownNameCut(std::string_view name);
 
 // Paths of the operating system: its local 8-bit encoding.
 QString PathToQString(const std::string& path);

@@ -105,15 +105,13 @@ TEST_F(PreviewWindowTest, ArchivedTextureIsShownAndTheTooltipSaysWhereItWasFound
     EXPECT_EQ(form1.Label1->text(), "");
     EXPECT_TRUE(form1.Image1->isVisible());
     EXPECT_EQ(form1.Image1->size(), QSize(60, 20));
-    const std::string archive = root_.File("Game") + "\\Data Files\\Morrowind.bsa";
+    // Shown as this system writes paths.
     EXPECT_EQ(form1.ListView1->topLevelItem(0)->toolTip(0),
-              PathToQString(archive + "\\textures\\rf\\flin_cards.dds"));
+              PathToQString((data / "Morrowind.bsa").string() + "/textures/rf/flin_cards.dds"));
     ASSERT_EQ(fake_.messages.shown.size(), 1u);
-    EXPECT_EQ(
-        fake_.messages.shown[0].text,
-        PathToQString(
-            "The archive " + root_.File("Game") +
-            "\\Data Files\\Broken.bsa is damaged (not a Morrowind archive); its textures are left out."));
+    EXPECT_EQ(fake_.messages.shown[0].text,
+              PathToQString("The archive " + (data / "Broken.bsa").string() +
+                            " is damaged (not a Morrowind archive); its textures are left out."));
 
     // Gone from the archive: not found, and the damaged archive is not named again.
     test::WriteBytes(data / "Morrowind.bsa", test::MakeBsa({}));
@@ -139,9 +137,11 @@ TEST_F(PreviewWindowTest, TooltipShowsAnArchivedNameTooLongForAPathAsTheListShow
     form1.ListView1->topLevelItem(0)->setSelected(true);
 
     EXPECT_TRUE(form1.Image1->isVisible());
-    const std::string archive = root_.File("Game") + "\\Data Files\\Morrowind.bsa";
-    EXPECT_EQ(form1.ListView1->topLevelItem(0)->toolTip(0), PathToQString(archive + "\\") + ShownName(name));
-    EXPECT_TRUE(form1.ListView1->topLevelItem(0)->toolTip(1).endsWith(QString::fromUtf8("… (413 bytes)")));
+    EXPECT_EQ(form1.ListView1->topLevelItem(0)->toolTip(0),
+              PathToQString((data / "Morrowind.bsa").string() + "/textures/" +
+                            std::string(kShownNameStart - 9, 'a')) +
+                  QString::fromUtf8("… (413 bytes)"));
+    EXPECT_EQ(form1.ListView1->topLevelItem(0)->toolTip(1), form1.ListView1->topLevelItem(0)->toolTip(0));
 }
 
 TEST_F(PreviewWindowTest, SearchesTheCdTheOptionsWindowShowsEvenUnsaved) {
