@@ -20,7 +20,7 @@ TEST(TextureListPosixTest, EntriesOfOverlappingLongNamesNeedMemoryInProportionTo
     const std::vector<std::uint8_t> bytes = test::OverlappingNamesMesh(size);
     const int outcome = test::RunWithinAddressSpace(32 * size, [&] {
         TMeshImage image;
-        image.MeshBytes = bytes;
+        image.MeshBytes.assign(bytes.begin(), bytes.end());
         image.MeshBytes.resize(size + MeshSpareBytes, 0);
         image.MeshLength = static_cast<std::int32_t>(size);
         const std::vector<TTextureRef> refs = FindTextureRecords(image);
