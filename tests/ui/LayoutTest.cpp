@@ -154,10 +154,9 @@ TEST_F(LayoutTest, PreviewPaneScrollsOnlyWhenThePictureIsLarger) {
     QApplication::processEvents();
     EXPECT_EQ(form.ScrollBox1->horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(form.ScrollBox1->verticalScrollBar()->maximum(), 0);
-    QPixmap picture(1200, 300);
+    QImage picture(1200, 300, QImage::Format_RGB32);
     picture.fill(Qt::darkGreen);
-    form.Image1->setPixmap(picture);
-    form.Image1->adjustSize();
+    form.Image1->Show(picture);
     QApplication::processEvents();
     EXPECT_GT(form.ScrollBox1->horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(form.ScrollBox1->verticalScrollBar()->maximum(), 0);
