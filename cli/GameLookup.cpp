@@ -1,6 +1,7 @@
 #include "cli/GameLookup.h"
 
 #include "cli/Text.h"
+#include "platform/NativePath.h"
 
 namespace velmora::cli {
 
@@ -17,9 +18,9 @@ const TextureLocation& TextureResolver::Find(const std::string& name) {
 std::string FoundField(const TextureLocation& location) {
     switch (location.kind) {
         case TextureLocation::Kind::File:
-            return TsvField(location.path);
+            return TsvField(DisplayPath(location.path));
         case TextureLocation::Kind::Archive:
-            return TsvField(location.path) + "|" + TsvField(GameTextToUtf8(location.entry));
+            return TsvField(DisplayPath(location.path)) + "|" + TsvField(GameTextToUtf8(location.entry));
         case TextureLocation::Kind::Nowhere:
             break;
     }
@@ -29,9 +30,9 @@ std::string FoundField(const TextureLocation& location) {
 std::string FoundJson(const TextureLocation& location) {
     switch (location.kind) {
         case TextureLocation::Kind::File:
-            return "{\"file\": " + JsonString(location.path) + "}";
+            return "{\"file\": " + JsonString(DisplayPath(location.path)) + "}";
         case TextureLocation::Kind::Archive:
-            return "{\"archive\": " + JsonString(location.path) +
+            return "{\"archive\": " + JsonString(DisplayPath(location.path)) +
                    ", \"entry\": " + JsonString(GameTextToUtf8(location.entry)) + "}";
         case TextureLocation::Kind::Nowhere:
             break;

@@ -6,6 +6,7 @@
 #include "platform/Error.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
+#include "platform/NativePath.h"
 
 namespace velmora {
 
@@ -192,7 +193,7 @@ std::vector<std::string> GameDataView::Refresh() {
     for (auto& archive : archives_) {
         std::string problem;
         if (!archive->Refresh(problem) && !problem.empty())
-            messages.push_back("The archive " + archive->Path() + " is damaged (" + problem +
+            messages.push_back("The archive " + DisplayPath(archive->Path()) + " is damaged (" + problem +
                                "); its textures are left out.");
     }
     return messages;

@@ -21,4 +21,9 @@ std::string ToNativePathForCreate(const std::string& path);
 // Z:, and "\\" for its separators.
 std::string ToWindowsPath(const std::string& path);
 
+// The path as this system's users write it, for showing it. The program composes
+// its folders with "\", which POSIX reads as "/": on POSIX a path that starts with
+// "/" shows "/" for each "\". Unchanged otherwise, and on Windows.
+std::string DisplayPath(const std::string& path);
+
 }  // namespace velmora

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "platform/NativePath.h"
 #include "ui/ErrorGuard.h"
 #include "ui/Text.h"
 
@@ -56,8 +57,9 @@ void ApplicationWindows::RefreshPreview() {
     RefreshGameData();
     const TextureLocation found =
         LocateTexture(entry->OrigName, LiveSearchPathInputs(), services_.files, &gameData_);
-    const QString where = found.kind == TextureLocation::Kind::Nowhere ? QStringLiteral("not found")
-                                                                       : PathToQString(LocationText(found));
+    const QString where = found.kind == TextureLocation::Kind::Nowhere
+                              ? QStringLiteral("not found")
+                              : PathToQString(DisplayPath(LocationText(found)));
     if (QTreeWidgetItem* row = Form1.ListView1->topLevelItem(Form1.Textures().Selected())) {
         for (int column = 0; column < Form1.ListView1->columnCount(); ++column)
             row->setToolTip(column, where);

@@ -148,6 +148,13 @@ std::string ToNativePathForCreate(const std::string& path) {
     return Translate(path);
 }
 
+std::string DisplayPath(const std::string& path) {
+    if (path.empty() || path.front() != '/') return path;
+    std::string slashed = path;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    return slashed;
+}
+
 std::string ToWindowsPath(const std::string& path) {
     if (path.empty() || (path.front() != '/' && path.front() != '\\')) return path;
     std::string slashed = path;

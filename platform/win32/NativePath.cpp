@@ -21,4 +21,8 @@ std::string ToWindowsPath(const std::string& path) {
     return path;
 }
 
+std::string DisplayPath(const std::string& path) {
+    return path;
+}
+
 }  // namespace velmora

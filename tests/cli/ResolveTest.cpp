@@ -47,17 +47,19 @@ void MakeInstall(const fs::path& install, const fs::path& scratch) {
 }
 
 // The rows of the plain list, each with where the game finds its texture, data
-// being the game's data folder as the program composes it.
-std::string ExpectedRows(const std::string& listed, const std::string& data) {
+// being the game's data folder and separator the one it is shown with: a Windows
+// path as the program composes it, a POSIX one as POSIX writes it.
+std::string ExpectedRows(const std::string& listed, const std::string& data, const std::string& separator) {
+    const std::string textures = data + separator + "Textures" + separator;
     const std::string found[] = {
-        data + "\\Textures\\tx_loose.dds",
-        data + "\\Textures\\tx_tga.tga",
-        data + "\\Textures\\sub\\tx_sub.tga",
-        data + "\\Textures\\tx_pre.dds",
-        data + "\\Morrowind.bsa|textures\\tx_mw.dds",
-        data + "\\Tribunal.bsa|textures\\tx_both.dds",
-        data + "\\Morrowind.bsa|textures\\tx_mw.dds",
-        data + "\\Morrowind.bsa|textures\\tx_shadow.dds",
+        textures + "tx_loose.dds",
+        textures + "tx_tga.tga",
+        textures + "sub" + separator + "tx_sub.tga",
+        textures + "tx_pre.dds",
+        data + separator + "Morrowind.bsa|textures\\tx_mw.dds",
+        data + separator + "Tribunal.bsa|textures\\tx_both.dds",
+        data + separator + "Morrowind.bsa|textures\\tx_mw.dds",
+        data + separator + "Morrowind.bsa|textures\\tx_shadow.dds",
         "",
     };
     std::string rows = "mesh\toffset\tname\tfound\n";
@@ -85,7 +87,7 @@ TEST(CliResolve, NamesWhatMorrowindLoadsThroughItsRegistryKeyAndIni) {
     const CliResult list = RunCli({"list", "--resolve", mesh}, {}, work.string());
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_EQ(list.err, "");
-    EXPECT_EQ(list.out, ExpectedRows(plain.out, "C:\\Games\\Morrowind\\Data Files"));
+    EXPECT_EQ(list.out, ExpectedRows(plain.out, "C:\\Games\\Morrowind\\Data Files", "\\"));
 
     const CliResult json = RunCli({"list", "--json", "--resolve", mesh}, {}, work.string());
     EXPECT_NE(json.out.find("\"name\": \"tx_both.tga\", \"found\": {\"archive\": "
@@ -126,7 +128,10 @@ TEST(CliResolve, NamesWhatOpenMwLoadsThroughOpenMwCfg) {
     const CliResult plain = RunCli({"list", mesh}, env, work.string());
     const CliResult list = RunCli({"list", "--resolve", mesh}, env, work.string());
     EXPECT_EQ(list.status, 0) << list.err;
-    EXPECT_EQ(list.out, ExpectedRows(plain.out, data));
+    EXPECT_EQ(list.out, ExpectedRows(plain.out, data, "/"));
+    const CliResult json = RunCli({"list", "--json", "--resolve", mesh}, env, work.string());
+    EXPECT_NE(json.out.find("\"found\": {\"file\": \"" + data + "/Textures/tx_tga.tga\"}"), std::string::npos)
+        << json.out;
 }
 
 TEST(CliResolve, RenameTakesTheOriginalWhereTheGameFindsIt) {

@@ -111,7 +111,7 @@ TEST_F(MadeUpInstall, SeesNewLooseFilesAndLeavesOutADamagedArchiveWithOneMessage
     const Names messages = view.Refresh();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0],
-              "The archive " + Data("Broken.bsa") +
+              "The archive " + (data / "Broken.bsa").string() +
                   " is damaged (its file count does not fit its table); its textures are left out.");
     EXPECT_EQ(view.Refresh(), Names{}) << "said once while the archive stays as it is";
     EXPECT_EQ(view.Find("tx_over.tga").path, Data("Tribunal.bsa"));

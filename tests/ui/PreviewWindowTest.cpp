@@ -104,15 +104,13 @@ TEST_F(PreviewWindowTest, ArchivedTextureIsShownAndTheTooltipSaysWhereItWasFound
     EXPECT_EQ(form1.Label1->text(), "");
     EXPECT_TRUE(form1.Image1->isVisible());
     EXPECT_EQ(form1.Image1->size(), QSize(60, 20));
-    const std::string archive = root_.File("Game") + "\\Data Files\\Morrowind.bsa";
+    // Shown as this system writes paths.
     EXPECT_EQ(form1.ListView1->topLevelItem(0)->toolTip(0),
-              PathToQString(archive + "\\textures\\rf\\flin_cards.dds"));
+              PathToQString((data / "Morrowind.bsa").string() + "/textures/rf/flin_cards.dds"));
     ASSERT_EQ(fake_.messages.shown.size(), 1u);
-    EXPECT_EQ(
-        fake_.messages.shown[0].text,
-        PathToQString(
-            "The archive " + root_.File("Game") +
-            "\\Data Files\\Broken.bsa is damaged (not a Morrowind archive); its textures are left out."));
+    EXPECT_EQ(fake_.messages.shown[0].text,
+              PathToQString("The archive " + (data / "Broken.bsa").string() +
+                            " is damaged (not a Morrowind archive); its textures are left out."));
 
     // Gone from the archive: not found, and the damaged archive is not named again.
     test::WriteBytes(data / "Morrowind.bsa", test::MakeBsa({}));
