@@ -108,7 +108,7 @@ std::string PlacementText(const TexturePlacement& placement) {
         case PlacementAction::SourceNotFound:
             break;
     }
-    return placement.dest + " (not placed: " + placement.entry.OrigName + " not found)";
+    return placement.dest + " (not placed: " + std::string(placement.entry.OrigName) + " not found)";
 }
 
 // For a name of another length: whether its record can take it.
@@ -160,7 +160,7 @@ int RunRename(const RenameCommand& command, Console& console) {
         }
         BuildTextureEntries(list, FindTextureRecords(image));
         for (std::size_t entry = 0; entry < list.Count(); ++entry) {
-            const auto found = table.newNames.find(list[entry].OrigName);
+            const auto found = table.newNames.find(list[entry].OrigName.View());
             if (found == table.newNames.end()) continue;
             list.SetSelected(static_cast<int>(entry));
             RenameTexture(list, found->second);
@@ -189,8 +189,8 @@ int RunRename(const RenameCommand& command, Console& console) {
             for (const TexturePlacement& placement : planner.Plan(list, inputs, command.anyLength)) {
                 const TTextureEntry& entry = placement.entry;
                 report += "  record " + std::to_string(entry.RecordOffset) + ": " +
-                          GameTextToUtf8(entry.OrigName) + " -> " + GameTextToUtf8(entry.Name) +
-                          LengthVerdictText(entry, verdicts) + "\n";
+                          GameTextToUtf8(std::string(entry.OrigName)) + " -> " +
+                          GameTextToUtf8(std::string(entry.Name)) + LengthVerdictText(entry, verdicts) + "\n";
                 report += "  texture " + PlacementText(placement) + "\n";
             }
             if (refused) {
@@ -208,8 +208,9 @@ int RunRename(const RenameCommand& command, Console& console) {
             for (const TTextureEntry& entry : renamed) {
                 const RecordFault fault = verdicts[entry.RecordOffset];
                 if (fault == RecordFault::None) continue;
-                console.Message(mesh, "'" + GameTextToUtf8(entry.OrigName) + "' cannot be renamed to '" +
-                                          GameTextToUtf8(entry.Name) +
+                console.Message(mesh, "'" + GameTextToUtf8(std::string(entry.OrigName)) +
+                                          "' cannot be renamed to '" +
+                                          GameTextToUtf8(std::string(entry.Name)) +
                                           "': " + std::string(RecordFaultText(fault)));
             }
             allDone = false;

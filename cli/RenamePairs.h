@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,7 +13,7 @@ namespace velmora::cli {
 // The renames of one command in game text: each name found in a mesh (the key)
 // and the name its records get.
 struct RenameTable {
-    std::map<std::string, std::string> newNames;
+    std::map<std::string, std::string, std::less<>> newNames;
     std::map<std::string, std::string> origins;  // where each pair was given, for messages
 };
 

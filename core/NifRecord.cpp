@@ -169,7 +169,8 @@ std::vector<RecordFault> CheckTextureRecords(const TMeshImage& image,
 std::vector<NameChange> NameChangesOf(const std::vector<TTextureEntry>& entries) {
     std::vector<NameChange> changes;
     changes.reserve(entries.size());
-    for (const TTextureEntry& entry : entries) changes.push_back({entry.RecordOffset, entry.Name});
+    for (const TTextureEntry& entry : entries)
+        changes.push_back({entry.RecordOffset, std::string(entry.Name)});
     return changes;
 }
 

@@ -1,6 +1,9 @@
 #include "core/TextureList.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <numeric>
 
 namespace velmora {
 
@@ -17,31 +20,100 @@ void TextureList::Clear() {
     selected_ = kNoSelection;
 }
 
+TextureName::TextureName(std::string_view text) {
+    if (text.empty()) return;
+    bytes_ = std::make_shared<const std::string>(text);
+    view_ = *bytes_;
+}
+
+namespace {
+
+// A stretch of memory that one or more names lie in, and where its bytes go in the copy.
+struct Stretch {
+    const char* from;
+    std::size_t size;
+    std::size_t at;
+};
+
+// How far `to` lies behind `from`; `to` is not before it.
+std::size_t Distance(const char* from, const char* to) {
+    return static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(to) -
+                                    reinterpret_cast<std::uintptr_t>(from));
+}
+
+}  // namespace
+
 void BuildTextureEntries(TextureList& list, const std::vector<TTextureRef>& refs) {
+    // Names may overlap (a record can stand inside another's long name): the copy
+    // holds each byte of the union of their stretches once.
+    std::vector<std::size_t> order(refs.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    const std::less<const char*> before;
+    const auto byStart = [&](std::size_t a, std::size_t b) {
+        return before(refs[a].Name.data(), refs[b].Name.data());
+    };
+    // The scan's references come in order already.
+    if (!std::is_sorted(order.begin(), order.end(), byStart))
+        std::stable_sort(order.begin(), order.end(), byStart);
+
+    std::vector<Stretch> stretches;
+    std::vector<std::size_t> stretchOf(refs.size(), 0);
+    std::size_t total = 0;
+    for (const std::size_t i : order) {
+        const std::string_view name = refs[i].Name;
+        if (name.empty()) continue;
+        if (!stretches.empty()) {
+            Stretch& last = stretches.back();
+            const std::size_t offset = Distance(last.from, name.data());
+            if (offset < last.size) {
+                if (offset + name.size() > last.size) {
+                    total += offset + name.size() - last.size;
+                    last.size = offset + name.size();
+                }
+                stretchOf[i] = stretches.size() - 1;
+                continue;
+            }
+        }
+        stretches.push_back({name.data(), name.size(), total});
+        total += name.size();
+        stretchOf[i] = stretches.size() - 1;
+    }
+    std::string copy(total, '\0');
+    for (const Stretch& stretch : stretches)
+        std::memcpy(copy.data() + stretch.at, stretch.from, stretch.size);
+    const auto bytes = std::make_shared<const std::string>(std::move(copy));
+
     list.entries_.clear();
     list.entries_.reserve(refs.size());
-    for (const TTextureRef& ref : refs) {
-        list.entries_.push_back(
-            {std::string(ref.Name), std::string(ref.Name), ref.RecordOffset, tsUnchanged});
+    for (std::size_t i = 0; i < refs.size(); ++i) {
+        const std::string_view name = refs[i].Name;
+        TextureName shared;
+        if (!name.empty()) {
+            const Stretch& stretch = stretches[stretchOf[i]];
+            const std::size_t at = stretch.at + Distance(stretch.from, name.data());
+            shared = TextureName(bytes, std::string_view(*bytes).substr(at, name.size()));
+        }
+        list.entries_.push_back({shared, shared, refs[i].RecordOffset, tsUnchanged});
     }
     list.selected_ = TextureList::kNoSelection;
 }
 
-TTextureState ClassifyName(const std::string& name, const std::string& origName) {
+TTextureState ClassifyName(std::string_view name, std::string_view origName) {
     if (name.size() != origName.size()) return tsBadLength;
     return name == origName ? tsUnchanged : tsRenamed;
 }
 
-std::string LengthIndicatorText(const std::string& name, const std::string& origName) {
+std::string LengthIndicatorText(std::string_view name, std::string_view origName) {
     if (name.size() == origName.size()) return "OK";
     if (name.size() < origName.size()) return "+" + std::to_string(origName.size() - name.size());
     return "-" + std::to_string(name.size() - origName.size());
 }
 
-void RenameTexture(TextureList& list, const std::string& text) {
+void RenameTexture(TextureList& list, std::string_view text) {
     if (list.selected_ == TextureList::kNoSelection) return;
     TTextureEntry& entry = list.entries_[static_cast<std::size_t>(list.selected_)];
-    entry.Name = text;
+    // The name found in the mesh typed again shares its bytes; any other is a copy of its own.
+    if (entry.Name != text) entry.Name = entry.OrigName == text ? entry.OrigName : TextureName(text);
     entry.State = ClassifyName(entry.Name, entry.OrigName);
     list.indicator_ = LengthIndicatorText(entry.Name, entry.OrigName);
 }

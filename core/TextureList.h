@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/MeshImage.h"
@@ -11,9 +13,37 @@ namespace velmora {
 // The value is also the index of the row's icon.
 enum TTextureState : std::int32_t { tsUnchanged = 0, tsRenamed = 1, tsBadLength = 2 };
 
+// A name of a texture entry, read as a std::string_view. It keeps the bytes it
+// views alive itself, so it stays valid whatever later happens to the list it
+// came from or to the mesh image (a save patches the image in place). The names
+// a list is built with view one copy of the mesh's name bytes that the whole
+// list shares; a name the user typed is a text of its own.
+class TextureName {
+  public:
+    TextureName() = default;
+    // A copy of the text, owned by this name alone.
+    explicit TextureName(std::string_view text);
+    // A stretch of bytes shared with other names; `view` lies inside `*bytes`.
+    TextureName(std::shared_ptr<const std::string> bytes, std::string_view view)
+        : bytes_(std::move(bytes)), view_(view) {}
+
+    operator std::string_view() const { return view_; }
+    std::string_view View() const { return view_; }
+    const char* data() const { return view_.data(); }
+    std::size_t size() const { return view_.size(); }
+    bool empty() const { return view_.empty(); }
+
+    friend bool operator==(const TextureName& a, const TextureName& b) { return a.view_ == b.view_; }
+    friend bool operator==(const TextureName& a, std::string_view b) { return a.view_ == b; }
+
+  private:
+    std::shared_ptr<const std::string> bytes_;
+    std::string_view view_;
+};
+
 struct TTextureEntry {
-    std::string Name;      // the name the texture is to have
-    std::string OrigName;  // the name found in the mesh
+    TextureName Name;      // the name the texture is to have
+    TextureName OrigName;  // the name found in the mesh
     std::int32_t RecordOffset = 0;
     TTextureState State = tsUnchanged;
 };
@@ -39,7 +69,7 @@ class TextureList {
 
   private:
     friend void BuildTextureEntries(TextureList& list, const std::vector<TTextureRef>& refs);
-    friend void RenameTexture(TextureList& list, const std::string& text);
+    friend void RenameTexture(TextureList& list, std::string_view text);
 
     std::vector<TTextureEntry> entries_;
     int selected_ = kNoSelection;
@@ -47,12 +77,14 @@ class TextureList {
 };
 
 // Replaces the entries with one unchanged entry per reference, in the same order;
-// no entry is selected afterwards.
+// no entry is selected afterwards. The entries' names share one copy of the
+// bytes the references view, never larger than the stretch of memory they span
+// (the mesh image), however often the names overlap.
 void BuildTextureEntries(TextureList& list, const std::vector<TTextureRef>& refs);
 
 // The rename rule: gives the selected entry the name typed and sets its state and
 // the length indicator. Without a selected entry nothing changes.
-void RenameTexture(TextureList& list, const std::string& text);
+void RenameTexture(TextureList& list, std::string_view text);
 
 // True when any entry has a name of the wrong length.
 bool HasBadLength(const TextureList& list);
@@ -66,9 +98,9 @@ std::vector<TTextureEntry> RenamedEntries(const TextureList& list);
 std::vector<TTextureEntry> ChangedEntries(const TextureList& list);
 
 // The state a name gives against the name found in the mesh.
-TTextureState ClassifyName(const std::string& name, const std::string& origName);
+TTextureState ClassifyName(std::string_view name, std::string_view origName);
 
 // "OK", "+N" (N bytes missing) or "-N" (N bytes too many).
-std::string LengthIndicatorText(const std::string& name, const std::string& origName);
+std::string LengthIndicatorText(std::string_view name, std::string_view origName);
 
 }  // namespace velmora

@@ -31,8 +31,8 @@ std::optional<SaveMessage> SaveRefusal(const TextureList& list, const TMeshImage
     for (std::size_t i = 0; i < changed.size(); ++i) {
         if (faults[i] == RecordFault::None) continue;
         if (!text.empty()) text += "\n";
-        text += "\"" + changed[i].OrigName + "\" cannot be renamed to \"" + changed[i].Name +
-                "\": " + std::string(RecordFaultText(faults[i])) + ".";
+        text += "\"" + std::string(changed[i].OrigName) + "\" cannot be renamed to \"" +
+                std::string(changed[i].Name) + "\": " + std::string(RecordFaultText(faults[i])) + ".";
     }
     if (text.empty()) return std::nullopt;
     text += "\nOnly names of the same length can be saved for these textures.";
@@ -46,26 +46,24 @@ SaveLocations LocationsFor(const SearchPathInputs& inputs, const PathStyle& styl
 
 TexturePlacement PlanPlacement(const TTextureEntry& entry, const SaveLocations& where, FileServices& files,
                                const PathStyle& style, const GameDataView* gameData) {
-    TexturePlacement placement{entry,
-                               {},
-                               where.texturesDir + NameInTexturesFolder(entry.Name),
-                               false,
-                               PlacementAction::AlreadyPresent,
-                               {}};
+    const std::string name(entry.Name);
+    const std::string origName(entry.OrigName);
+    TexturePlacement placement{
+        entry, {}, where.texturesDir + NameInTexturesFolder(name), false, PlacementAction::AlreadyPresent,
+        {}};
     // Without the game's folder (no game key, or a game since moved) a folder made
     // for the textures would stand where the game never looks, often at the root of a drive.
     const bool gameFolderFound = files.FolderExists(where.dataDir);
     // Never replace a texture that is already there, from an earlier save or the game.
     if (gameFolderFound && files.FileExists(placement.dest)) return placement;
 
-    placement.extensionChanged = ExtensionChanged(entry.Name, entry.OrigName, style);
-    placement.source.path = FindFileOnPath(entry.OrigName, where.searchPath, files, style);
+    placement.extensionChanged = ExtensionChanged(name, origName, style);
+    placement.source.path = FindFileOnPath(origName, where.searchPath, files, style);
     placement.source.found = !placement.source.path.empty();
     if (gameFolderFound && !placement.source.found && gameData != nullptr) {
-        const TextureLocation found = gameData->Find(entry.OrigName);
+        const TextureLocation found = gameData->Find(origName);
         if (found.kind != TextureLocation::Kind::Nowhere) {
-            const TextureTarget how =
-                PlanTexturePlacement(entry.Name, entry.OrigName, found, where.texturesDir, style);
+            const TextureTarget how = PlanTexturePlacement(name, origName, found, where.texturesDir, style);
             placement.source = {LocationText(found), true};
             placement.inGameData = found;
             placement.extensionChanged = how.convert;
@@ -81,11 +79,11 @@ TexturePlacement PlanPlacement(const TTextureEntry& entry, const SaveLocations& 
         }
     }
     if (!gameFolderFound) {
-        if (!placement.source.found) placement.source.path = entry.OrigName;
+        if (!placement.source.found) placement.source.path = origName;
         placement.action = PlacementAction::NoGameFolder;
     } else if (!placement.source.found) {
         // Tried as it stands, relative to the current folder, where the look-up already found nothing.
-        placement.source.path = entry.OrigName;
+        placement.source.path = origName;
         placement.action = PlacementAction::SourceNotFound;
     } else {
         placement.action = placement.extensionChanged ? PlacementAction::Convert : PlacementAction::Copy;
@@ -196,7 +194,8 @@ SaveReport SaveWorkflow::Save(const std::string& openedMesh, const std::string& 
 
 PlacementResult SaveWorkflow::PlaceRenamedTexture(const TTextureEntry& entry, TExportScript& script,
                                                   const SaveLocations& where, bool patch) {
-    if (patch) PatchTextureName(image_, entry.RecordOffset, entry.Name);
+    const std::string name(entry.Name);
+    if (patch) PatchTextureName(image_, entry.RecordOffset, name);
 
     PlacementResult result{
         PlanPlacement(entry, where, files_, style_, gameData_), PlacementOutcome::AlreadyPresent, {}};
@@ -204,13 +203,13 @@ PlacementResult SaveWorkflow::PlaceRenamedTexture(const TTextureEntry& entry, TE
     const std::string& source = placement.source.path;
     const std::string& dest = placement.dest;
     if (placement.action == PlacementAction::NoGameFolder) {
-        script.WriteTextureNotPlaced(source, entry.Name);
+        script.WriteTextureNotPlaced(source, name);
         result.outcome = PlacementOutcome::NoGameFolder;
         return result;
     }
     // A folder that cannot be made shows as a failed placement below.
     (void)files_.ForceDirectories(where.texturesDir);
-    const std::string folder = TexturesSubfolder(entry.Name, style_);
+    const std::string folder = TexturesSubfolder(name, style_);
     if (placement.action == PlacementAction::AlreadyPresent) {
         script.WriteTexturePresent(dest, folder);
         return result;

@@ -51,20 +51,31 @@ void ApplicationWindows::RefreshGameData() {
     }
 }
 
+namespace {
+
+// Where the game finds a texture, as a row's tooltip, as this system writes
+// paths; an archive entry's name too long for any path is cut as the list cuts it.
+QString LocationTip(TextureLocation found) {
+    if (found.kind == TextureLocation::Kind::Nowhere) return QStringLiteral("not found");
+    const QString cut = ShownNameCut(found.entry);
+    found.entry.resize(ShownNameLength(found.entry));
+    return PathToQString(DisplayPath(LocationText(found))) + cut;
+}
+
+}  // namespace
+
 void ApplicationWindows::RefreshPreview() {
     const TTextureEntry* entry = Form1.Textures().SelectedEntry();
     if (entry == nullptr) return;
     RefreshGameData();
-    const TextureLocation found =
-        LocateTexture(entry->OrigName, LiveSearchPathInputs(), services_.files, &gameData_);
-    const QString where = found.kind == TextureLocation::Kind::Nowhere
-                              ? QStringLiteral("not found")
-                              : PathToQString(DisplayPath(LocationText(found)));
+    const std::string origName(entry->OrigName);
+    const QString where =
+        LocationTip(LocateTexture(origName, LiveSearchPathInputs(), services_.files, &gameData_));
     if (QTreeWidgetItem* row = Form1.ListView1->topLevelItem(Form1.Textures().Selected())) {
         for (int column = 0; column < Form1.ListView1->columnCount(); ++column)
             row->setToolTip(column, where);
     }
-    preview_.Refresh(entry->OrigName, LiveSearchPathInputs(), Form2.TempDir());
+    preview_.Refresh(origName, LiveSearchPathInputs(), Form2.TempDir());
 }
 
 QIcon ApplicationIcon() {

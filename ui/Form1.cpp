@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QValidator>
-#include <limits>
+#include <optional>
 
 #include "files/GameFolders.h"
 #include "ui/ErrorGuard.h"
@@ -116,7 +116,7 @@ void TForm1::CreateControls() {
     Edit1 = new QLineEdit(Panel3);
     Edit1->setObjectName("Edit1");
     Edit1->setValidator(new NameValidator(Edit1));
-    Edit1->setMaxLength(std::numeric_limits<int>::max());
+    Edit1->setMaxLength(kNameBoxLength);
     design_.Place(Edit1, {56, 9, 185, 21});
 
     ScrollBox1 = new TScrollBox(this);
@@ -203,7 +203,8 @@ void TForm1::LoadChosenMesh() {
         QList<QTreeWidgetItem*> rows;
         rows.reserve(static_cast<qsizetype>(textureList_.Count()));
         for (const TTextureEntry& entry : textureList_.Entries()) {
-            auto* row = new QTreeWidgetItem({NameToQString(entry.Name), NameToQString(entry.OrigName)});
+            const QString shown = ShownName(entry.Name);
+            auto* row = new QTreeWidgetItem({shown, shown});
             row->setIcon(0, imageList1_.Icon(entry.State));
             row->setData(0, Qt::UserRole, entry.RecordOffset);
             rows.append(row);
@@ -238,25 +239,49 @@ void TForm1::TakeSelection() {
                                                 : ListView1->indexOfTopLevelItem(selected.constFirst()));
 }
 
+namespace {
+
+// The name as the name box holds it, or nothing where it has more characters than
+// the box can take (no character takes more than two bytes).
+std::optional<QString> NameBoxText(std::string_view name) {
+    if (name.size() > 2 * static_cast<std::size_t>(TForm1::kNameBoxLength)) return std::nullopt;
+    QString text = NameToQString(name);
+    if (text.size() > TForm1::kNameBoxLength) return std::nullopt;
+    return text;
+}
+
+}  // namespace
+
 void TForm1::ListBox1Click() {
     TakeSelection();
     const TTextureEntry* entry = textureList_.SelectedEntry();
+    // A name the box cannot hold whole is shown as the list shows it and cannot be
+    // edited there: what the box would keep of it is not the entry's name.
+    std::optional<QString> text = entry != nullptr ? NameBoxText(entry->Name) : QString();
+    nameBoxStandIn_ = !text.has_value();
+    if (nameBoxStandIn_) text = ShownName(entry->Name);
+    Edit1->setReadOnly(nameBoxStandIn_);
+    Edit1->setToolTip(nameBoxStandIn_ ? QStringLiteral("This name is too long to be edited here.")
+                                      : QString());
     // Only a text that differs is set, and only a set text runs Edit1Change.
-    const QString text = entry != nullptr ? NameToQString(entry->Name) : QString();
-    if (Edit1->text() != text) Edit1->setText(text);
+    if (Edit1->text() != *text) Edit1->setText(*text);
     if (entry == nullptr) return;
     if (previewRefresh_) previewRefresh_();
 }
 
 void TForm1::Edit1Change() {
     TakeSelection();
-    RenameTexture(textureList_, NameFromQString(Edit1->text()));
-    const int selected = textureList_.Selected();
-    if (selected != TextureList::kNoSelection) {
-        const TTextureEntry& entry = textureList_[static_cast<std::size_t>(selected)];
-        QTreeWidgetItem* row = ListView1->topLevelItem(selected);
-        row->setText(0, NameToQString(entry.Name));
-        row->setIcon(0, imageList1_.Icon(entry.State));
+    const TTextureEntry* selected = textureList_.SelectedEntry();
+    if (nameBoxStandIn_ && selected != nullptr) {
+        // The box shows a stand-in: the entry keeps its name, the indicator describes it.
+        RenameTexture(textureList_, selected->Name);
+    } else {
+        RenameTexture(textureList_, NameFromQString(Edit1->text()));
+    }
+    if (selected != nullptr) {
+        QTreeWidgetItem* row = ListView1->topLevelItem(textureList_.Selected());
+        row->setText(0, ShownName(selected->Name));
+        row->setIcon(0, imageList1_.Icon(selected->State));
     }
     Label3->setText(QString::fromStdString(textureList_.LengthIndicator()));
     Label3->adjustSize();

@@ -34,6 +34,10 @@ class TImageList {
 // box, the preview pane and the two file dialogs.
 class TForm1 : public QWidget {
   public:
+    // The most characters the name box holds (the platform's usual limit of an
+    // edit box); a longer name shows there only as the list shows it.
+    static constexpr int kNameBoxLength = 32767;
+
     // Runs FormCreate; an error there is reported and the window is made all the same.
     explicit TForm1(AppServices& services);
 
@@ -110,6 +114,8 @@ class TForm1 : public QWidget {
     std::function<void()> previewRefresh_;
     std::function<void()> saveWorkflow_;
     bool clearingRows_ = false;
+    // The name box shows a name too long for it, read-only, as the list shows it.
+    bool nameBoxStandIn_ = false;
 };
 
 }  // namespace velmora

@@ -13,6 +13,7 @@
 
 #include "core/MeshImage.h"
 #include "platform/Error.h"
+#include "support/AddressSpaceLimit.h"
 #include "support/CraftedMesh.h"
 #include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
@@ -131,45 +132,6 @@ TEST(MeshImagePosixTest, NamedPipeChosenAsMeshLoadsAsAnEmptyMeshWithoutWaitingFo
     EXPECT_TRUE(FindTextureRecords(image).empty());
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VELMORA_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELMORA_ADDRESS_SANITIZER 1
-#endif
-#endif
-
-#ifndef VELMORA_ADDRESS_SANITIZER
-// The process's address space now, in bytes.
-std::size_t AddressSpaceInUse() {
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0;
-    statm >> pages;
-    return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-}
-
-// Loads and scans the mesh in a child process that may take at most `room`
-// bytes of address space beyond what it holds at the start: 0 when every record
-// was found within that room, 3 when memory ran out.
-int LoadAndScanWithin(const std::string& path, std::size_t room, std::size_t records) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const rlimit limit{AddressSpaceInUse() + room, RLIM_INFINITY};
-        if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(4);
-        try {
-            TMeshImage image;
-            LoadMeshImage(image, path);
-            ::_exit(FindTextureRecords(image).size() == records ? 0 : 2);
-        } catch (const std::bad_alloc&) {
-            ::_exit(3);
-        }
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-#endif
-
 // Names of external files longer than 48 bytes are taken whole, and a record may
 // stand inside another's name: a quarter of a megabyte of such records names
 // about a gigabyte of bytes, none of which the scan may copy.
@@ -181,7 +143,12 @@ TEST(MeshImagePosixTest, ScanOfOverlappingLongNamesNeedsMemoryInProportionToTheF
     const std::size_t size = 256 * 1024;
     WriteBytes(dir.Path() / "crafted.nif", test::OverlappingNamesMesh(size));
     const std::size_t records = size / NameOffset;
-    EXPECT_EQ(LoadAndScanWithin(dir.File("crafted.nif"), 32 * size, records), 0);
+    const int outcome = test::RunWithinAddressSpace(32 * size, [&] {
+        TMeshImage image;
+        LoadMeshImage(image, dir.File("crafted.nif"));
+        return FindTextureRecords(image).size() == records ? 0 : 2;
+    });
+    EXPECT_EQ(outcome, 0);
 #endif
 }
 

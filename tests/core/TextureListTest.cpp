@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "core/TextureList.h"
 
 namespace velmora {
@@ -116,6 +118,55 @@ TEST(TextureListTest, RenamedEntriesAreTheRenamedOnesInListOrder) {
     EXPECT_EQ(changed[1].Name, "other.tg");
     EXPECT_EQ(changed[1].State, tsBadLength);
     EXPECT_EQ(changed[2].Name, "LAST.bmp");
+}
+
+TEST(TextureListTest, NamesKeepTheBytesFoundWhateverHappensToTheImageOrTheList) {
+    // Records inside other records' names, as long external names give them, and
+    // names from separate buffers listed out of address order.
+    std::string image = "..first_name_runs_on..second..";
+    const std::string other = "elsewhere.dds";
+    const std::string_view bytes = image;
+    const std::vector<TTextureRef> refs = {{bytes.substr(2, 26), 10}, {bytes.substr(8, 14), 20},
+                                           {bytes.substr(20, 8), 30}, {other, 40},
+                                           {bytes.substr(8, 4), 50},  {bytes.substr(4, 0), 60}};
+    TextureList list;
+    BuildTextureEntries(list, refs);
+    // A save patches the image in place; the list keeps what it found.
+    std::memset(image.data(), 'X', image.size());
+    const std::string_view expected[] = {
+        "first_name_runs_on..second", "name_runs_on..", "..second", "elsewhere.dds", "name", ""};
+    ASSERT_EQ(list.Count(), std::size(expected));
+    for (std::size_t i = 0; i < list.Count(); ++i) {
+        EXPECT_EQ(list[i].OrigName, expected[i]) << i;
+        EXPECT_EQ(list[i].Name, expected[i]) << i;
+        EXPECT_EQ(list[i].State, tsUnchanged) << i;
+    }
+
+    // Entries handed on outlive the list and its next mesh.
+    list.SetSelected(1);
+    RenameTexture(list, "NAME_runs_on..");
+    const std::vector<TTextureEntry> renamed = RenamedEntries(list);
+    const std::vector<TTextureEntry> unchanged = {list[0], list[2]};
+    BuildTextureEntries(list, {{"x.dds", 1}});
+    list.Clear();
+    ASSERT_EQ(renamed.size(), 1u);
+    EXPECT_EQ(renamed[0].Name, "NAME_runs_on..");
+    EXPECT_EQ(renamed[0].OrigName, "name_runs_on..");
+    EXPECT_EQ(unchanged[0].OrigName, "first_name_runs_on..second");
+    EXPECT_EQ(unchanged[1].Name, "..second");
+}
+
+TEST(TextureListTest, TypedNamesAreTheirOwnTextAndTheFoundNameTypedBackIsSharedAgain) {
+    std::string typed = "b.dds";
+    TextureList list = ListOf({"a.dds", "a.dds"});
+    list.SetSelected(0);
+    RenameTexture(list, typed);
+    typed[0] = 'Z';
+    EXPECT_EQ(list[0].Name, "b.dds");
+    EXPECT_EQ(list[0].State, tsRenamed);
+    RenameTexture(list, "a.dds");
+    EXPECT_EQ(list[0].State, tsUnchanged);
+    EXPECT_EQ(list[0].Name.data(), list[0].OrigName.data());
 }
 
 }  // namespace

@@ -507,7 +507,7 @@ class RealMeshSaveTest : public SaveWorkflowTest {
 TEST_F(RealMeshSaveTest, NameOfAnotherLengthIsRewrittenIntoARealMeshWhereAllowed) {
     const std::vector<unsigned char> original = LoadRealMesh();
     ASSERT_EQ(list_.Count(), 1u);
-    const std::string oldName = list_[0].OrigName;
+    const std::string oldName(list_[0].OrigName);
     const std::size_t at = static_cast<std::size_t>(list_[0].RecordOffset);
     fs::create_directories(dir_.Path() / "CD" / "textures" / "rf");
     WriteText(dir_.Path() / "CD" / "textures" / "rf" / "flin_cards.tga", "cards");

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/MeshImage.h"
@@ -24,6 +25,24 @@ inline std::vector<std::uint8_t> OverlappingNamesMesh(std::size_t size) {
         const auto length = static_cast<std::uint32_t>(size - at - stride);
         for (std::size_t i = 0; i < 4; ++i)
             bytes[at + std::size_t{NameLengthOffset} + i] = static_cast<std::uint8_t>(length >> (8 * i));
+    }
+    return bytes;
+}
+
+// A mesh of nothing but external texture records with the given names.
+inline std::vector<unsigned char> TextureRecordsMesh(const std::vector<std::string>& names) {
+    std::vector<unsigned char> bytes(16, 0);
+    for (const std::string& name : names) {
+        bytes.insert(bytes.end(), std::begin(TextureTag), std::end(TextureTag));
+        for (const std::int32_t value : {0, -1, -1}) {
+            for (int shift = 0; shift < 32; shift += 8) {
+                bytes.push_back(static_cast<unsigned char>(static_cast<std::uint32_t>(value) >> shift));
+            }
+        }
+        bytes.push_back(1);
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<unsigned char>(name.size() >> shift));
+        bytes.insert(bytes.end(), name.begin(), name.end());
     }
     return bytes;
 }

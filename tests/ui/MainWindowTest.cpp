@@ -17,6 +17,7 @@
 #include "core/MeshImage.h"
 #include "platform/Error.h"
 #include "platform/NativePath.h"
+#include "support/CraftedMesh.h"
 #include "support/KnownRecords.h"
 #include "support/TempDir.h"
 #include "ui/Application.h"
@@ -36,20 +37,7 @@ const char* const DeckMesh = "rfuzzo-tes3-mods__Flin_meshes_rf_flin_deck_20.nif"
 
 // A mesh of nothing but texture records with the given names.
 void WriteMesh(const std::string& path, const std::vector<std::string>& names) {
-    std::vector<unsigned char> bytes(16, 0);
-    for (const std::string& name : names) {
-        bytes.insert(bytes.end(), std::begin(TextureTag), std::end(TextureTag));
-        for (const std::int32_t value : {0, -1, -1}) {
-            for (int shift = 0; shift < 32; shift += 8) {
-                bytes.push_back(static_cast<unsigned char>(static_cast<std::uint32_t>(value) >> shift));
-            }
-        }
-        bytes.push_back(1);
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes.push_back(static_cast<unsigned char>(name.size() >> shift));
-        bytes.insert(bytes.end(), name.begin(), name.end());
-    }
-    test::WriteBytes(path, bytes);
+    test::WriteBytes(path, test::TextureRecordsMesh(names));
 }
 
 class MainWindowTest : public ::testing::Test {
@@ -75,8 +63,11 @@ class MainWindowTest : public ::testing::Test {
         QTest::mouseClick(Form1().Button1, Qt::LeftButton);
     }
     void ClickRow(int row) {
+        // A row may reach past the viewport's right edge.
         const QRect place = List()->visualItemRect(List()->topLevelItem(row));
-        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, place.center());
+        const QPoint inside(std::min(place.center().x(), List()->viewport()->width() / 2),
+                            place.center().y());
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, inside);
     }
     qint64 IconOf(int row) { return List()->topLevelItem(row)->icon(0).cacheKey(); }
     qint64 IconFor(TTextureState state) { return Form1().ImageList1().Icon(state).cacheKey(); }
@@ -322,6 +313,79 @@ TEST_F(MainWindowTest, NameBoxRefusesCharactersOutsideTheCodePage) {
     }
     EXPECT_EQ(Form1().Edit1->text(), "ab");
     EXPECT_EQ(Form1().Textures()[0].Name, "ab");
+}
+
+TEST_F(MainWindowTest, CraftedMeshOfOverlappingLongNamesOpensWithShortTexts) {
+    // 7,281 records, each inside the names of all earlier ones: about a gigabyte of names.
+    TempDir folder;
+    const std::string path = folder.File("crafted.nif");
+    const std::size_t size = 256 * 1024;
+    test::WriteBytes(path, test::OverlappingNamesMesh(size));
+    Load(path);
+
+    EXPECT_TRUE(fake.messages.shown.empty());
+    const int rows = static_cast<int>(size / NameOffset);
+    ASSERT_EQ(List()->topLevelItemCount(), rows);
+    for (int row = 0; row < rows; ++row) {
+        const QTreeWidgetItem* item = List()->topLevelItem(row);
+        ASSERT_LE(static_cast<std::size_t>(item->text(0).size()), kLongestShownName) << row;
+        ASSERT_EQ(item->text(1), item->text(0)) << row;
+    }
+    const std::string first(Form1().Textures()[0].OrigName.View().substr(0, kShownNameStart));
+    EXPECT_EQ(List()->topLevelItem(0)->text(0),
+              NameToQString(first) + QString::fromUtf8("… (262,108 bytes)"));
+    EXPECT_EQ(List()->topLevelItem(rows - 1)->text(0), QString(28, 'n'));  // short enough to show whole
+
+    ClickRow(0);
+    EXPECT_EQ(Form1().Textures()[0].Name, Form1().Textures()[0].OrigName);
+    EXPECT_EQ(Form1().Textures()[0].State, tsUnchanged);
+    EXPECT_EQ(Form1().Edit1->text(), List()->topLevelItem(0)->text(0));
+    EXPECT_EQ(Form1().Label3->text(), "OK");
+}
+
+TEST_F(MainWindowTest, NameBoxHoldsEveryNameItCanWholeAndNeverRenamesByCuttingOne) {
+    // A name the box cannot hold shows there as in the list, read-only: selecting
+    // its row leaves the entry as it is.
+    TempDir folder;
+    const std::size_t box = TForm1::kNameBoxLength;
+    const std::vector<std::string> names = {"tx_a.dds", std::string(300, 'a'), std::string(box, 'b'),
+                                            std::string(box + 1, 'c'), std::string(100000, 'd')};
+    const std::string path = folder.File("long.nif");
+    WriteMesh(path, names);
+    Load(path);
+    ASSERT_EQ(List()->topLevelItemCount(), 5);
+    List()->setFocus();
+    for (int row = 0; row < 5; ++row) {
+        const std::string& name = names[static_cast<std::size_t>(row)];
+        SCOPED_TRACE(name.size());
+        if (row == 0) {
+            ClickRow(0);
+        } else {
+            QTest::keyClick(List(), Qt::Key_Down);
+        }
+        const TTextureEntry& entry = Form1().Textures()[static_cast<std::size_t>(row)];
+        EXPECT_EQ(entry.Name, name);
+        EXPECT_EQ(entry.State, tsUnchanged);
+        EXPECT_EQ(Form1().Label3->text(), "OK");
+        EXPECT_EQ(List()->topLevelItem(row)->text(0), ShownName(name));
+        const bool fits = name.size() <= box;
+        EXPECT_EQ(Form1().Edit1->text(), fits ? NameToQString(name) : ShownName(name));
+        EXPECT_EQ(Form1().Edit1->isReadOnly(), !fits);
+    }
+    QTest::keyClicks(Form1().Edit1, "x");
+    EXPECT_EQ(Form1().Textures()[4].Name, names[4]);
+    EXPECT_EQ(Form1().Textures()[4].State, tsUnchanged);
+
+    // A long name the box holds can be edited as any other, and the list shows it short.
+    ClickRow(1);
+    EXPECT_FALSE(Form1().Edit1->isReadOnly());
+    Form1().Edit1->setFocus();
+    Form1().Edit1->end(false);
+    QTest::keyClicks(Form1().Edit1, "x");
+    EXPECT_EQ(Form1().Textures()[1].Name, names[1] + "x");
+    EXPECT_EQ(Form1().Textures()[1].State, tsBadLength);
+    EXPECT_EQ(Form1().Label3->text(), "-1");
+    EXPECT_TRUE(List()->topLevelItem(1)->text(0).endsWith(QString::fromUtf8("… (301 bytes)")));
 }
 
 TEST_F(MainWindowTest, HeaderClickKeepsFileOrderAndRowsAreReadOnly) {

@@ -12,6 +12,7 @@
 #include "files/devil/DevilCodec.h"
 #include "platform/FileServices.h"
 #include "support/BsaFixture.h"
+#include "support/CraftedMesh.h"
 #include "support/TempDir.h"
 #include "ui/Application.h"
 #include "ui/Text.h"
@@ -119,6 +120,28 @@ TEST_F(PreviewWindowTest, ArchivedTextureIsShownAndTheTooltipSaysWhereItWasFound
     EXPECT_EQ(form1.ListView1->topLevelItem(0)->toolTip(0), "not found");
     EXPECT_EQ(fake_.messages.shown.size(), 1u);
     EXPECT_TRUE(test::ListFiles(root_.Path() / "temp").empty());
+}
+
+TEST_F(PreviewWindowTest, TooltipShowsAnArchivedNameTooLongForAPathAsTheListShowsIt) {
+    const std::string name = "textures\\" + std::string(400, 'a') + ".dds";
+    const fs::path data = root_.Path() / "Game" / "Data Files";
+    fs::create_directories(data);
+    const auto dds = test::ReadBytes(DataFile("niftools-pyffi__tests_formats_dds_test.dds"));
+    test::WriteBytes(data / "Morrowind.bsa", test::MakeBsa({{name, std::string(dds.begin(), dds.end())}}));
+    gameData_ = MorrowindSources(root_.File("Game"));
+    test::WriteBytes(root_.Path() / "long.nif", test::TextureRecordsMesh({name}));
+    TForm1& form1 = Start();
+    fake_.files.Choose(PathToQString(root_.File("long.nif")));
+    QTest::mouseClick(form1.Button1, Qt::LeftButton);
+    ASSERT_EQ(form1.ListView1->topLevelItemCount(), 1);
+    form1.ListView1->topLevelItem(0)->setSelected(true);
+
+    EXPECT_TRUE(form1.Image1->isVisible());
+    EXPECT_EQ(form1.ListView1->topLevelItem(0)->toolTip(0),
+              PathToQString((data / "Morrowind.bsa").string() + "/textures/" +
+                            std::string(kShownNameStart - 9, 'a')) +
+                  QString::fromUtf8("… (413 bytes)"));
+    EXPECT_EQ(form1.ListView1->topLevelItem(0)->toolTip(1), form1.ListView1->topLevelItem(0)->toolTip(0));
 }
 
 TEST_F(PreviewWindowTest, SearchesTheCdTheOptionsWindowShowsEvenUnsaved) {

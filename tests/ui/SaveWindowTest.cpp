@@ -60,7 +60,7 @@ TEST_F(SaveWindowTest, SavedMeshDiffersFromTheLoadedOneInExactlyTheRenamedNameBy
     QTest::mouseClick(Form1().Button1, Qt::LeftButton);
     ASSERT_GT(Form1().ListView1->topLevelItemCount(), 0);
 
-    const std::string oldName = Form1().Textures()[0].OrigName;
+    const std::string oldName(Form1().Textures()[0].OrigName);
     std::string newName = oldName;
     // Same extension: the texture is copied, not converted.
     char& changed = newName[newName.size() - 5];

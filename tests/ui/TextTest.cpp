@@ -35,5 +35,16 @@ TEST(NameTextTest, CharactersOutsideTheCodePageAreNotNameText) {
     EXPECT_EQ(NameFromQString(QString::fromUtf16(u"tx_\u03A9.dds")), "tx_?.dds");
 }
 
+TEST(NameTextTest, NamesLongerThanAnyPathShowTheirStartAndLength) {
+    const std::string path(kLongestShownName, 'p');
+    EXPECT_EQ(ShownName(path), NameToQString(path));
+    EXPECT_EQ(ShownName(""), "");
+    const std::string start = "textures\\\x80" + std::string(kShownNameStart - 10, 'x');
+    EXPECT_EQ(ShownName(start + std::string(kLongestShownName + 1 - kShownNameStart, 'y')),
+              NameToQString(start) + QString::fromUtf8("… (260 bytes)"));
+    EXPECT_EQ(ShownName(start + std::string(1234567, '\0')),
+              NameToQString(start) + QString::fromUtf8("… (1,234,631 bytes)"));
+}
+
 }  // namespace
 }  // namespace velmora
