@@ -17,11 +17,11 @@
 #ifdef VELMORA_BENCH_PREVIEW
 #include <QImage>
 
+#include "bench/PaneView.h"
 #include "bench/textures/MakeTexture.h"
 #include "files/TexturePreview.h"
 #include "files/devil/DevilCodec.h"
 #include "platform/FileServices.h"
-#include "ui/PreviewPane.h"
 #endif
 
 namespace velmora::bench {
@@ -85,20 +85,6 @@ benchmark::internal::Benchmark* RegisterArchiveOpen(const std::string& name, con
 }
 
 #ifdef VELMORA_BENCH_PREVIEW
-// The preview pane's reading of the bitmap, without the widgets around it.
-class PictureView : public PreviewView {
-  public:
-    void SetPictureVisible(bool) override {}
-    void SetStatusText(const std::string& text) override { status_ = text; }
-    void LoadPicture(const std::string& path) override { picture_ = LoadBitmapFile(path); }
-    void ShowBitmap(std::span<const unsigned char> bitmap) override { DecodeBitmap(bitmap, picture_); }
-    bool Shown() const { return !picture_.isNull() && status_.empty(); }
-
-  private:
-    QImage picture_;
-    std::string status_;
-};
-
 void RegisterArchivedPreview(const Options& options, std::vector<Ratio>& ratios) {
     // The same DDS as a loose file along the search path and inside an archive.
     const auto folder = Scratch().Path() / "preview";
@@ -114,14 +100,14 @@ void RegisterArchivedPreview(const Options& options, std::vector<Ratio>& ratios)
         return [=](benchmark::State& state) {
             static DevilCodec codec;
             codec.Init();
-            PictureView view;
+            PaneView view;
             TexturePreview preview(codec, SystemFileServices(), view);
             GameDataView gameData(MorrowindSources(gameFolder));
             gameData.Refresh();
             preview.SetGameData(&gameData);
             for (auto _ : state) {
                 preview.Refresh("tx_bench.dds", {dataDir, false, ""}, temp);
-                if (!view.Shown()) {
+                if (view.Picture().IsNull() || !view.Status().empty()) {
                     state.SkipWithError("no picture");
                     break;
                 }

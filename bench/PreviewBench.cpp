@@ -1,7 +1,7 @@
 // The whole selection refresh of a texture (found along the search path, read by
 // the image library in this process, written as the preview bitmap, the bytes
-// written decoded as the preview pane decodes them, the file deleted) against the
-// image library's read of the same texture alone.
+// written kept as the preview pane's picture and its visible part drawn, the file
+// deleted) against the image library's read of the same texture alone.
 
 #include <QImage>
 #include <cstdlib>
@@ -9,31 +9,14 @@
 #include <string>
 
 #include "bench/Bench.h"
+#include "bench/PaneView.h"
 #include "bench/textures/MakeTexture.h"
 #include "files/TexturePreview.h"
 #include "files/devil/DevilCodec.h"
 #include "platform/FileServices.h"
-#include "ui/PreviewPane.h"
 
 namespace velmora::bench {
 namespace {
-
-// The preview pane's reading of the bitmap, without the widgets around it.
-class BitmapView : public PreviewView {
-  public:
-    void SetPictureVisible(bool) override {}
-    void SetStatusText(const std::string& text) override { status_ = text; }
-    void LoadPicture(const std::string& path) override { picture_ = LoadBitmapFile(path); }
-    void ShowBitmap(std::span<const unsigned char> bitmap) override { DecodeBitmap(bitmap, picture_); }
-
-    const QImage& Picture() const { return picture_; }
-    // Empty after a refresh that showed the picture.
-    const std::string& Status() const { return status_; }
-
-  private:
-    QImage picture_;
-    std::string status_;
-};
 
 struct Texture {
     const char* label;
@@ -73,12 +56,12 @@ void RegisterPreviewBenchmarks(const Options& options, std::vector<Ratio>& ratio
         Configure(
             benchmark::RegisterBenchmark(refresh.c_str(),
                                          [name = texture.file, gameData, folder](benchmark::State& state) {
-                                             BitmapView view;
+                                             PaneView view;
                                              TexturePreview preview(Codec(), SystemFileServices(), view);
                                              const SearchPathInputs search{gameData, false, ""};
                                              for (auto _ : state) {
                                                  preview.Refresh(name, search, folder);
-                                                 if (view.Picture().isNull() || !view.Status().empty()) {
+                                                 if (view.Picture().IsNull() || !view.Status().empty()) {
                                                      state.SkipWithError("no picture");
                                                      break;
                                                  }

@@ -28,6 +28,16 @@ class ImageCodec {
     // holds them: valid until its next operation. Empty where it keeps no copy or
     // the last save failed.
     virtual std::span<const unsigned char> LastSaved() const { return {}; }
+    // Swaps the buffer the codec encodes files into with `buffer`: afterwards
+    // `buffer` holds what the codec's held (the bytes of the last save, where
+    // LastSaved showed them) and the codec writes its next file into the storage
+    // that `buffer` had, so that a buffer can go round between the codec and the
+    // picture with no copy and no fresh memory. LastSaved is empty afterwards.
+    // False, with nothing changed, where the codec has no such buffer of its own.
+    virtual bool ExchangeBuffer(std::vector<unsigned char>& buffer) {
+        (void)buffer;
+        return false;
+    }
 };
 
 }  // namespace velmora

@@ -28,20 +28,34 @@ void TexturePreview::Refresh(const std::string& textureName, const SearchPathInp
     // The codec never writes over a file, so where it failed a "temp.bmp" left from
     // before may be what gets loaded here; removing it either way lets the next
     // refresh start clean.
-    const std::span<const unsigned char> written =
-        converted ? codec_.LastSaved() : std::span<const unsigned char>();
     try {
-        if (!written.empty()) {
-            view_.ShowBitmap(written);
-        } else {
-            view_.LoadPicture(previewFile);
-        }
+        if (!converted || !ShowWritten()) view_.LoadPicture(previewFile);
     } catch (...) {
         RemovePreviewFile(previewFile);
         throw;
     }
     RemovePreviewFile(previewFile);
     view_.SetStatusText("");
+}
+
+bool TexturePreview::ShowWritten() {
+    if (codec_.LastSaved().empty()) return false;
+    std::vector<unsigned char> bitmap;
+    if (!codec_.ExchangeBuffer(bitmap)) {
+        view_.ShowBitmap(codec_.LastSaved());
+        return true;
+    }
+    // The view keeps the bytes and gives back the buffer of its picture before,
+    // which the codec fills next time: no copy, and no fresh memory while the
+    // size stays. Where the view keeps nothing, the codec gets its own back.
+    try {
+        view_.KeepBitmap(bitmap);
+    } catch (...) {
+        (void)codec_.ExchangeBuffer(bitmap);
+        throw;
+    }
+    (void)codec_.ExchangeBuffer(bitmap);
+    return true;
 }
 
 bool TexturePreview::LoadFromGameData(const std::string& textureName) {

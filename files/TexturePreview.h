@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "files/GameData.h"
 #include "files/GameFolders.h"
@@ -35,12 +36,17 @@ class PreviewView {
     // way and with the same errors as LoadPicture of a file holding them. The
     // bytes are valid during the call only.
     virtual void ShowBitmap(std::span<const unsigned char> bitmap) = 0;
+    // The same as ShowBitmap, but the view may keep these very bytes as its
+    // picture instead of a copy: it then swaps them with the bytes of its picture
+    // before, which the caller may reuse. On failure `bitmap` is left as it was.
+    virtual void KeepBitmap(std::vector<unsigned char>& bitmap) { ShowBitmap(bitmap); }
 };
 
 // Shows a texture: finds it along the texture search path, has the codec convert
 // it into a BMP file in the temporary folder, shows that bitmap and deletes the
 // file again. The picture is the very bytes the codec wrote where it still holds
-// them, else the file read back. Why no picture can be shown goes to the status
+// them (handed over without a copy where the codec can give its buffer away),
+// else the file read back. Why no picture can be shown goes to the status
 // text.
 class TexturePreview {
   public:
@@ -61,6 +67,8 @@ class TexturePreview {
     // Loads what the game would load; false, with the status shown, when it cannot.
     bool LoadFromGameData(const std::string& textureName);
     void RemovePreviewFile(const std::string& previewFile);
+    // Shows what the codec wrote, or false where it holds no copy.
+    bool ShowWritten();
 
     ImageCodec& codec_;
     FileServices& files_;

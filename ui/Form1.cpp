@@ -127,10 +127,10 @@ void TForm1::CreateControls() {
     Label1->setObjectName("Label1");
     design_.Place(Label1, {0, 0, 463, 13});
     ScrollBox1->SetTopAligned(Label1);
-    Image1 = new QLabel(ScrollBox1->Content());
+    // Made after the status line, so that the picture lies over its text.
+    Image1 = new TImage(ScrollBox1->Content());
     Image1->setObjectName("Image1");
     Image1->setGeometry(0, 0, 265, 201);
-    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     design_.Apply({775, 513});  // an outer size of 783 by 540 with the classic frame
 

@@ -9,6 +9,7 @@
 #include "ui/AppServices.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
+#include "ui/Picture.h"
 
 class QDialog;
 class QIcon;
@@ -84,7 +85,7 @@ class TForm1 : public QWidget {
     QLineEdit* Edit1;
     TScrollBox* ScrollBox1;
     QLabel* Label1;
-    QLabel* Image1;
+    TImage* Image1;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -336,6 +336,13 @@ std::span<const unsigned char> DevilCodec::LastSaved() const {
     return saved_;
 }
 
+bool DevilCodec::ExchangeBuffer(std::vector<unsigned char>& buffer) {
+    if (!savedValid_) saved_.clear();
+    saved_.swap(buffer);
+    savedValid_ = false;
+    return true;
+}
+
 bool DevilCodec::EncodeImage(const std::string& extension, std::vector<unsigned char>& bytes) {
     std::size_t inRoom = 0;
     return EncodeImage(extension, bytes, {}, inRoom);

@@ -29,6 +29,7 @@ class DevilCodec : public ImageCodec {
     // an existing file is never written over, and the bytes written stay at hand.
     [[nodiscard]] bool SaveImage(const std::string& path) override;
     std::span<const unsigned char> LastSaved() const override;
+    bool ExchangeBuffer(std::vector<unsigned char>& buffer) override;
 
     // Encodes the current image in the format that the extension (with its ".")
     // names, exactly as SaveImage would write it to a file of that name, but into

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "devil/TestBitmap.h"
 #include "files/PreviewFakes.h"
@@ -53,6 +54,27 @@ TEST_F(DevilPreviewTest, ShowsATextureNamedWithAFolderPartInAnyLetterCase) {
         EXPECT_EQ(view_.picture_, "79x79 (165, 165, 165)");
         EXPECT_TRUE(test::ListFiles(root_.Path() / "temp").empty());
     }
+}
+
+// The picture keeps the very bytes written to "temp.bmp", and two buffers go
+// round between it and the codec: no refresh of the same size takes fresh memory.
+TEST_F(DevilPreviewTest, ThePictureKeepsTheFileWrittenAndTheBuffersGoRound) {
+    fs::copy_file(test::DataFile("rfuzzo-tes3-mods__Flin_icons_rf_acorns.ace.dds"),
+                  textures_ / "textures" / "rf" / "acorns.dds");
+    view_.watchedFile_ = root_.Path() / "temp" / kPreviewFileName;
+    std::vector<const unsigned char*> buffers;
+    for (int refresh = 0; refresh < 4; ++refresh) {
+        SCOPED_TRACE(refresh);
+        Refresh("textures\\rf\\acorns.dds");
+        EXPECT_EQ(view_.status_, "");
+        ASSERT_FALSE(view_.kept_.empty());
+        EXPECT_EQ(view_.kept_, view_.fileWhenShown_);
+        EXPECT_TRUE(test::ListFiles(root_.Path() / "temp").empty());
+        buffers.push_back(view_.kept_.data());
+    }
+    EXPECT_NE(buffers[0], buffers[1]);
+    EXPECT_EQ(buffers[2], buffers[0]);
+    EXPECT_EQ(buffers[3], buffers[1]);
 }
 
 TEST_F(DevilPreviewTest, StaleTempBmpIsNotWrittenOverButGoneForTheNextRefresh) {

@@ -37,12 +37,19 @@ class FakePreviewView : public PreviewView {
         picture_ = decode_(shown_);
         fromFile_ = false;
     }
+    // Keeps the bytes themselves and gives back those kept before, as the real
+    // picture does with an uncompressed bitmap.
+    void KeepBitmap(std::vector<unsigned char>& bitmap) override {
+        ShowBitmap(bitmap);
+        kept_.swap(bitmap);
+    }
 
     bool visible_ = true;
     std::string status_;
     std::string picture_;
     bool fromFile_ = false;  // the picture last shown came from a file
     std::vector<unsigned char> shown_;
+    std::vector<unsigned char> kept_;
     std::filesystem::path watchedFile_;
     std::vector<unsigned char> fileWhenShown_;
 

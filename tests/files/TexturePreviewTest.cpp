@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "files/PreviewFakes.h"
 #include "files/TexturePreview.h"
@@ -45,7 +46,21 @@ class ScriptedCodec : public ImageCodec {
         const fs::path native = ToNativePathForCreate(path);
         std::error_code ignored;
         if (fs::exists(native, ignored) || !fs::is_directory(native.parent_path(), ignored)) return false;
-        test::WriteText(native, (writesUnreadable ? "XX" : "BM") + current_);
+        const std::string content = (writesUnreadable ? "XX" : "BM") + current_;
+        test::WriteText(native, content);
+        if (handsOver) buffer_.assign(content.begin(), content.end());
+        savedValid_ = handsOver;
+        return true;
+    }
+    // Where it hands over, it keeps what it wrote as DevIL's codec does.
+    std::span<const unsigned char> LastSaved() const override {
+        return savedValid_ ? std::span<const unsigned char>(buffer_) : std::span<const unsigned char>();
+    }
+    bool ExchangeBuffer(std::vector<unsigned char>& buffer) override {
+        if (!handsOver) return false;
+        if (!savedValid_) buffer_.clear();
+        buffer_.swap(buffer);
+        savedValid_ = false;
         return true;
     }
 
@@ -53,9 +68,12 @@ class ScriptedCodec : public ImageCodec {
     int saves = 0;
     std::string lastLoaded;
     bool writesUnreadable = false;
+    bool handsOver = false;
+    std::vector<unsigned char> buffer_;
 
   private:
     std::string current_;
+    bool savedValid_ = false;
 };
 
 std::string DecodeScriptedBitmap(const std::vector<unsigned char>& bytes) {
@@ -112,10 +130,14 @@ void PrintTo(const OutcomeCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class PreviewOutcomeTest : public TexturePreviewTest, public ::testing::WithParamInterface<OutcomeCase> {};
+// Each row with a codec that keeps no copy (the file is read back) and with one
+// that hands the bytes it wrote over.
+class PreviewOutcomeTest : public TexturePreviewTest,
+                           public ::testing::WithParamInterface<std::tuple<OutcomeCase, bool>> {};
 
 TEST_P(PreviewOutcomeTest, ShowsWhatTheOutcomeTableSays) {
-    const OutcomeCase& c = GetParam();
+    const OutcomeCase& c = std::get<0>(GetParam());
+    codec_.handsOver = std::get<1>(GetParam());
     if (c.texture == Texture::kUnreadable) test::WriteText(TexturesFolder() / "tx_rock.dds", "not a texture");
     if (c.texture == Texture::kReadable) test::WriteText(TexturesFolder() / "tx_rock.dds", "TEXTURE:rock");
     if (!c.tempDirExists) tempDir_ = root_.File("no such folder") + "\\";
@@ -159,8 +181,39 @@ const OutcomeCase kOutcomes[] = {
      "Bitmap image is not valid", 1, 1},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, PreviewOutcomeTest, ::testing::ValuesIn(kOutcomes),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, PreviewOutcomeTest,
+                         ::testing::Combine(::testing::ValuesIn(kOutcomes), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "HandedOver" : "ReadBack");
+                         });
+
+std::vector<unsigned char> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+// The bytes written go to the picture without a copy, and the picture's bytes
+// before go back to the codec to be written over next time.
+TEST_F(TexturePreviewTest, TheBytesWrittenAndThePicturesBeforeChangePlaces) {
+    codec_.handsOver = true;
+    test::WriteText(TexturesFolder() / "one.tga", "TEXTURE:one");
+    test::WriteText(TexturesFolder() / "two.tga", "TEXTURE:two");
+    Refresh("one.tga");
+    EXPECT_EQ(view_.kept_, Bytes("BMone"));
+    Refresh("two.tga");
+    EXPECT_EQ(view_.picture_, "two");
+    EXPECT_EQ(view_.kept_, Bytes("BMtwo"));
+    EXPECT_EQ(codec_.buffer_, Bytes("BMone"));
+    EXPECT_TRUE(codec_.LastSaved().empty());
+
+    // A picture that cannot be shown stays with the codec, and the one before stays shown.
+    codec_.writesUnreadable = true;
+    EXPECT_THROW(Refresh("one.tga"), Error);
+    EXPECT_EQ(view_.picture_, "two");
+    EXPECT_EQ(view_.kept_, Bytes("BMtwo"));
+    EXPECT_EQ(codec_.buffer_, Bytes("XXone"));
+    EXPECT_FALSE(fs::exists(PreviewFile()));
+}
 
 TEST_F(TexturePreviewTest, GoodTextureAfterFailedOnesShowsItAndClearsTheStatus) {
     test::WriteText(TexturesFolder() / "broken.tga", "not a texture");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QTreeWidget>
 #include <cmath>
 #include <memory>
+#include <span>
 
 #include "ui/Application.h"
 #include "ui/UiSupport.h"
@@ -154,14 +156,39 @@ TEST_F(LayoutTest, PreviewPaneScrollsOnlyWhenThePictureIsLarger) {
     QApplication::processEvents();
     EXPECT_EQ(form.ScrollBox1->horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(form.ScrollBox1->verticalScrollBar()->maximum(), 0);
-    QPixmap picture(1200, 300);
+    QImage picture(1200, 300, QImage::Format_RGB32);
     picture.fill(Qt::darkGreen);
-    form.Image1->setPixmap(picture);
-    form.Image1->adjustSize();
+    form.Image1->Show(picture);
     QApplication::processEvents();
     EXPECT_GT(form.ScrollBox1->horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(form.ScrollBox1->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(form.Label1->width(), form.ScrollBox1->viewport()->width());
+}
+
+// The picture draws the part scrolled to from the bitmap's rows, the right way up.
+TEST_F(LayoutTest, PreviewPaneScrolledShowsThatPartOfThePicture) {
+    TForm1& form = windows->Form1;
+    form.show();
+    QImage picture(1201, 701, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x % 256, y % 256, (x / 256 + y / 256) * 40));
+    }
+    QByteArray bitmap;
+    QBuffer buffer(&bitmap);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "BMP"));
+    form.Image1->Show(std::span(reinterpret_cast<const unsigned char*>(bitmap.constData()),
+                                static_cast<std::size_t>(bitmap.size())));
+    QApplication::processEvents();
+    QScrollBar* across = form.ScrollBox1->horizontalScrollBar();
+    QScrollBar* down = form.ScrollBox1->verticalScrollBar();
+    across->setValue(across->maximum() / 2 + 7);
+    down->setValue(down->maximum());
+    QApplication::processEvents();
+    const QImage shown = form.ScrollBox1->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), form.ScrollBox1->viewport()->size());
+    EXPECT_EQ(shown, picture.copy(QRect(QPoint(across->value(), down->value()), shown.size())));
 }
 
 TEST_F(LayoutTest, OptionsWindowMatchesItsDesign) {

@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -11,6 +12,7 @@
 
 #include "platform/Error.h"
 #include "support/TempDir.h"
+#include "ui/Picture.h"
 #include "ui/PreviewPane.h"
 #include "ui/Text.h"
 
@@ -25,8 +27,16 @@ void WriteBitmap(const std::string& path, QColor colour) {
     ASSERT_TRUE(image.save(PathToQString(path), "BMP"));
 }
 
-QColor Shown(const QLabel& picture) {
-    return picture.pixmap().toImage().pixelColor(0, 0);
+// What the control draws, where it is not covered.
+QImage Drawn(TImage& picture) {
+    QImage drawn(picture.size(), QImage::Format_RGB32);
+    drawn.fill(Qt::magenta);
+    picture.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+    return drawn;
+}
+
+QColor Shown(TImage& picture) {
+    return Drawn(picture).pixelColor(0, 0);
 }
 
 std::string LoadError(PreviewPane& pane, const std::string& path) {
@@ -43,7 +53,7 @@ std::string LoadError(PreviewPane& pane, const std::string& path) {
 TEST(PreviewPaneTest, ReadsTheFileAnewEveryTime) {
     TempDir dir;
     QLabel status;
-    QLabel picture;
+    TImage picture;
     PreviewPane pane(&status, &picture);
     const std::string path = dir.File("temp.bmp");
     WriteBitmap(path, Qt::red);
@@ -58,7 +68,7 @@ TEST(PreviewPaneTest, ReadsTheFileAnewEveryTime) {
 TEST(PreviewPaneTest, AFailedLoadRaisesTheControlsErrorAndKeepsThePicture) {
     TempDir dir;
     QLabel status;
-    QLabel picture;
+    TImage picture;
     PreviewPane pane(&status, &picture);
     WriteBitmap(dir.File("good.bmp"), Qt::green);
     pane.LoadPicture(dir.File("good.bmp"));
@@ -88,7 +98,7 @@ TEST(PreviewPaneTest, APictureInAFolderNamedInAnotherEncodingLoads) {
     std::filesystem::create_directory(folder);
     test::WriteBytes(folder + "/temp.bmp", BitmapBytes(Qt::blue));
     QLabel status;
-    QLabel picture;
+    TImage picture;
     PreviewPane pane(&status, &picture);
     EXPECT_EQ(LoadError(pane, folder + "/temp.bmp"), "");
     EXPECT_EQ(Shown(picture), QColor(Qt::blue));
@@ -102,11 +112,11 @@ TEST(PreviewPaneTest, ALinkOrPipeInPlaceOfThePreviewFileIsNoPicture) {
     std::filesystem::create_symlink(dir.Path() / "other.bmp", dir.Path() / "link.bmp");
     ASSERT_EQ(::mkfifo(dir.File("pipe.bmp").c_str(), 0600), 0);
     QLabel status;
-    QLabel picture;
+    TImage picture;
     PreviewPane pane(&status, &picture);
     EXPECT_EQ(LoadError(pane, dir.File("link.bmp")), "Cannot open file " + dir.File("link.bmp"));
     EXPECT_EQ(LoadError(pane, dir.File("pipe.bmp")), "Cannot open file " + dir.File("pipe.bmp"));
-    EXPECT_TRUE(picture.pixmap().isNull());
+    EXPECT_TRUE(picture.Picture().IsNull());
 }
 
 // An uncompressed bitmap of 24 or 32 bits whose pixel at (x, y) has the colour
@@ -150,21 +160,23 @@ std::vector<unsigned char> SavedByQt(QImage::Format format) {
     return test::ReadBytes(dir.Path() / "qt.bmp");
 }
 
-// What the pane shows from bytes, or the error it raises.
-std::string FromBytes(std::span<const unsigned char> bytes, QImage& picture) {
-    try {
-        DecodeBitmap(bytes, picture);
-    } catch (const Error& error) {
-        return error.what();
-    }
-    return "";
+// The picture a bitmap control shows of these bytes: Qt's reader of the file.
+QImage ReadByQt(const std::vector<unsigned char>& bytes, std::string& error) {
+    TempDir dir;
+    test::WriteBytes(dir.Path() / "temp.bmp", bytes);
+    const QImage read(PathToQString(dir.File("temp.bmp")), "BMP");
+    error = read.isNull() ? "Bitmap image is not valid" : "";
+    return read.convertToFormat(QImage::Format_RGB32);
 }
 
-// The preview shows the bytes the codec wrote instead of reading the file back:
-// the picture must be the one the file gives, bit for bit.
-TEST(PreviewPaneTest, BitmapBytesShowAsTheFileHoldingThemDoes) {
+// The preview shows the bytes the codec wrote instead of reading the file back,
+// drawn straight from the bitmap's rows: what is drawn must be the picture the
+// file gives, bit for bit, whether the bytes were copied or kept.
+TEST(PreviewPaneTest, BitmapBytesDrawAsTheFileHoldingThemReads) {
     std::vector<unsigned char> cutOff = PlainBitmap(7, 5, 24, false);
     cutOff.resize(cutOff.size() - 3);
+    std::vector<unsigned char> alpha = PlainBitmap(5, 3, 32, false);
+    for (std::size_t at = 54 + 3; at < alpha.size(); at += 4) alpha[at] = static_cast<unsigned char>(at * 7);
     // A bitmap cut off shows the rows it has; the others' pixels are undefined.
     const struct {
         const char* what;
@@ -174,60 +186,104 @@ TEST(PreviewPaneTest, BitmapBytesShowAsTheFileHoldingThemDoes) {
         {"24 bits, bottom-up, padded rows", PlainBitmap(7, 5, 24, false), true},
         {"24 bits, top-down", PlainBitmap(6, 4, 24, true), true},
         {"32 bits", PlainBitmap(3, 2, 32, false), true},
+        {"32 bits, odd width, a fourth byte that is no alpha", alpha, true},
         {"written by Qt from RGB32", SavedByQt(QImage::Format_RGB32), true},
         {"written by Qt with a palette", SavedByQt(QImage::Format_Indexed8), true},
         {"pixel data cut off", cutOff, false},
         {"no bitmap", {'B', 'M', 0, 0}, true},
     };
-    TempDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_FALSE(c.bytes.empty());
-        test::WriteBytes(dir.Path() / "temp.bmp", c.bytes);
         std::string fileError;
-        QImage fromFile;
-        try {
-            fromFile = LoadBitmapFile(dir.File("temp.bmp"));
-        } catch (const Error& error) {
-            fileError = error.what();
-        }
-        QImage fromBytes;
-        EXPECT_EQ(FromBytes(c.bytes, fromBytes), fileError);
-        EXPECT_EQ(fromBytes.size(), fromFile.size());
-        if (fileError.empty() && c.whole) {
-            EXPECT_EQ(fromBytes.convertToFormat(QImage::Format_ARGB32),
-                      fromFile.convertToFormat(QImage::Format_ARGB32));
+        const QImage fromFile = ReadByQt(c.bytes, fileError);
+        for (const bool keep : {false, true}) {
+            SCOPED_TRACE(keep ? "kept" : "copied");
+            TImage picture;
+            std::vector<unsigned char> bytes = c.bytes;
+            std::string error;
+            try {
+                if (keep) {
+                    picture.Keep(bytes);
+                } else {
+                    picture.Show(bytes);
+                }
+            } catch (const Error& e) {
+                error = e.what();
+            }
+            EXPECT_EQ(error, fileError);
+            if (!fileError.empty()) continue;
+            EXPECT_EQ(picture.size(), fromFile.size());
+            if (c.whole) {
+                EXPECT_EQ(Drawn(picture), fromFile);
+            }
         }
     }
 }
 
-TEST(PreviewPaneTest, PicturesOfTheSameSizeReuseOneBuffer) {
-    QLabel status;
-    QLabel picture;
-    PreviewPane pane(&status, &picture);
-    QImage decoded;
-    DecodeBitmap(PlainBitmap(64, 32, 24, false), decoded);
-    const uchar* buffer = decoded.constBits();
-    DecodeBitmap(PlainBitmap(64, 32, 32, true), decoded);
-    EXPECT_EQ(decoded.constBits(), buffer);
-    EXPECT_EQ(decoded.pixelColor(3, 2), QColor(120, 100, 5));
+// Scrolling draws parts of the picture; each must be the same part of the whole.
+TEST(PreviewPaneTest, APartDrawnIsThatPartOfThePicture) {
+    for (const int bits : {24, 32}) {
+        SCOPED_TRACE(bits);
+        const std::vector<unsigned char> bytes = PlainBitmap(37, 23, bits, false);
+        std::string error;
+        const QImage whole = ReadByQt(bytes, error);
+        BitmapPicture picture;
+        picture.Show(bytes);
+        for (const QRect part : {QRect(5, 3, 20, 11), QRect(30, 0, 7, 23), QRect(0, 20, 37, 3),
+                                 QRect(-4, -4, 10, 10), QRect(35, 21, 50, 50)}) {
+            SCOPED_TRACE(part.x());
+            QImage drawn(whole.size(), QImage::Format_RGB32);
+            drawn.fill(Qt::magenta);
+            {
+                QPainter painter(&drawn);
+                picture.Paint(painter, part);
+            }
+            for (int y = 0; y < drawn.height(); ++y) {
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QRgb expected = part.contains(x, y) ? whole.pixel(x, y) : QColor(Qt::magenta).rgb();
+                    ASSERT_EQ(drawn.pixel(x, y), expected) << x << ", " << y;
+                }
+            }
+        }
+    }
+}
 
-    pane.ShowBitmap(PlainBitmap(64, 32, 24, false));
-    EXPECT_EQ(Shown(picture), QColor(0, 0, 0));
+TEST(PreviewPaneTest, AKeptBitmapGivesBackTheBytesOfThePictureBefore) {
+    QLabel status;
+    TImage picture;
+    PreviewPane pane(&status, &picture);
+    std::vector<unsigned char> first = PlainBitmap(64, 32, 24, false);
+    const unsigned char* firstBuffer = first.data();
+    pane.KeepBitmap(first);
+    EXPECT_TRUE(first.empty());
     EXPECT_EQ(picture.size(), QSize(64, 32));
-    // The control's own picture is written over, not copied, while the size holds.
-    const uchar* shown = picture.pixmap().toImage().constBits();
-    pane.ShowBitmap(PlainBitmap(64, 32, 32, true));
-    EXPECT_EQ(picture.pixmap().toImage().constBits(), shown);
-    EXPECT_EQ(picture.pixmap().toImage().pixelColor(3, 2), QColor(120, 100, 5));
-    // A bitmap of another size, and one that cannot be shown: the picture before stays.
-    pane.ShowBitmap(PlainBitmap(8, 4, 24, true));
-    EXPECT_EQ(picture.size(), QSize(8, 4));
-    EXPECT_THROW(pane.ShowBitmap(std::vector<unsigned char>{'B', 'M', 0}), Error);
-    EXPECT_EQ(picture.pixmap().size(), QSize(8, 4));
-    EXPECT_EQ(picture.pixmap().toImage().pixelColor(7, 3), QColor(24, 150, 10));
-    EXPECT_EQ(FromBytes(std::vector<unsigned char>{'x'}, decoded), "Bitmap image is not valid");
-    EXPECT_EQ(decoded.constBits(), buffer);
+
+    std::vector<unsigned char> second = PlainBitmap(64, 32, 32, true);
+    const unsigned char* secondBuffer = second.data();
+    pane.KeepBitmap(second);
+    EXPECT_EQ(second.data(), firstBuffer);
+    EXPECT_EQ(Drawn(picture).pixelColor(3, 2), QColor(120, 100, 5));
+
+    // A copy goes into the buffer kept while the size holds.
+    pane.ShowBitmap(PlainBitmap(64, 32, 24, true));
+    EXPECT_EQ(Drawn(picture).pixelColor(3, 2), QColor(120, 100, 5));
+    pane.KeepBitmap(second);
+    EXPECT_EQ(second.data(), secondBuffer);
+
+    // Another kind of bitmap is decoded and its bytes left to the caller; one that
+    // cannot be shown leaves the picture before.
+    std::vector<unsigned char> palette = SavedByQt(QImage::Format_Indexed8);
+    pane.KeepBitmap(palette);
+    EXPECT_FALSE(palette.empty());
+    EXPECT_EQ(picture.size(), QSize(5, 3));
+    EXPECT_EQ(Shown(picture), QColor(10, 200, 30));
+    std::vector<unsigned char> broken{'B', 'M', 0};
+    EXPECT_THROW(pane.KeepBitmap(broken), Error);
+    EXPECT_THROW(pane.ShowBitmap(broken), Error);
+    EXPECT_EQ(broken.size(), 3u);
+    EXPECT_EQ(picture.size(), QSize(5, 3));
+    EXPECT_EQ(Shown(picture), QColor(10, 200, 30));
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST_F(PreviewWindowTest, SelectingARowShowsItsTextureAtItsOwnSize) {
     EXPECT_EQ(form1.Label1->text(), "");
     EXPECT_TRUE(form1.Image1->isVisible());
     EXPECT_EQ(form1.Image1->size(), QSize(199, 199));
-    const QImage picture = form1.Image1->pixmap().toImage();
+    const QImage picture = form1.Image1->grab().toImage();
     EXPECT_EQ(picture.pixelColor(10, 10).red(), 248);
     EXPECT_EQ(picture.pixelColor(10, 188).blue(), 248);
     EXPECT_TRUE(test::ListFiles(root_.Path() / "temp").empty());

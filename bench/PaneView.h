@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "files/TexturePreview.h"
+#include "ui/Picture.h"
+
+namespace velmora::bench {
+
+// The preview pane without the widgets around it: it keeps the bitmap as the
+// pane's picture does, and after every change draws what the pane shows of it at
+// the window's first size, as the picture control paints it.
+class PaneView : public PreviewView {
+  public:
+    void SetPictureVisible(bool) override {}
+    void SetStatusText(const std::string& text) override { status_ = text; }
+    void LoadPicture(const std::string& path) override {
+        picture_.Load(path);
+        Paint();
+    }
+    void ShowBitmap(std::span<const unsigned char> bitmap) override {
+        picture_.Show(bitmap);
+        Paint();
+    }
+    void KeepBitmap(std::vector<unsigned char>& bitmap) override {
+        picture_.Keep(bitmap);
+        Paint();
+    }
+
+    const BitmapPicture& Picture() const { return picture_; }
+    // Empty after a refresh that showed the picture.
+    const std::string& Status() const { return status_; }
+
+  private:
+    void Paint() {
+        QPainter painter(&pane_);
+        picture_.Paint(painter, pane_.rect());
+    }
+
+    BitmapPicture picture_;
+    // The inside of the preview pane at the main window's first size.
+    QImage pane_{463, 509, QImage::Format_RGB32};
+    std::string status_;
+};
+
+}  // namespace velmora::bench

@@ -1,0 +1,200 @@
+#include "ui/Picture.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <optional>
+
+#include "platform/Error.h"
+#include "platform/File.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr const char* kNotABitmap = "Bitmap image is not valid";
+
+std::uint32_t Read32(const unsigned char* bytes) {
+    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+           std::uint32_t{bytes[3]} << 24;
+}
+
+// Nothing for any other kind of bitmap, and for one whose pixels are not all there.
+std::optional<BitmapPicture::Rows> FindRows(std::span<const unsigned char> bitmap) {
+    constexpr std::size_t fileHeader = 14, infoHeader = 40;
+    if (bitmap.size() < fileHeader + infoHeader || bitmap[0] != 'B' || bitmap[1] != 'M') return std::nullopt;
+    const unsigned char* info = bitmap.data() + fileHeader;
+    const std::uint32_t pixelsAt = Read32(bitmap.data() + 10);
+    const auto width = static_cast<std::int32_t>(Read32(info + 4));
+    const auto height = static_cast<std::int32_t>(Read32(info + 8));
+    const unsigned bits = info[14] | unsigned{info[15]} << 8;
+    if (Read32(info) < infoHeader || Read32(info + 16) != 0 || (bits != 24 && bits != 32))
+        return std::nullopt;
+    if (width <= 0 || height == 0 || height == INT32_MIN || width > 32768 || std::abs(height) > 32768)
+        return std::nullopt;
+    BitmapPicture::Rows rows{width,    std::abs(height),
+                             bits,     (static_cast<std::size_t>(width) * bits + 31) / 32 * 4,
+                             pixelsAt, height > 0};
+    if (pixelsAt > bitmap.size() ||
+        (bitmap.size() - pixelsAt) / rows.stride < static_cast<std::size_t>(rows.height))
+        return std::nullopt;
+    return rows;
+}
+
+// Any other bitmap, through Qt's reader.
+QImage DecodeOtherBitmap(std::span<const unsigned char> bitmap) {
+    QImage picture = QImage::fromData(
+        bitmap.data(), static_cast<int>(std::min<std::size_t>(bitmap.size(), INT32_MAX)), "BMP");
+    if (picture.isNull()) throw Error(kNotABitmap);
+    return picture;
+}
+
+// The part `area` of the bitmap's picture into the top left of `target`, in
+// Format_RGB32, top row first and opaque as Qt's reader makes it: a bitmap's
+// fourth byte is no alpha.
+void ConvertRows(const unsigned char* bitmap, const BitmapPicture::Rows& rows, const QRect& area,
+                 QImage& target) {
+    // Locals, so that the stores into the picture cannot be taken to change them.
+    const int width = area.width();
+    const std::size_t step = rows.bits / 8;
+    for (int y = 0; y < area.height(); ++y) {
+        const int row = area.top() + y;
+        const unsigned char* source =
+            bitmap + rows.pixelsAt +
+            rows.stride * static_cast<std::size_t>(rows.bottomUp ? rows.height - 1 - row : row) +
+            step * static_cast<std::size_t>(area.left());
+        auto* out = reinterpret_cast<QRgb*>(target.scanLine(y));
+        if (step == 4 && std::endian::native == std::endian::little) {
+            // Blue, green, red and a fourth byte are 0xXXRRGGBB read whole.
+            for (int x = 0; x < width; ++x) {
+                std::uint32_t pixel;
+                std::memcpy(&pixel, source + 4 * static_cast<std::size_t>(x), 4);
+                out[x] = pixel | 0xFF000000u;
+            }
+        } else {
+            for (int x = 0; x < width; ++x, source += step) out[x] = qRgb(source[2], source[1], source[0]);
+        }
+    }
+}
+
+}  // namespace
+
+void BitmapPicture::Load(const std::string& path) {
+    // Read through the platform's files, not Qt's: the folder's name is bytes that
+    // need not be UTF-8, and in a folder others may write to, a link or a pipe put
+    // in the file's place must not be followed or waited on.
+    std::vector<unsigned char> bytes;
+    try {
+        File file = File::OpenRegularForReading(path);
+        bytes.resize(static_cast<std::size_t>(file.Size()));
+        bytes.resize(file.Read(bytes.data(), bytes.size()));
+    } catch (const Error&) {
+        throw Error("Cannot open file " + path);
+    }
+    Keep(bytes);
+}
+
+void BitmapPicture::Show(std::span<const unsigned char> bitmap) {
+    const std::optional<Rows> rows = FindRows(bitmap);
+    if (!rows) {
+        Show(DecodeOtherBitmap(bitmap));
+        return;
+    }
+    // Into the buffer of the picture before: while the size stays, its pages are
+    // mapped already. On failure it is left whole.
+    try {
+        bytes_.assign(bitmap.begin(), bitmap.end());
+    } catch (const std::bad_alloc&) {
+        throw Error(kNotABitmap);
+    }
+    rows_ = *rows;
+    image_ = QImage();
+}
+
+void BitmapPicture::Keep(std::vector<unsigned char>& bitmap) {
+    const std::optional<Rows> rows = FindRows(bitmap);
+    if (!rows) {
+        Show(DecodeOtherBitmap(bitmap));
+        return;
+    }
+    bytes_.swap(bitmap);
+    rows_ = *rows;
+    image_ = QImage();
+}
+
+void BitmapPicture::Show(QImage image) {
+    // The kept buffer stays for the next bitmap kept: it goes back to whoever fills it.
+    rows_ = Rows();
+    image_ = std::move(image);
+}
+
+bool BitmapPicture::IsNull() const {
+    return rows_.width == 0 && image_.isNull();
+}
+
+QSize BitmapPicture::Size() const {
+    return rows_.width != 0 ? QSize(rows_.width, rows_.height) : image_.size();
+}
+
+void BitmapPicture::Paint(QPainter& painter, const QRect& area) const {
+    const QRect part = area.intersected(QRect(QPoint(0, 0), Size()));
+    if (part.isEmpty()) return;
+    if (rows_.width == 0) {
+        painter.drawImage(part.topLeft(), image_, part);
+        return;
+    }
+    // Only what is drawn is converted: a part of the window at most, however large
+    // the texture.
+    if (scratch_.width() < part.width() || scratch_.height() < part.height()) {
+        QImage larger(std::max(scratch_.width(), part.width()), std::max(scratch_.height(), part.height()),
+                      QImage::Format_RGB32);
+        if (larger.isNull()) return;
+        scratch_ = std::move(larger);
+    }
+    ConvertRows(bytes_.data(), rows_, part, scratch_);
+    painter.drawImage(part.topLeft(), scratch_, QRect(QPoint(0, 0), part.size()));
+}
+
+TImage::TImage(QWidget* parent) : QWidget(parent) {}
+
+void TImage::Load(const std::string& path) {
+    picture_.Load(path);
+    Changed();
+}
+
+void TImage::Show(std::span<const unsigned char> bitmap) {
+    picture_.Show(bitmap);
+    Changed();
+}
+
+void TImage::Keep(std::vector<unsigned char>& bitmap) {
+    picture_.Keep(bitmap);
+    Changed();
+}
+
+void TImage::Show(QImage image) {
+    picture_.Show(std::move(image));
+    Changed();
+}
+
+QSize TImage::sizeHint() const {
+    return picture_.IsNull() ? QWidget::sizeHint() : picture_.Size();
+}
+
+void TImage::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    for (const QRect& area : event->region()) picture_.Paint(painter, area);
+}
+
+void TImage::Changed() {
+    resize(picture_.Size());
+    update();
+}
+
+}  // namespace velmora

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+class QPainter;
+
+namespace velmora {
+
+// A picture from a Windows bitmap. An uncompressed bitmap of 24 or 32 bits (what
+// the image library writes for a texture) is kept as its own bytes and drawn
+// straight from its rows, so showing it costs no pass over the pixels; any other
+// bitmap is decoded by Qt's reader. Either way it looks exactly as Qt's reader
+// shows the same bytes: opaque, the right way up.
+class BitmapPicture {
+  public:
+    // Replaces the picture with the bitmap in the file, read anew on every call: the
+    // preview file always has the same name. Raises Error("Cannot open file <path>")
+    // when the file cannot be opened (a link or a pipe in its place is not
+    // followed or waited on) and Error("Bitmap image is not valid") for content
+    // that is no readable bitmap. On failure the picture before stays.
+    void Load(const std::string& path);
+    // Replaces the picture with the bitmap held in these bytes, copied, with the
+    // same error as Load for content that is no readable bitmap.
+    void Show(std::span<const unsigned char> bitmap);
+    // The same, but an uncompressed bitmap's bytes are kept themselves: `bitmap`
+    // gets the buffer of the picture before, for the caller to fill next. Any other
+    // bitmap is decoded and `bitmap` left as it was, as it is on failure.
+    void Keep(std::vector<unsigned char>& bitmap);
+    // Replaces the picture with this image.
+    void Show(QImage image);
+
+    bool IsNull() const;
+    QSize Size() const;
+    // Draws the part `area` of the picture at the same place of the painter.
+    void Paint(QPainter& painter, const QRect& area) const;
+
+    // Where the pixels of a kept bitmap lie.
+    struct Rows {
+        int width = 0;
+        int height = 0;
+        unsigned bits = 0;  // 24 or 32
+        std::size_t stride = 0;
+        std::size_t pixelsAt = 0;
+        bool bottomUp = true;
+    };
+
+  private:
+    std::vector<unsigned char> bytes_;  // the bitmap kept, where rows_ is set
+    Rows rows_;                         // width 0: the picture is image_
+    QImage image_;
+    mutable QImage scratch_;  // the rows being drawn, made opaque and top-down; reused
+};
+
+// The main window's picture control: shows its picture at its top left and takes
+// the picture's size; where it has none it draws nothing, so what lies beneath
+// shows through.
+class TImage : public QWidget {
+  public:
+    explicit TImage(QWidget* parent = nullptr);
+
+    // As BitmapPicture's; each resizes the control to the new picture.
+    void Load(const std::string& path);
+    void Show(std::span<const unsigned char> bitmap);
+    void Keep(std::vector<unsigned char>& bitmap);
+    void Show(QImage image);
+
+    const BitmapPicture& Picture() const { return picture_; }
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void Changed();
+
+    BitmapPicture picture_;
+};
+
+}  // namespace velmora
