@@ -9,7 +9,9 @@
 //   bytes behind its length field; every tag with a usual name length is found;
 // - a patch changes only the bytes of the name it replaces;
 // - a re-scan finds the same records, apart from those a patch wrote into;
-// - the names found are views into the image, never copies.
+// - the names found are views into the image, never copies;
+// - the texture list built from them holds the same names, and keeps them when
+//   the image is patched afterwards (its names are a copy of their own).
 //
 // A mesh may name far more bytes than it holds (long names that contain further
 // records), so the checks below cost time in proportion to the input and to the
@@ -28,6 +30,7 @@
 #include <vector>
 
 #include "core/MeshImage.h"
+#include "core/TextureList.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzImage.h"
 #include "fuzz/ScratchFile.h"
@@ -132,6 +135,33 @@ class Coverage {
     std::vector<std::int64_t> once_, twice_, delta_;
 };
 
+// Every entry holds its record's name, found in the mesh and not yet renamed.
+// Names may sum to far more than the input: whole names are compared while the
+// bytes compared stay within a few times the input, the ends of the rest.
+void CheckEntries(const velmora::TextureList& list, const TMeshImage& original,
+                  const std::vector<TTextureRef>& refs, std::size_t size) {
+    FUZZ_CHECK(list.Count() == refs.size());
+    std::size_t budget = 8 * size + 4096;
+    for (std::size_t i = 0; i < refs.size() && i < list.Count(); ++i) {
+        const velmora::TTextureEntry& entry = list[i];
+        const std::size_t length = refs[i].Name.size();
+        const std::uint8_t* name =
+            original.MeshBytes.data() + static_cast<std::size_t>(refs[i].RecordOffset) + velmora::NameOffset;
+        FUZZ_CHECK(entry.RecordOffset == refs[i].RecordOffset && entry.State == velmora::tsUnchanged);
+        FUZZ_CHECK(entry.Name.size() == length && entry.OrigName.size() == length);
+        if (length == 0) continue;
+        const std::string_view orig = entry.OrigName;
+        if (length <= budget) {
+            budget -= length;
+            FUZZ_CHECK(std::memcmp(orig.data(), name, length) == 0);
+            FUZZ_CHECK(entry.Name == orig);
+        } else {
+            FUZZ_CHECK(static_cast<std::uint8_t>(orig.front()) == name[0] &&
+                       static_cast<std::uint8_t>(orig.back()) == name[length - 1]);
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -143,6 +173,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               velmora::ScanKernel::Avx2, velmora::ScanKernel::Avx512}) {
         FUZZ_CHECK(velmora::FindTextureRecordsWith(image, kernel) == refs);
     }
+
+    velmora::TextureList list;
+    velmora::BuildTextureEntries(list, refs);
+    CheckEntries(list, image, refs, size);
 
     // Patch records in list order, as a save does, as long as the bytes written
     // stay within a few times the input.
@@ -199,6 +233,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     for (const auto& [offset, length] : oldLengths) checkPosition(offset);
     for (const auto& [offset, length] : newLengths) checkPosition(offset);
+    // The list still holds the names as they were before the patches.
+    CheckEntries(list, before, refs, size);
 
     // Written and loaded back: the content, then zeros; patches that fell into
     // the spare area stay behind.
