@@ -10,15 +10,15 @@ TexturePreview::TexturePreview(ImageCodec& codec, FileServices& files, PreviewVi
 
 void TexturePreview::Refresh(const std::string& textureName, const SearchPathInputs& search,
                              const std::string& tempDir) {
-    const std::string folders =
-        BuildTextureSearchPath(search.gameDataDir, search.cdSwitch, search.cdPath, style_);
-    const std::string texture = FindFileOnPath(textureName, folders, files_, style_);
-    if (texture.empty()) {
-        if (!LoadFromGameData(textureName)) return;
-    } else if (!codec_.LoadImage(texture)) {
-        ShowStatusOnly(kImageLoadErrorText);
-        return;
-    }
+    Show(Locate(textureName, search), tempDir);
+}
+
+TextureLocation TexturePreview::Locate(const std::string& textureName, const SearchPathInputs& search) const {
+    return LocateTexture(textureName, search, files_, gameData_, style_);
+}
+
+void TexturePreview::Show(const TextureLocation& found, const std::string& tempDir) {
+    if (!LoadTexture(found)) return;
 
     const std::string previewFile = tempDir + kPreviewFileName;
     const bool converted = codec_.SaveImage(previewFile);
@@ -58,8 +58,7 @@ bool TexturePreview::ShowWritten() {
     return true;
 }
 
-bool TexturePreview::LoadFromGameData(const std::string& textureName) {
-    const TextureLocation found = gameData_ != nullptr ? gameData_->Find(textureName) : TextureLocation{};
+bool TexturePreview::LoadTexture(const TextureLocation& found) {
     if (found.kind == TextureLocation::Kind::Nowhere) {
         ShowStatusOnly(kImageNotFoundText);
         return false;
@@ -67,7 +66,7 @@ bool TexturePreview::LoadFromGameData(const std::string& textureName) {
     bool loaded = false;
     if (found.kind == TextureLocation::Kind::File) {
         loaded = codec_.LoadImage(found.path);
-    } else {
+    } else if (gameData_ != nullptr) {
         try {
             loaded = codec_.LoadImageBytes(found.entry, gameData_->ReadEntry(found));
         } catch (const Error&) {

@@ -58,14 +58,20 @@ class TexturePreview {
     // preview file has been deleted; the status text then stays as it was.
     void Refresh(const std::string& textureName, const SearchPathInputs& search, const std::string& tempDir);
 
+    // The two halves of a refresh, for a caller that also shows where the texture
+    // was found: where the texture of that name is (along the search path, else
+    // what the game would load), and showing what lies there as Refresh does.
+    TextureLocation Locate(const std::string& textureName, const SearchPathInputs& search) const;
+    void Show(const TextureLocation& found, const std::string& tempDir);
+
     // Where the search path finds nothing, the texture the game would load is
     // shown: a loose file or an archive entry, read from memory. None by default.
     void SetGameData(const GameDataView* gameData) { gameData_ = gameData; }
 
   private:
     void ShowStatusOnly(const char* text);
-    // Loads what the game would load; false, with the status shown, when it cannot.
-    bool LoadFromGameData(const std::string& textureName);
+    // Loads the texture found; false, with the status shown, when it cannot.
+    bool LoadTexture(const TextureLocation& found);
     void RemovePreviewFile(const std::string& previewFile);
     // Shows what the codec wrote, or false where it holds no copy.
     bool ShowWritten();

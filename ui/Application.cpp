@@ -68,14 +68,13 @@ void ApplicationWindows::RefreshPreview() {
     const TTextureEntry* entry = Form1.Textures().SelectedEntry();
     if (entry == nullptr) return;
     RefreshGameData();
-    const std::string origName(entry->OrigName);
-    const QString where =
-        LocationTip(LocateTexture(origName, LiveSearchPathInputs(), services_.files, &gameData_));
+    const TextureLocation found = preview_.Locate(std::string(entry->OrigName), LiveSearchPathInputs());
+    const QString where = LocationTip(found);
     if (QTreeWidgetItem* row = Form1.ListView1->topLevelItem(Form1.Textures().Selected())) {
         for (int column = 0; column < Form1.ListView1->columnCount(); ++column)
             row->setToolTip(column, where);
     }
-    preview_.Refresh(origName, LiveSearchPathInputs(), Form2.TempDir());
+    preview_.Show(found, Form2.TempDir());
 }
 
 QIcon ApplicationIcon() {
