@@ -18,9 +18,16 @@ constexpr std::uint64_t kHeaderSize = 12;
 constexpr std::uint64_t kEntryTableBytes = 12;
 constexpr std::uint64_t kHashBytes = 8;
 
+template <typename T>
+T LoadLe(const unsigned char* at) {
+    static_assert(std::endian::native == std::endian::little, "archive tables are read in place");
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
 std::uint32_t Le32(const unsigned char* bytes) {
-    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+    return LoadLe<std::uint32_t>(bytes);
 }
 
 char KeyChar(char c) {
@@ -70,14 +77,6 @@ struct TableSurvey {
     bool namesCompared = false;  // no byte of the name table is an ASCII capital or "/"
     bool hashesSorted = false;
 };
-
-template <typename T>
-T LoadLe(const unsigned char* at) {
-    static_assert(std::endian::native == std::endian::little, "archive tables are read in place");
-    T value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
 
 // Reads each table once, in plain loops that the compiler vectorises: beyond
 // reading the archive, these loops are most of what opening it costs.
