@@ -34,7 +34,9 @@ ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
         } else if (arg == "-h" || arg == "--help") {
             return {ProgramArguments::Action::ShowHelp, {}, kHelp};
         } else if (arg == "--version") {
-            return {ProgramArguments::Action::ShowVersion, {}, "velmora " VELMORA_VERSION "\n"};
+            return {ProgramArguments::Action::ShowVersion,
+                    {},
+                    "velmora " VELMORA_VERSION "\n" VELMORA_COPYRIGHT "\n" VELMORA_LICENCE_NOTE "\n"};
         } else {
             return Refuse("unknown option '" + arg + "'");
         }

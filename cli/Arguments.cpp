@@ -256,7 +256,7 @@ bool SplitPair(const std::string& text, std::string& oldName, std::string& newNa
 }
 
 std::string VersionText() {
-    return "velmora-cli " VELMORA_VERSION "\n";
+    return "velmora-cli " VELMORA_VERSION "\n" VELMORA_COPYRIGHT "\n" VELMORA_LICENCE_NOTE "\n";
 }
 
 std::string HelpText(const std::string& topic) {

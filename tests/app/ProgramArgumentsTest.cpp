@@ -44,7 +44,13 @@ TEST(ProgramArguments, AnswersHelpAndVersionAndRefusesTheRest) {
             EXPECT_NE(parsed.text.find("Try 'velmora --help'."), std::string::npos);
         }
     }
-    EXPECT_EQ(ParseProgramArguments({"--version"}).text, "velmora " VELMORA_VERSION "\n");
+    // The version first, then who holds the copyright and under which licence the
+    // program may be passed on.
+    EXPECT_EQ(ParseProgramArguments({"--version"}).text,
+              "velmora " VELMORA_VERSION
+              "\n"
+              "Copyright (c) 2026 Velmora developers\n"
+              "MIT License: free to use, copy, change and pass on (see the file LICENSE)\n");
     EXPECT_EQ(ParseProgramArguments({"-h"}).text.rfind("Usage: velmora [MESH]\n", 0), 0u);
 }
 

@@ -165,7 +165,9 @@ TEST(CliArguments, ShowsTheHelpOfEachCommandAndTheVersion) {
         {{"help", "list"}, "Usage: velmora-cli list"},
         {{"rename", "--help"}, "Usage: velmora-cli rename"},
         {{"help", "rename"}, "Usage: velmora-cli rename"},
-        {{"--version"}, "velmora-cli " VELMORA_VERSION "\n"},
+        {{"--version"},
+         "velmora-cli " VELMORA_VERSION "\nCopyright (c) 2026 Velmora developers\n"
+         "MIT License: free to use, copy, change and pass on (see the file LICENSE)\n"},
     };
     for (const auto& [args, start] : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));
