@@ -1,7 +1,7 @@
 # The Debian package, built by tools/package with CPack. Run-time dependencies
 # come from dpkg-shlibdeps, which reads the installed programs' libraries.
 set(CPACK_PACKAGE_NAME velmora)
-set(CPACK_PACKAGE_VENDOR "Velmora developers")
+set(CPACK_PACKAGE_VENDOR "${VELMORA_PUBLISHER}")
 set(CPACK_PACKAGE_CONTACT "Velmora developers <team@velmora.org>" CACHE STRING "The package's maintainer")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "texture renamer for Morrowind meshes")
 set(CPACK_PACKAGE_DESCRIPTION

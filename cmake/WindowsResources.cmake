@@ -1,0 +1,30 @@
+# velmora_windows_resources(<target> <description>): gives a Windows program the
+# program's icon, an application manifest (common controls 6, per-monitor DPI
+# awareness, no elevation) and a version resource (file and product version,
+# product name, copyright). Does nothing where the target system is not Windows.
+function(velmora_windows_resources target description)
+    if(NOT WIN32)
+        return()
+    endif()
+    set(VELMORA_RC_NAME "${target}")
+    set(VELMORA_RC_DESCRIPTION "${description}")
+    set(VELMORA_RC_COMPANY "${VELMORA_PUBLISHER}")
+    set(VELMORA_RC_ICON "${PROJECT_SOURCE_DIR}/desktop/icons/velmora.ico")
+    set(_parts ${PROJECT_VERSION_MAJOR} ${PROJECT_VERSION_MINOR} ${PROJECT_VERSION_PATCH} ${PROJECT_VERSION_TWEAK})
+    set(_four "")
+    foreach(_part IN LISTS _parts)
+        if(_part STREQUAL "")
+            set(_part 0)
+        endif()
+        list(APPEND _four ${_part})
+    endforeach()
+    list(JOIN _four "," VELMORA_RC_VERSION_COMMAS)
+    list(JOIN _four "." VELMORA_RC_VERSION_DOTS)
+    set(_dir "${CMAKE_BINARY_DIR}/resources/${target}")
+    set(VELMORA_RC_MANIFEST "${_dir}/${target}.manifest")
+    configure_file("${PROJECT_SOURCE_DIR}/cmake/windows/Program.manifest.in" "${VELMORA_RC_MANIFEST}" @ONLY)
+    configure_file("${PROJECT_SOURCE_DIR}/cmake/windows/Program.rc.in" "${_dir}/${target}.rc" @ONLY)
+    target_sources(${target} PRIVATE "${_dir}/${target}.rc")
+    set_source_files_properties("${_dir}/${target}.rc" PROPERTIES
+        OBJECT_DEPENDS "${VELMORA_RC_ICON};${VELMORA_RC_MANIFEST}")
+endfunction()
