@@ -1,9 +1,8 @@
 // What Windows shows of each program (Explorer's properties, the taskbar, Apps &
 // features) comes from its resources: read them back with the system's own
 // functions from the built programs.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -77,7 +76,8 @@ std::string_view ResourceBytes(HMODULE module, LPCSTR type, LPCSTR name) {
 TEST(ProgramResources, EveryProgramCarriesItsManifestAndIcon) {
     for (const std::string& program : Programs()) {
         SCOPED_TRACE(program);
-        HMODULE module = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        HMODULE module = LoadLibraryExA(program.c_str(), nullptr,
+                                        LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
         ASSERT_NE(module, nullptr) << "error " << GetLastError();
 
         // The manifest the loader reads at start (resource 1 of type 24).
