@@ -206,8 +206,8 @@ std::optional<BsaIndex> BsaIndex::Parse(std::unique_ptr<unsigned char[]> bytes, 
 }
 
 std::optional<BsaIndex> BsaIndex::FromTables(std::unique_ptr<unsigned char[]> bytes, std::size_t count,
-                                             std::uint64_t fileSize, std::uint64_t dataStart, BsaLookup lookup,
-                                             std::string& problem) {
+                                             std::uint64_t fileSize, std::uint64_t dataStart,
+                                             BsaLookup lookup, std::string& problem) {
     const auto tableSize = TableSize(bytes.get(), count, fileSize, problem);
     if (!tableSize) return std::nullopt;
     if (count < *tableSize || dataStart < *tableSize || dataStart > fileSize) {
@@ -327,8 +327,9 @@ std::optional<std::uint32_t> BsaIndex::FindByHash(std::string_view key) const {
 
 std::optional<std::uint32_t> BsaIndex::FindByName(std::string_view key) const {
     // Past every entry of that name; the one before, where it has the name, is its later entry.
-    const auto past = std::upper_bound(byName_.begin(), byName_.end(), key,
-                                       [this](std::string_view wanted, std::uint32_t i) { return wanted < KeyAt(i); });
+    const auto past =
+        std::upper_bound(byName_.begin(), byName_.end(), key,
+                         [this](std::string_view wanted, std::uint32_t i) { return wanted < KeyAt(i); });
     if (past == byName_.begin() || KeyAt(*(past - 1)) != key) return std::nullopt;
     return *(past - 1);
 }
@@ -389,7 +390,8 @@ std::optional<BsaIndex> BsaArchive::ReadIndex(std::string& problem) const {
     const std::uint64_t namesSize = directory - files * kEntryTableBytes;
     std::uint64_t lastName = 0;
     const unsigned char* nameOffsets = front.data() + kHeaderSize + files * 8;
-    for (std::uint64_t i = 0; i < files; ++i) lastName = std::max<std::uint64_t>(lastName, Le32(nameOffsets + i * 4));
+    for (std::uint64_t i = 0; i < files; ++i)
+        lastName = std::max<std::uint64_t>(lastName, Le32(nameOffsets + i * 4));
     if (files > 0 && lastName >= namesSize) {
         problem = "a name lies outside its name table or has no end";
         return std::nullopt;
@@ -398,7 +400,8 @@ std::optional<BsaIndex> BsaArchive::ReadIndex(std::string& problem) const {
     std::size_t end = 0;  // just past the NUL that ends the last name, once read
     while (end == 0 && names.size() < namesSize && files > 0) {
         const std::size_t from = std::max<std::size_t>(names.size(), static_cast<std::size_t>(lastName));
-        if (!ReadArriving(file, names, std::min<std::uint64_t>(namesSize - names.size(), std::uint64_t{1} << 16))) {
+        if (!ReadArriving(file, names,
+                          std::min<std::uint64_t>(namesSize - names.size(), std::uint64_t{1} << 16))) {
             problem = kPastTheEnd;
             return std::nullopt;
         }

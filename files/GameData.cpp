@@ -78,9 +78,7 @@ std::string ReadGameSettingsFile(const std::string& path, std::vector<std::strin
     }
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 std::vector<std::string> TextureCandidates(std::string_view name) {
     std::string key = BsaKey(name);
@@ -201,7 +199,8 @@ class GameDataView::LooseFolder {
                 const std::string key = folder.keyPrefix + BsaKey(entry.name);
                 const std::string real = folder.realPrefix + entry.name;
                 if (entry.isFolder) {
-                    if (!entry.isLink) pending.push_back({Join(folder.path, entry.name), key + "\\", real + "\\"});
+                    if (!entry.isLink)
+                        pending.push_back({Join(folder.path, entry.name), key + "\\", real + "\\"});
                     continue;
                 }
                 // Names that differ only in case (possible outside Windows): the

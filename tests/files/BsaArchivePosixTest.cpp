@@ -111,8 +111,8 @@ TEST(BsaArchivePosixTest, AHugeNameTableInASparseFileTakesMemoryOnlyForTheNamesU
         SCOPED_TRACE(gap);
         test::TempDir dir;
         const auto path = dir.Path() / "huge.bsa";
-        WriteWithSparseNameTable(path, test::MakeBsa({{"textures\\a.dds", "aaaa"}, {"Textures\\B.dds", "bb"}}),
-                                 gap);
+        WriteWithSparseNameTable(
+            path, test::MakeBsa({{"textures\\a.dds", "aaaa"}, {"Textures\\B.dds", "bb"}}), gap);
         ASSERT_GT(std::filesystem::file_size(path), gap);
         const int result = test::RunWithinAddressSpace(std::size_t{64} << 20, [&] {
             BsaArchive archive(dir.File("huge.bsa"));
@@ -120,7 +120,8 @@ TEST(BsaArchivePosixTest, AHugeNameTableInASparseFileTakesMemoryOnlyForTheNamesU
             if (!archive.Refresh(problem)) return 1;
             const auto a = archive.Find("textures\\a.dds");
             const auto b = archive.Find("textures\\b.dds");
-            if (!a || !b || archive.Read(*a) != Bytes{'a', 'a', 'a', 'a'} || archive.Read(*b) != Bytes{'b', 'b'})
+            if (!a || !b || archive.Read(*a) != Bytes{'a', 'a', 'a', 'a'} ||
+                archive.Read(*b) != Bytes{'b', 'b'})
                 return 2;
             return 0;
         });

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -46,15 +45,23 @@ TEST(GameDataPosixTest, SettingsFilesThatAreNoRegularFileOrTooLargeAreLeftOutWit
         void (*make)(const fs::path& file, const std::string& archives);
         const char* why;  // nullptr: read
     } cases[] = {
-        {"a link to /dev/zero", [](const fs::path& f, const std::string&) { fs::create_symlink("/dev/zero", f); },
+        {"a link to /dev/zero",
+         [](const fs::path& f, const std::string&) { fs::create_symlink("/dev/zero", f); },
          "is no regular file"},
-        {"a named pipe", [](const fs::path& f, const std::string&) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+        {"a named pipe",
+         [](const fs::path& f, const std::string&) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
          "is no regular file"},
-        {"a folder", [](const fs::path& f, const std::string&) { fs::create_directory(f); }, "is no regular file"},
+        {"a folder", [](const fs::path& f, const std::string&) { fs::create_directory(f); },
+         "is no regular file"},
         {"1 MiB and a byte",
-         [](const fs::path& f, const std::string& a) { test::WriteText(f, a + std::string((1 << 20) + 1 - a.size(), ';')); },
+         [](const fs::path& f, const std::string& a) {
+             test::WriteText(f, a + std::string((1 << 20) + 1 - a.size(), ';'));
+         },
          "is larger than 1 MiB"},
-        {"1 MiB", [](const fs::path& f, const std::string& a) { test::WriteText(f, a + std::string((1 << 20) - a.size(), ';')); },
+        {"1 MiB",
+         [](const fs::path& f, const std::string& a) {
+             test::WriteText(f, a + std::string((1 << 20) - a.size(), ';'));
+         },
          nullptr},
         {"a link to a small file",
          [](const fs::path& f, const std::string& a) {
@@ -73,8 +80,8 @@ TEST(GameDataPosixTest, SettingsFilesThatAreNoRegularFileOrTooLargeAreLeftOutWit
         c.make(ini, archives);
         c.make(cfg, "data=\"" + (dir.Path() / "Data Files").string() + "\"\n");
         const auto told = [&](const fs::path& file) {
-            return std::vector<std::string>{"The settings file " + file.string() + " " + (c.why ? c.why : "") +
-                                            "; its settings are left out."};
+            return std::vector<std::string>{"The settings file " + file.string() + " " +
+                                            (c.why ? c.why : "") + "; its settings are left out."};
         };
         const int result = test::RunWithinAddressSpace(std::size_t{64} << 20, [&] {
             const GameDataSources morrowind = MorrowindSources(dir.Path().string());
@@ -85,7 +92,9 @@ TEST(GameDataPosixTest, SettingsFilesThatAreNoRegularFileOrTooLargeAreLeftOutWit
                 return 0;
             }
             if (morrowind.problems != told(ini) || openMw.problems != told(cfg)) return 1;
-            if (morrowind.archives != std::vector<std::string>{dir.Path().string() + "\\Data Files\\Morrowind.bsa"}) return 2;
+            if (morrowind.archives !=
+                std::vector<std::string>{dir.Path().string() + "\\Data Files\\Morrowind.bsa"})
+                return 2;
             if (!openMw.dataFolders.empty()) return 2;
             GameDataView view(morrowind);
             if (view.Refresh() != told(ini) || !view.Refresh().empty()) return 1;
@@ -118,8 +127,11 @@ TEST(GameDataPosixTest, FolderLinksBelowTexturesAreNotFollowed) {
         const char* name;
         bool found;
     } cases[] = {
-        {"tx_top.tga", true},           {"sub\\tx_sub.tga", true},       {"sub\\tx_file_link.tga", true},
-        {"self\\sub\\tx_sub.tga", false}, {"self\\self\\sub\\tx_sub.tga", false},
+        {"tx_top.tga", true},
+        {"sub\\tx_sub.tga", true},
+        {"sub\\tx_file_link.tga", true},
+        {"self\\sub\\tx_sub.tga", false},
+        {"self\\self\\sub\\tx_sub.tga", false},
         {"shared\\deep\\tx_shared.tga", false},
     };
     for (const auto& c : cases) {

@@ -159,8 +159,8 @@ TEST(GameDataLookupTest, AnEntryWithAWrongStoredHashIsFoundUnderOpenMwButNotUnde
     test::TempDir dir;
     const auto data = dir.Path() / "Game" / "Data Files";
     std::filesystem::create_directories(data);
-    std::vector<unsigned char> bytes =
-        test::MakeBsa({{"textures\\tx_a.dds", "a"}, {"textures\\tx_b.dds", "b"}, {"textures\\tx_c.dds", "c"}});
+    std::vector<unsigned char> bytes = test::MakeBsa(
+        {{"textures\\tx_a.dds", "a"}, {"textures\\tx_b.dds", "b"}, {"textures\\tx_c.dds", "c"}});
     // The last stored hash, the largest, made larger still: the table stays sorted.
     const std::size_t hashes = 12 + (bytes[4] | bytes[5] << 8 | bytes[6] << 16 | std::size_t{bytes[7]} << 24);
     std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(hashes + 16),
@@ -172,7 +172,8 @@ TEST(GameDataLookupTest, AnEntryWithAWrongStoredHashIsFoundUnderOpenMwButNotUnde
     // "tx_?.tga" of the entry "textures\\tx_?.dds" whose hash is off.
     const std::string offName = index->Entries().back().name.substr(9, 4) + ".tga";
 
-    test::WriteText(dir.Path() / "openmw.cfg", "data=\"" + data.string() + "\"\nfallback-archive=Morrowind.bsa\n");
+    test::WriteText(dir.Path() / "openmw.cfg",
+                    "data=\"" + data.string() + "\"\nfallback-archive=Morrowind.bsa\n");
     GameDataView openMw(OpenMwSources(dir.File("openmw.cfg")));
     EXPECT_EQ(openMw.Refresh(), Names{});
     for (const char* name : {"tx_a.tga", "tx_b.tga", "tx_c.tga"}) {
