@@ -19,6 +19,8 @@ constexpr std::uint64_t kHeaderSize = 12;
 // the names, and an 8-byte hash after them.
 constexpr std::uint64_t kEntryTableBytes = 12;
 constexpr std::uint64_t kHashBytes = 8;
+// Tables up to this size are read whole at once; larger ones as their bytes arrive.
+constexpr std::uint64_t kWholeTableLimit = std::uint64_t{16} << 20;
 
 template <typename T>
 T LoadLe(const unsigned char* at) {
@@ -379,6 +381,16 @@ std::optional<BsaIndex> BsaArchive::ReadIndex(std::string& problem) const {
     if (!tableSize) return std::nullopt;
     const std::uint64_t files = Le32(front.data() + 8);
     const std::uint64_t directory = Le32(front.data() + 4);
+
+    if (*tableSize <= kWholeTableLimit) {
+        // Tables of the usual size (the game's largest take a few MiB): read whole
+        // into the block the index keeps.
+        auto table = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(*tableSize));
+        std::memcpy(table.get(), front.data(), kHeaderSize);
+        const std::size_t rest =
+            file.Read(table.get() + kHeaderSize, static_cast<std::size_t>(*tableSize - kHeaderSize));
+        return BsaIndex::Parse(std::move(table), kHeaderSize + rest, fileSize, problem, lookup_);
+    }
 
     // Sizes and offsets of the entries and of their names.
     if (!ReadArriving(file, front, files * kEntryTableBytes)) {

@@ -125,9 +125,9 @@ class BsaArchive {
 
     // Reads the index when the file is new or has changed since. False when the
     // archive cannot be used; problem then says why ("" when the file is missing).
-    // Memory is taken as the file's bytes arrive, never for what the header merely
-    // claims, and only for the names that entries use; tables too large to hold
-    // are a problem like any other.
+    // Tables larger than the usual few MiB take memory as the file's bytes arrive,
+    // never for what the header merely claims, and only for the names that entries
+    // use; tables too large to hold are a problem like any other.
     bool Refresh(std::string& problem);
     bool Usable() const { return index_.has_value(); }
     const std::string& Path() const { return path_; }
