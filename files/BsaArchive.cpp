@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "platform/Error.h"
 #include "platform/File.h"
@@ -17,6 +19,8 @@ constexpr std::uint64_t kHeaderSize = 12;
 // the names, and an 8-byte hash after them.
 constexpr std::uint64_t kEntryTableBytes = 12;
 constexpr std::uint64_t kHashBytes = 8;
+// Tables up to this size are read whole at once; larger ones as their bytes arrive.
+constexpr std::uint64_t kWholeTableLimit = std::uint64_t{16} << 20;
 
 template <typename T>
 T LoadLe(const unsigned char* at) {
@@ -33,29 +37,6 @@ std::uint32_t Le32(const unsigned char* bytes) {
 char KeyChar(char c) {
     if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
     return c == '/' ? '\\' : c;
-}
-
-// FNV-1a over eight bytes at a time, for the names of archives whose own hash
-// table cannot be used.
-std::uint64_t KeyHash(std::string_view key) {
-    std::uint64_t hash = 0xcbf29ce484222325ull ^ key.size();
-    std::size_t i = 0;
-    for (; i + 8 <= key.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, key.data() + i, 8);
-        hash = (hash ^ word) * 0x100000001b3ull;
-        hash ^= hash >> 29;
-    }
-    std::uint64_t tail = 0;
-    std::memcpy(&tail, key.data() + i, key.size() - i);
-    hash = (hash ^ tail) * 0x100000001b3ull;
-    return hash ^ (hash >> 32);
-}
-
-std::size_t SlotCount(std::size_t entries) {
-    std::size_t slots = 16;
-    while (slots < entries * 2) slots *= 2;
-    return slots;
 }
 
 // The archive's first bytes as read into memory: the header, 8 bytes per entry (its
@@ -207,7 +188,7 @@ std::optional<std::uint64_t> BsaIndex::TableSize(const unsigned char* header, st
 }
 
 std::optional<BsaIndex> BsaIndex::Parse(const unsigned char* bytes, std::size_t count, std::uint64_t fileSize,
-                                        std::string& problem) {
+                                        std::string& problem, BsaLookup lookup) {
     const auto tableSize = TableSize(bytes, count, fileSize, problem);
     if (!tableSize) return std::nullopt;
     if (count < *tableSize) {
@@ -216,14 +197,22 @@ std::optional<BsaIndex> BsaIndex::Parse(const unsigned char* bytes, std::size_t 
     }
     auto copy = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(*tableSize));
     std::memcpy(copy.get(), bytes, static_cast<std::size_t>(*tableSize));
-    return Parse(std::move(copy), static_cast<std::size_t>(*tableSize), fileSize, problem);
+    return Parse(std::move(copy), static_cast<std::size_t>(*tableSize), fileSize, problem, lookup);
 }
 
 std::optional<BsaIndex> BsaIndex::Parse(std::unique_ptr<unsigned char[]> bytes, std::size_t count,
-                                        std::uint64_t fileSize, std::string& problem) {
+                                        std::uint64_t fileSize, std::string& problem, BsaLookup lookup) {
     const auto tableSize = TableSize(bytes.get(), count, fileSize, problem);
     if (!tableSize) return std::nullopt;
-    if (count < *tableSize) {
+    return FromTables(std::move(bytes), count, fileSize, *tableSize, lookup, problem);
+}
+
+std::optional<BsaIndex> BsaIndex::FromTables(std::unique_ptr<unsigned char[]> bytes, std::size_t count,
+                                             std::uint64_t fileSize, std::uint64_t dataStart,
+                                             BsaLookup lookup, std::string& problem) {
+    const auto tableSize = TableSize(bytes.get(), count, fileSize, problem);
+    if (!tableSize) return std::nullopt;
+    if (count < *tableSize || dataStart < *tableSize || dataStart > fileSize) {
         problem = "its table runs past the end of the file";
         return std::nullopt;
     }
@@ -233,13 +222,13 @@ std::optional<BsaIndex> BsaIndex::Parse(std::unique_ptr<unsigned char[]> bytes, 
         static_cast<std::size_t>(kHeaderSize + std::uint64_t{index.files_} * kEntryTableBytes);
     index.hashesStart_ = static_cast<std::size_t>(kHeaderSize + Le32(bytes.get() + 4));
     index.namesSize_ = index.hashesStart_ - index.namesStart_;
-    index.dataStart_ = *tableSize;
+    index.dataStart_ = dataStart;
     index.table_ = std::move(bytes);
-    if (!index.Check(fileSize, problem)) return std::nullopt;
+    if (!index.Check(fileSize, lookup, problem)) return std::nullopt;
     return index;
 }
 
-bool BsaIndex::Check(std::uint64_t fileSize, std::string& problem) {
+bool BsaIndex::Check(std::uint64_t fileSize, BsaLookup lookup, std::string& problem) {
     const char* names = reinterpret_cast<const char*>(table_.get() + namesStart_);
     // Every name starts inside the name table, before the end of its last NUL, so
     // it ends inside the table too.
@@ -262,17 +251,20 @@ bool BsaIndex::Check(std::uint64_t fileSize, std::string& problem) {
     // The archive's own hashes serve where they are sorted and every name is
     // already in compared form, so that the game's hash of a name in compared form
     // is the stored hash of its entry.
-    unsigned char leading = 0;
-    if (survey.namesCompared && survey.hashesSorted) {
+    bool byHash = lookup == BsaLookup::GameHash && survey.namesCompared && survey.hashesSorted;
+    if (byHash) {
+        unsigned char leading = 0;
         const unsigned char* nameOffsets = table_.get() + kHeaderSize + std::uint64_t{files_} * 8;
         for (std::uint32_t i = 0; i < files_; ++i)
             leading |= static_cast<unsigned char>(names[Le32(nameOffsets + std::uint64_t{i} * 4)] == '\\');
+        byHash = leading == 0;
     }
-    if (!survey.namesCompared || !survey.hashesSorted || leading != 0) IndexNames();
+    if (!byHash) IndexNames();
     return true;
 }
 
 void BsaIndex::IndexNames() {
+    indexed_ = true;
     const unsigned char* nameOffsets = table_.get() + kHeaderSize + std::uint64_t{files_} * 8;
     keys_.assign(reinterpret_cast<const char*>(table_.get() + namesStart_), namesSize_);
     for (char& c : keys_) c = KeyChar(c);
@@ -284,15 +276,14 @@ void BsaIndex::IndexNames() {
         keyBounds_[2 * std::size_t{i}] = start;
         keyBounds_[2 * std::size_t{i} + 1] = end;
     }
-    slots_.assign(SlotCount(files_), 0);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::uint32_t i = 0; i < files_; ++i) {
-        const std::string_view key = KeyAt(i);
-        std::size_t slot = static_cast<std::size_t>(KeyHash(key)) & mask;
-        // A name held twice keeps one slot, taken by its later entry.
-        while (slots_[slot] != 0 && KeyAt(slots_[slot] - 1) != key) slot = (slot + 1) & mask;
-        slots_[slot] = i + 1;
-    }
+    // Sorted by name, and a name held twice by entry number: its later entry last.
+    byName_.resize(files_);
+    for (std::uint32_t i = 0; i < files_; ++i) byName_[i] = i;
+    std::sort(byName_.begin(), byName_.end(), [this](std::uint32_t a, std::uint32_t b) {
+        ++indexComparisons_;
+        const int order = KeyAt(a).compare(KeyAt(b));
+        return order < 0 || (order == 0 && a < b);
+    });
 }
 
 const char* BsaIndex::NameAt(std::uint32_t i) const {
@@ -336,19 +327,19 @@ std::optional<std::uint32_t> BsaIndex::FindByHash(std::string_view key) const {
     return found;
 }
 
-std::optional<std::uint32_t> BsaIndex::FindBySlot(std::string_view key) const {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = static_cast<std::size_t>(KeyHash(key)) & mask; slots_[slot] != 0;
-         slot = (slot + 1) & mask) {
-        if (KeyAt(slots_[slot] - 1) == key) return slots_[slot] - 1;
-    }
-    return std::nullopt;
+std::optional<std::uint32_t> BsaIndex::FindByName(std::string_view key) const {
+    // Past every entry of that name; the one before, where it has the name, is its later entry.
+    const auto past =
+        std::upper_bound(byName_.begin(), byName_.end(), key,
+                         [this](std::string_view wanted, std::uint32_t i) { return wanted < KeyAt(i); });
+    if (past == byName_.begin() || KeyAt(*(past - 1)) != key) return std::nullopt;
+    return *(past - 1);
 }
 
 std::optional<BsaEntry> BsaIndex::Find(std::string_view name) const {
     const std::string key = BsaKey(name);
     if (key.empty()) return std::nullopt;
-    const auto found = FindsByArchiveHash() ? FindByHash(key) : FindBySlot(key);
+    const auto found = FindsByArchiveHash() ? FindByHash(key) : FindByName(key);
     if (!found) return std::nullopt;
     return EntryAt(*found);
 }
@@ -360,6 +351,96 @@ std::vector<BsaEntry> BsaIndex::Entries() const {
     return entries;
 }
 
+namespace {
+
+// Appends count bytes of the file to bytes, taking memory only as they arrive;
+// false when the file ends first.
+bool ReadArriving(File& file, std::vector<unsigned char>& bytes, std::uint64_t count) {
+    constexpr std::uint64_t kStep = std::uint64_t{1} << 20;
+    while (count > 0) {
+        const auto step = static_cast<std::size_t>(std::min(count, kStep));
+        const std::size_t before = bytes.size();
+        bytes.resize(before + step);
+        const std::size_t got = file.Read(bytes.data() + before, step);
+        bytes.resize(before + got);
+        if (got < step) return false;
+        count -= step;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<BsaIndex> BsaArchive::ReadIndex(std::string& problem) const {
+    constexpr const char* kPastTheEnd = "its table runs past the end of the file";
+    File file = File::OpenForReading(path_);
+    const auto fileSize = static_cast<std::uint64_t>(file.Size());
+    std::vector<unsigned char> front(kHeaderSize);
+    front.resize(file.Read(front.data(), front.size()));
+    const auto tableSize = BsaIndex::TableSize(front.data(), front.size(), fileSize, problem);
+    if (!tableSize) return std::nullopt;
+    const std::uint64_t files = Le32(front.data() + 8);
+    const std::uint64_t directory = Le32(front.data() + 4);
+
+    if (*tableSize <= kWholeTableLimit) {
+        // Tables of the usual size (the game's largest take a few MiB): read whole
+        // into the block the index keeps.
+        auto table = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(*tableSize));
+        std::memcpy(table.get(), front.data(), kHeaderSize);
+        const std::size_t rest =
+            file.Read(table.get() + kHeaderSize, static_cast<std::size_t>(*tableSize - kHeaderSize));
+        return BsaIndex::Parse(std::move(table), kHeaderSize + rest, fileSize, problem, lookup_);
+    }
+
+    // Sizes and offsets of the entries and of their names.
+    if (!ReadArriving(file, front, files * kEntryTableBytes)) {
+        problem = kPastTheEnd;
+        return std::nullopt;
+    }
+    // The names up to the end of the last one that an entry uses: the rest of the
+    // name table serves nothing, however large the header says it is.
+    const std::uint64_t namesSize = directory - files * kEntryTableBytes;
+    std::uint64_t lastName = 0;
+    const unsigned char* nameOffsets = front.data() + kHeaderSize + files * 8;
+    for (std::uint64_t i = 0; i < files; ++i)
+        lastName = std::max<std::uint64_t>(lastName, Le32(nameOffsets + i * 4));
+    if (files > 0 && lastName >= namesSize) {
+        problem = "a name lies outside its name table or has no end";
+        return std::nullopt;
+    }
+    std::vector<unsigned char> names;
+    std::size_t end = 0;  // just past the NUL that ends the last name, once read
+    while (end == 0 && names.size() < namesSize && files > 0) {
+        const std::size_t from = std::max<std::size_t>(names.size(), static_cast<std::size_t>(lastName));
+        if (!ReadArriving(file, names,
+                          std::min<std::uint64_t>(namesSize - names.size(), std::uint64_t{1} << 16))) {
+            problem = kPastTheEnd;
+            return std::nullopt;
+        }
+        for (std::size_t k = from; k < names.size() && end == 0; ++k)
+            if (names[k] == 0) end = k + 1;
+    }
+    names.resize(end == 0 ? names.size() : end);
+
+    // The table of hashes, after the whole name table.
+    std::vector<unsigned char> hashes;
+    file.Seek(static_cast<std::int64_t>(kHeaderSize + directory));
+    if (!ReadArriving(file, hashes, files * kHashBytes)) {
+        problem = kPastTheEnd;
+        return std::nullopt;
+    }
+
+    // One block as the index keeps it, its header saying how much name table it holds.
+    const std::size_t size = front.size() + names.size() + hashes.size();
+    auto table = std::make_unique_for_overwrite<unsigned char[]>(size);
+    const auto kept = static_cast<std::uint32_t>(files * kEntryTableBytes + names.size());
+    std::memcpy(front.data() + 4, &kept, sizeof kept);
+    std::memcpy(table.get(), front.data(), front.size());
+    if (!names.empty()) std::memcpy(table.get() + front.size(), names.data(), names.size());
+    if (!hashes.empty()) std::memcpy(table.get() + front.size() + names.size(), hashes.data(), hashes.size());
+    return BsaIndex::FromTables(std::move(table), size, fileSize, *tableSize, lookup_, problem);
+}
+
 bool BsaArchive::Refresh(std::string& problem) {
     problem.clear();
     const PathStamp stamp = StampOf(path_);
@@ -369,20 +450,11 @@ bool BsaArchive::Refresh(std::string& problem) {
     index_.reset();
     if (!stamp.exists || stamp.isFolder) return false;
     try {
-        File file = File::OpenForReading(path_);
-        const auto fileSize = static_cast<std::uint64_t>(file.Size());
-        unsigned char header[kHeaderSize] = {};
-        const std::size_t got = file.Read(header, sizeof header);
-        const auto tableSize = BsaIndex::TableSize(header, got, fileSize, problem);
-        if (!tableSize) return false;
-        // The tables are no larger than the file, as TableSize checked.
-        auto table = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(*tableSize));
-        std::memcpy(table.get(), header, sizeof header);
-        const std::size_t rest =
-            file.Read(table.get() + sizeof header, static_cast<std::size_t>(*tableSize) - sizeof header);
-        index_ = BsaIndex::Parse(std::move(table), sizeof header + rest, fileSize, problem);
+        index_ = ReadIndex(problem);
     } catch (const Error& error) {
         problem = error.what();
+    } catch (const std::bad_alloc&) {
+        problem = "its tables do not fit in memory";
     }
     return index_.has_value();
 }

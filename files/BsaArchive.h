@@ -12,6 +12,15 @@
 
 namespace velmora {
 
+// How an archive's entries are found by name.
+enum class BsaLookup {
+    // As Morrowind finds them: by the archive's own hash table where it can serve
+    // (see BsaIndex), so that an entry stored with another hash is not found.
+    GameHash,
+    // As OpenMW finds them: by name, whatever hashes they are stored with.
+    ByName,
+};
+
 // One file held in a Morrowind (TES3) BSA archive.
 struct BsaEntry {
     std::string name;          // as the archive stores it
@@ -31,7 +40,9 @@ struct BsaEntry {
 // search of that table and nothing is built per entry; an entry whose stored hash
 // is not the game's hash of its name is then not found, as Morrowind does not find
 // it either. Otherwise (names in mixed case or with "/", written by tools that hash
-// them as they stand, or an unsorted table) the names are indexed as they are read.
+// them as they stand, or an unsorted table), and always with BsaLookup::ByName, the
+// names are indexed as they are read: sorted, so that opening an archive takes
+// time in proportion to n log n whatever its names are.
 class BsaIndex {
   public:
     // How many of the archive's first bytes Parse needs, from its 12-byte header;
@@ -41,10 +52,12 @@ class BsaIndex {
 
     // Reads the index from the archive's first bytes (at least TableSize of them).
     static std::optional<BsaIndex> Parse(const unsigned char* bytes, std::size_t count,
-                                         std::uint64_t fileSize, std::string& problem);
+                                         std::uint64_t fileSize, std::string& problem,
+                                         BsaLookup lookup = BsaLookup::GameHash);
     // The same, keeping the bytes instead of copying them.
     static std::optional<BsaIndex> Parse(std::unique_ptr<unsigned char[]> bytes, std::size_t count,
-                                         std::uint64_t fileSize, std::string& problem);
+                                         std::uint64_t fileSize, std::string& problem,
+                                         BsaLookup lookup = BsaLookup::GameHash);
 
     // The entry of that name: letter case, "/" and "\" and leading separators do
     // not matter. When an archive holds a name twice, the later entry counts.
@@ -53,18 +66,28 @@ class BsaIndex {
     // Every entry, in the archive's order.
     std::vector<BsaEntry> Entries() const;
     // True when look-ups go by the archive's hash table (see above).
-    bool FindsByArchiveHash() const { return slots_.empty(); }
+    bool FindsByArchiveHash() const { return !indexed_; }
+    // How many times building the index compared two names: what opening the
+    // archive costs beyond reading it.
+    std::uint64_t IndexComparisons() const { return indexComparisons_; }
 
   private:
+    friend class BsaArchive;
+
     BsaIndex() = default;
-    bool Check(std::uint64_t fileSize, std::string& problem);
+    // From tables whose name table may end after the last name an entry uses;
+    // dataStart is where the archive's data begins in the file.
+    static std::optional<BsaIndex> FromTables(std::unique_ptr<unsigned char[]> bytes, std::size_t count,
+                                              std::uint64_t fileSize, std::uint64_t dataStart,
+                                              BsaLookup lookup, std::string& problem);
+    bool Check(std::uint64_t fileSize, BsaLookup lookup, std::string& problem);
     void IndexNames();
     BsaEntry EntryAt(std::uint32_t i) const;
     const char* NameAt(std::uint32_t i) const;
     std::uint64_t HashAt(std::uint32_t i) const;
     std::string_view KeyAt(std::uint32_t i) const;
     std::optional<std::uint32_t> FindByHash(std::string_view key) const;
-    std::optional<std::uint32_t> FindBySlot(std::string_view key) const;
+    std::optional<std::uint32_t> FindByName(std::string_view key) const;
 
     // The archive's first bytes: header, entry table, name offsets, names, hashes.
     std::unique_ptr<unsigned char[]> table_;
@@ -74,11 +97,14 @@ class BsaIndex {
     std::size_t hashesStart_ = 0;
     std::uint64_t dataStart_ = 0;
 
-    // Only where the hash table cannot be used: the names in compared form, where
-    // each entry's begins and ends, and an open-addressing table of entry number + 1.
+    // Only where the hash table is not used: the names in compared form, where
+    // each entry's begins and ends, and the entries' numbers in the order of their
+    // names (of a name held twice, the later entry last).
+    bool indexed_ = false;
     std::string keys_;
     std::vector<std::uint32_t> keyBounds_;  // two per entry: start and end in keys_
-    std::vector<std::uint32_t> slots_;
+    std::vector<std::uint32_t> byName_;
+    std::uint64_t indexComparisons_ = 0;
 };
 
 // A name in the form archive names are compared in: ASCII lower case, "\" for "/",
@@ -94,10 +120,14 @@ std::uint64_t BsaNameHash(std::string_view name);
 // changes; an entry is read by its offset, without loading the rest.
 class BsaArchive {
   public:
-    explicit BsaArchive(std::string path) : path_(std::move(path)) {}
+    explicit BsaArchive(std::string path, BsaLookup lookup = BsaLookup::GameHash)
+        : path_(std::move(path)), lookup_(lookup) {}
 
     // Reads the index when the file is new or has changed since. False when the
     // archive cannot be used; problem then says why ("" when the file is missing).
+    // Tables larger than the usual few MiB take memory as the file's bytes arrive,
+    // never for what the header merely claims, and only for the names that entries
+    // use; tables too large to hold are a problem like any other.
     bool Refresh(std::string& problem);
     bool Usable() const { return index_.has_value(); }
     const std::string& Path() const { return path_; }
@@ -109,7 +139,10 @@ class BsaArchive {
     std::vector<unsigned char> Read(const BsaEntry& entry) const;
 
   private:
+    std::optional<BsaIndex> ReadIndex(std::string& problem) const;
+
     std::string path_;
+    BsaLookup lookup_ = BsaLookup::GameHash;
     bool checked_ = false;
     PathStamp stamp_;
     std::optional<BsaIndex> index_;

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "files/GameSettingsFiles.h"
+#include "files/ImageWorkerProtocol.h"
 #include "platform/Error.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
@@ -13,8 +14,6 @@ namespace velmora {
 namespace {
 
 constexpr std::string_view kTexturesPrefix = "textures\\";
-// Deeper than any texture tree; stops a folder link that leads back up.
-constexpr int kMaxFolderDepth = 12;
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
@@ -44,20 +43,42 @@ bool IsFile(const std::string& path) {
     return stamp.exists && !stamp.isFolder;
 }
 
-// The whole of a small text file; empty text when it cannot be read.
-std::string ReadTextFile(const std::string& path) {
-    std::string text;
-    try {
-        File file = File::OpenForReading(path);
-        char buffer[16 * 1024];
-        while (const std::size_t got = file.Read(buffer, sizeof buffer)) text.append(buffer, got);
-    } catch (const Error&) {
-        return {};
-    }
-    return text;
+// Settings files' problems name them as the user sees paths.
+std::string SettingsFileProblem(const std::string& path, const std::string& why) {
+    return "The settings file " + DisplayPath(path) + " " + why + "; its settings are left out.";
 }
 
 }  // namespace
+
+std::string ReadGameSettingsFile(const std::string& path, std::vector<std::string>& problems) {
+    try {
+        const PathStamp stamp = StampOf(path);
+        if (!stamp.exists) return {};
+        File file;
+        if (!stamp.isFolder) file = File::OpenForReading(path);
+        if (!file.IsOpen() || !file.IsRegular()) {
+            problems.push_back(SettingsFileProblem(path, "is no regular file"));
+            return {};
+        }
+        // Read up to one byte past the limit: a file that grows meanwhile is
+        // refused too, and nothing larger is ever held.
+        std::string text;
+        char buffer[16 * 1024];
+        while (const std::size_t got = file.Read(buffer, sizeof buffer)) {
+            if (static_cast<std::int64_t>(text.size() + got) > kMaxGameSettingsFileSize) {
+                problems.push_back(SettingsFileProblem(path, "is larger than 1 MiB"));
+                return {};
+            }
+            text.append(buffer, got);
+        }
+        return text;
+    } catch (const std::exception&) {
+        // Missing or unreadable: no settings from it, as before the file existed.
+        return {};
+    }
+}
+
+namespace {}  // namespace
 
 std::vector<std::string> TextureCandidates(std::string_view name) {
     std::string key = BsaKey(name);
@@ -76,14 +97,17 @@ GameDataSources MorrowindSources(const std::string& installPath) {
     const std::string dataFolder = installPath + "\\Data Files";
     sources.dataFolders.push_back(dataFolder);
     sources.archives.push_back(Join(dataFolder, "Morrowind.bsa"));
-    for (const std::string& name : ParseIniArchives(ReadTextFile(Join(installPath, "Morrowind.ini"))))
+    for (const std::string& name :
+         ParseIniArchives(ReadGameSettingsFile(Join(installPath, "Morrowind.ini"), sources.problems)))
         sources.archives.push_back(Join(dataFolder, name));
     return sources;
 }
 
 GameDataSources OpenMwSources(const std::string& configFile) {
-    const OpenMwConfig config = ParseOpenMwConfig(ReadTextFile(configFile));
     GameDataSources sources;
+    // OpenMW finds archive entries by their names, whatever hashes they are stored with.
+    sources.lookup = BsaLookup::ByName;
+    const OpenMwConfig config = ParseOpenMwConfig(ReadGameSettingsFile(configFile, sources.problems));
     sources.dataFolders = config.dataFolders;
     for (const std::string& name : config.archives) {
         for (auto folder = config.dataFolders.rbegin(); folder != config.dataFolders.rend(); ++folder) {
@@ -143,8 +167,10 @@ class GameDataView::LooseFolder {
         files_.clear();
         folders_.emplace_back(folder_, StampOf(folder_));
         for (const FolderEntry& entry : ListFolder(folder_)) {
+            // The Textures folder may itself be a link; below it no folder link is
+            // followed, so that a link leading back up cannot make the walk endless.
             if (entry.isFolder && BsaKey(entry.name) + "\\" == kTexturesPrefix)
-                Walk(Join(folder_, entry.name), std::string(kTexturesPrefix), entry.name + "\\", 0);
+                Walk(Join(folder_, entry.name), std::string(kTexturesPrefix), entry.name + "\\");
         }
     }
 
@@ -155,20 +181,33 @@ class GameDataView::LooseFolder {
     }
 
   private:
-    void Walk(const std::string& path, const std::string& keyPrefix, const std::string& realPrefix,
-              int depth) {
-        folders_.emplace_back(path, StampOf(path));
-        for (const FolderEntry& entry : ListFolder(path)) {
-            const std::string key = keyPrefix + BsaKey(entry.name);
-            const std::string real = realPrefix + entry.name;
-            if (entry.isFolder) {
-                if (depth < kMaxFolderDepth) Walk(Join(path, entry.name), key + "\\", real + "\\", depth + 1);
-                continue;
+    struct Pending {
+        std::string path;
+        std::string keyPrefix;
+        std::string realPrefix;
+    };
+
+    // Every file below the folder, each folder listed once: time in proportion to
+    // the entries, whatever the tree's depth.
+    void Walk(const std::string& top, const std::string& keyPrefix, const std::string& realPrefix) {
+        std::vector<Pending> pending{{top, keyPrefix, realPrefix}};
+        while (!pending.empty()) {
+            const Pending folder = std::move(pending.back());
+            pending.pop_back();
+            folders_.emplace_back(folder.path, StampOf(folder.path));
+            for (const FolderEntry& entry : ListFolder(folder.path)) {
+                const std::string key = folder.keyPrefix + BsaKey(entry.name);
+                const std::string real = folder.realPrefix + entry.name;
+                if (entry.isFolder) {
+                    if (!entry.isLink)
+                        pending.push_back({Join(folder.path, entry.name), key + "\\", real + "\\"});
+                    continue;
+                }
+                // Names that differ only in case (possible outside Windows): the
+                // smallest wins, as the file services choose.
+                auto [slot, added] = files_.emplace(key, real);
+                if (!added && real < slot->second) slot->second = real;
             }
-            // Names that differ only in case (possible outside Windows): the
-            // smallest wins, as the file services choose.
-            auto [slot, added] = files_.emplace(key, real);
-            if (!added && real < slot->second) slot->second = real;
         }
     }
 
@@ -182,13 +221,15 @@ GameDataView::GameDataView(GameDataSources sources) : sources_(std::move(sources
     for (const std::string& folder : sources_.dataFolders)
         folders_.push_back(std::make_unique<LooseFolder>(folder));
     for (const std::string& archive : sources_.archives)
-        archives_.push_back(std::make_unique<BsaArchive>(archive));
+        archives_.push_back(std::make_unique<BsaArchive>(archive, sources_.lookup));
 }
 
 GameDataView::~GameDataView() = default;
 
 std::vector<std::string> GameDataView::Refresh() {
     std::vector<std::string> messages;
+    if (!problemsTold_) messages = sources_.problems;
+    problemsTold_ = true;
     for (auto& folder : folders_) folder->Refresh();
     for (auto& archive : archives_) {
         std::string problem;
@@ -216,7 +257,14 @@ TextureLocation GameDataView::Find(std::string_view name) const {
 std::vector<unsigned char> GameDataView::ReadEntry(const TextureLocation& location) const {
     for (const auto& archive : archives_) {
         if (archive->Path() != location.path) continue;
-        if (const auto entry = archive->Find(location.entry)) return archive->Read(*entry);
+        const auto entry = archive->Find(location.entry);
+        if (!entry) continue;
+        // Refused before a byte of it is held: no texture the image library can
+        // read is larger.
+        if (entry->size > imageworker::kMaxEncodedSize)
+            throw Error("The archive " + DisplayPath(location.path) + " holds " + location.entry +
+                        " larger than any texture");
+        return archive->Read(*entry);
     }
     throw Error("The archive " + location.path + " no longer holds " + location.entry);
 }

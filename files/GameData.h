@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,7 +30,21 @@ struct TextureLocation {
 struct GameDataSources {
     std::vector<std::string> dataFolders;
     std::vector<std::string> archives;
+    // How archive entries are found: by the game's hash rule (Morrowind) or by
+    // name (OpenMW).
+    BsaLookup lookup = BsaLookup::GameHash;
+    // A message for each settings file of the game that was left out (see
+    // ReadGameSettingsFile); GameDataView's first Refresh tells them.
+    std::vector<std::string> problems = {};
 };
+
+// Settings files of the game (Morrowind.ini, openmw.cfg) are far smaller.
+inline constexpr std::int64_t kMaxGameSettingsFileSize = std::int64_t{1} << 20;
+
+// The whole text of a settings file of the game; empty text when it is missing or
+// cannot be read, and also, with a message naming it added to problems, when it
+// is no regular file or is larger than kMaxGameSettingsFileSize. Never raises.
+std::string ReadGameSettingsFile(const std::string& path, std::vector<std::string>& problems);
 
 // The names the game tries for a texture a mesh names, in its order, in the form
 // the view compares them in (lower case, "\" separators): "textures\" in front
@@ -38,10 +53,11 @@ struct GameDataSources {
 std::vector<std::string> TextureCandidates(std::string_view name);
 
 // Morrowind: its Data Files folder, with Morrowind.bsa and then the archives that
-// Morrowind.ini (in the install folder) lists under [Archives].
+// Morrowind.ini (in the install folder) lists under [Archives]; entries are found
+// by the game's hash rule.
 GameDataSources MorrowindSources(const std::string& installPath);
 // OpenMW: the data folders of openmw.cfg, and each fallback archive from the last
-// of those folders that holds it.
+// of those folders that holds it; entries are found by name.
 GameDataSources OpenMwSources(const std::string& configFile);
 // The sources of the installed game: Morrowind's when the game's registry key
 // names an install folder, otherwise OpenMW's from the user's openmw.cfg.
@@ -68,14 +84,16 @@ class GameDataView {
     GameDataView& operator=(const GameDataView&) = delete;
 
     // Brings the indexes up to date. Returns one message for each archive that is
-    // damaged (and left out) since it last changed.
+    // damaged (and left out) since it last changed, and at the first call those of
+    // the sources' problems.
     std::vector<std::string> Refresh();
 
     // Where the game finds the texture of that name, as of the last Refresh.
     TextureLocation Find(std::string_view name) const;
 
     // The bytes of an archive entry that Find returned. Raises IoError or Error when
-    // the archive cannot be read.
+    // the archive cannot be read, and Error, before reading it, for an entry larger
+    // than any texture the image library can read.
     std::vector<unsigned char> ReadEntry(const TextureLocation& location) const;
 
     const GameDataSources& Sources() const { return sources_; }
@@ -84,6 +102,7 @@ class GameDataView {
     class LooseFolder;
 
     GameDataSources sources_;
+    bool problemsTold_ = false;
     std::vector<std::unique_ptr<LooseFolder>> folders_;
     std::vector<std::unique_ptr<BsaArchive>> archives_;
 };

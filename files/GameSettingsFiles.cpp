@@ -1,10 +1,8 @@
 #include "files/GameSettingsFiles.h"
 
 #include <algorithm>
-#include <charconv>
 #include <map>
-
-#include "platform/PathRules.h"
+#include <optional>
 
 namespace velmora {
 
@@ -28,10 +26,6 @@ void ForEachLine(std::string_view text, Function line) {
     }
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && AsciiUpper(std::string(a)) == AsciiUpper(std::string(b));
-}
-
 std::string OpenMwValue(std::string_view value) {
     value = Trim(value);
     if (value.empty() || value.front() != '"') return std::string(value);
@@ -47,31 +41,79 @@ std::string OpenMwValue(std::string_view value) {
 
 }  // namespace
 
-std::vector<std::string> ParseIniArchives(std::string_view text) {
-    std::map<unsigned long, std::string> numbered;
-    bool inArchives = false;
-    ForEachLine(text, [&](std::string_view line) {
-        line = Trim(line);
-        if (line.empty() || line.front() == ';') return;
-        if (line.front() == '[') {
-            const std::size_t close = line.find(']');
-            inArchives = close != std::string_view::npos &&
-                         EqualsIgnoringCase(Trim(line.substr(1, close - 1)), "Archives");
-            return;
+namespace {
+
+bool ProfileSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == '\x1a';
+}
+
+std::string_view ProfileTrim(std::string_view text) {
+    while (!text.empty() && ProfileSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && ProfileSpace(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::string AsciiLower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+// The keys of the first section of that name, in compared form (trimmed, ASCII
+// lower case), each with the value of its first line; nullopt for a key line
+// without "=".
+std::map<std::string, std::optional<std::string>> ProfileSection(std::string_view text,
+                                                                 std::string_view section) {
+    std::map<std::string, std::optional<std::string>> keys;
+    constexpr std::string_view kUtf8Bom = "\xef\xbb\xbf";
+    if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) text.remove_prefix(kUtf8Bom.size());
+    const std::string wanted = AsciiLower(ProfileTrim(section));
+    bool inSection = false;
+    while (!text.empty()) {
+        const std::size_t end = text.find_first_of("\r\n");
+        const std::string_view line = ProfileTrim(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (line.empty()) continue;
+        const std::size_t close = line.rfind(']');
+        if (line.front() == '[' && close != std::string_view::npos) {
+            // A section's name runs to the last "]" of its line.
+            if (inSection) break;
+            inSection = AsciiLower(ProfileTrim(line.substr(1, close - 1))) == wanted;
+            continue;
         }
+        if (!inSection) continue;
         const std::size_t equals = line.find('=');
-        if (!inArchives || equals == std::string_view::npos) return;
-        const std::string_view key = Trim(line.substr(0, equals));
-        const std::string_view value = Trim(line.substr(equals + 1));
-        if (key.size() <= 7 || !EqualsIgnoringCase(key.substr(0, 7), "Archive") || value.empty()) return;
-        const std::string_view digits = Trim(key.substr(7));
-        unsigned long number = 0;
-        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-        if (error != std::errc() || end != digits.data() + digits.size()) return;
-        numbered.insert_or_assign(number, std::string(value));
-    });
+        std::optional<std::string> value;
+        if (equals != std::string_view::npos) {
+            std::string_view raw = ProfileTrim(line.substr(equals + 1));
+            if (raw.size() > 1 && (raw.front() == '"' || raw.front() == '\'') && raw.back() == raw.front())
+                raw = raw.substr(1, raw.size() - 2);
+            value = std::string(raw);
+        }
+        keys.emplace(AsciiLower(ProfileTrim(line.substr(0, equals))), std::move(value));
+    }
+    return keys;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadProfileString(std::string_view text, std::string_view section,
+                                             std::string_view key) {
+    const auto keys = ProfileSection(text, section);
+    const auto found = keys.find(AsciiLower(ProfileTrim(key)));
+    return found == keys.end() ? std::nullopt : found->second;
+}
+
+std::vector<std::string> ParseIniArchives(std::string_view text) {
+    const auto keys = ProfileSection(text, "Archives");
     std::vector<std::string> archives;
-    for (auto& [number, name] : numbered) archives.push_back(std::move(name));
+    for (std::size_t number = 0;; ++number) {
+        const auto found = keys.find("archive " + std::to_string(number));
+        // An empty value reads as a missing one through the profile functions.
+        if (found == keys.end() || !found->second || found->second->empty()) break;
+        archives.push_back(*found->second);
+    }
     return archives;
 }
 

@@ -42,6 +42,8 @@ class File {
     static File CreateNew(const std::string& path);
 
     bool IsOpen() const noexcept;
+    // True for a regular file; false for a pipe, device or folder.
+    bool IsRegular() const;
     std::int64_t Size() const;
     // Moves the position of the next Read or Write to offset bytes from the start.
     void Seek(std::int64_t offset);

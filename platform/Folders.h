@@ -21,7 +21,8 @@ PathStamp StampOf(const std::string& path);
 
 struct FolderEntry {
     std::string name;
-    bool isFolder = false;
+    bool isFolder = false;  // a folder, or a link that leads to one
+    bool isLink = false;    // a symbolic link or junction, whatever it leads to
 };
 
 // The files and folders directly in a folder ("." and ".." left out), in no

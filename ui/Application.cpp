@@ -15,6 +15,28 @@ static void InitAppIconResources() {
 
 namespace velmora {
 
+namespace {
+
+GameDataSources Unread(const std::string& why) {
+    GameDataSources sources;
+    sources.problems.push_back("The game's settings files cannot be read (" + why + "); they are left out.");
+    return sources;
+}
+
+// The game's sources as the services read them. Whatever escapes the reading is
+// told at the first look-up, and the window starts without those sources.
+GameDataSources ReadGameDataSourcesGuarded(const AppServices& services) {
+    try {
+        return services.readGameDataSources ? services.readGameDataSources() : GameDataSources{};
+    } catch (const std::bad_alloc&) {
+        return Unread("Out of memory");
+    } catch (const std::exception& error) {
+        return Unread(error.what());
+    }
+}
+
+}  // namespace
+
 ApplicationWindows::ApplicationWindows(AppServices& services)
     : Form1(services),
       Form2(services, &Form1),
@@ -26,7 +48,7 @@ ApplicationWindows::ApplicationWindows(AppServices& services)
       previewPane_(Form1.Label1, Form1.Image1),
       preview_(services.codec, services.files, previewPane_),
       services_(services),
-      gameData_(services.readGameDataSources ? services.readGameDataSources() : GameDataSources{}) {
+      gameData_(ReadGameDataSourcesGuarded(services)) {
     preview_.SetGameData(&gameData_);
     save_.SetGameData(&gameData_);
     Form1.SetOptionsWindow(&Form2);

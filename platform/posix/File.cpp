@@ -160,6 +160,12 @@ bool File::IsOpen() const noexcept {
     return handle_ >= 0;
 }
 
+bool File::IsRegular() const {
+    struct stat status {};
+    if (::fstat(Fd(handle_), &status) != 0) ThrowLastIoError();
+    return S_ISREG(status.st_mode);
+}
+
 std::int64_t File::Size() const {
     struct stat status {};
     if (::fstat(Fd(handle_), &status) != 0) ThrowLastIoError();

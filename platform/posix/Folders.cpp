@@ -1,6 +1,7 @@
 #include "platform/Folders.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -31,12 +32,19 @@ std::vector<FolderEntry> ListFolder(const std::string& path) {
     while (const dirent* entry = ::readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
         bool isFolder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+        bool isLink = entry->d_type == DT_LNK;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat status {};
+            isLink = ::fstatat(::dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                     S_ISLNK(status.st_mode);
+            isFolder = !isLink && S_ISDIR(status.st_mode);
+        }
+        if (isLink) {
             // A link counts as what it leads to, as Windows sees a Wine drive's links.
             struct stat status {};
             isFolder = ::fstatat(::dirfd(dir), entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
         }
-        entries.push_back({entry->d_name, isFolder});
+        entries.push_back({entry->d_name, isFolder, isLink});
     }
     ::closedir(dir);
     return entries;

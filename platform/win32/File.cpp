@@ -98,6 +98,13 @@ bool File::IsOpen() const noexcept {
     return handle_ != -1;
 }
 
+bool File::IsRegular() const {
+    BY_HANDLE_FILE_INFORMATION information{};
+    return ::GetFileType(Handle(handle_)) == FILE_TYPE_DISK &&
+           ::GetFileInformationByHandle(Handle(handle_), &information) &&
+           (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 std::int64_t File::Size() const {
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(Handle(handle_), &size)) ThrowLastIoError();

@@ -39,7 +39,12 @@ std::vector<FolderEntry> ListFolder(const std::string& path) {
     do {
         const std::string name = data.cFileName;
         if (name == "." || name == "..") continue;
-        entries.push_back({name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+        // dwReserved0 holds the reparse tag: links and junctions lead elsewhere,
+        // other reparse points (cloud or deduplicated files) hold their own content.
+        const bool isLink =
+            (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+            (data.dwReserved0 == IO_REPARSE_TAG_SYMLINK || data.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
+        entries.push_back({name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, isLink});
     } while (::FindNextFileA(find, &data));
     ::FindClose(find);
     return entries;

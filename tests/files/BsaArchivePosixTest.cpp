@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
 #include "files/BsaArchive.h"
+#include "files/GameData.h"
+#include "platform/Error.h"
+#include "support/AddressSpaceLimit.h"
 #include "support/BsaFixture.h"
 #include "support/TempDir.h"
 
@@ -72,6 +79,78 @@ TEST(BsaArchivePosixTest, NameHashIsTheOneBsatoolWrites) {
     const auto comparedBytes = test::ReadBytes(dir.Path() / "compared.bsa");
     EXPECT_TRUE(BsaIndex::Parse(comparedBytes.data(), comparedBytes.size(), comparedBytes.size(), problem)
                     ->FindsByArchiveHash());
+}
+
+using Bytes = std::vector<unsigned char>;
+
+std::uint32_t Get32(const Bytes& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    std::memcpy(&value, bytes.data() + at, 4);
+    return value;
+}
+
+// Writes the archive with `gap` more bytes of name table, left as a hole: the file
+// is as large as its header claims and holds next to nothing on the disk.
+void WriteWithSparseNameTable(const std::filesystem::path& path, Bytes bytes, std::uint64_t gap) {
+    const std::uint32_t directory = Get32(bytes, 4);
+    const std::size_t hashes = 12 + directory;
+    const auto claimed = static_cast<std::uint32_t>(directory + gap);
+    std::memcpy(bytes.data() + 4, &claimed, 4);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(hashes));
+    out.seekp(static_cast<std::streamoff>(hashes + gap));
+    out.write(reinterpret_cast<const char*>(bytes.data() + hashes),
+              static_cast<std::streamsize>(bytes.size() - hashes));
+    ASSERT_TRUE(out.good());
+}
+
+// A header may claim a name table of gigabytes in a file that holds them only as a
+// hole: opening it takes memory for the names the entries use, not for the claim.
+TEST(BsaArchivePosixTest, AHugeNameTableInASparseFileTakesMemoryOnlyForTheNamesUsed) {
+    for (const std::uint64_t gap : {std::uint64_t{1} << 30, std::uint64_t{3} << 30}) {
+        SCOPED_TRACE(gap);
+        test::TempDir dir;
+        const auto path = dir.Path() / "huge.bsa";
+        WriteWithSparseNameTable(
+            path, test::MakeBsa({{"textures\\a.dds", "aaaa"}, {"Textures\\B.dds", "bb"}}), gap);
+        ASSERT_GT(std::filesystem::file_size(path), gap);
+        const int result = test::RunWithinAddressSpace(std::size_t{64} << 20, [&] {
+            BsaArchive archive(dir.File("huge.bsa"));
+            std::string problem;
+            if (!archive.Refresh(problem)) return 1;
+            const auto a = archive.Find("textures\\a.dds");
+            const auto b = archive.Find("textures\\b.dds");
+            if (!a || !b || archive.Read(*a) != Bytes{'a', 'a', 'a', 'a'} ||
+                archive.Read(*b) != Bytes{'b', 'b'})
+                return 2;
+            return 0;
+        });
+        EXPECT_EQ(result, 0) << "1: refused, 2: entries wrong, 3: out of memory";
+    }
+}
+
+// An entry may claim up to 4 GiB; one larger than any image that can be read is
+// refused before anything is allocated for it.
+TEST(BsaArchivePosixTest, AnEntryLargerThanAnyImageIsRefusedBeforeItIsRead) {
+    test::TempDir dir;
+    Bytes bytes = test::MakeBsa({{"textures\\big.dds", "x"}});
+    const std::uint32_t claimed = 0xfffffff0u;
+    std::memcpy(bytes.data() + 12, &claimed, 4);
+    test::WriteBytes(dir.Path() / "big.bsa", bytes);
+    std::filesystem::resize_file(dir.Path() / "big.bsa", bytes.size() - 1 + claimed);
+    const int result = test::RunWithinAddressSpace(std::size_t{64} << 20, [&] {
+        GameDataView view(GameDataSources{{}, {dir.File("big.bsa")}});
+        if (!view.Refresh().empty()) return 1;
+        const TextureLocation found = view.Find("big.tga");
+        if (found.kind != TextureLocation::Kind::Archive) return 1;
+        try {
+            (void)view.ReadEntry(found);
+        } catch (const Error&) {
+            return 0;
+        }
+        return 2;
+    });
+    EXPECT_EQ(result, 0) << "1: not found, 2: read whole, 3: out of memory";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "files/BsaArchive.h"
 #include "support/BsaFixture.h"
@@ -114,6 +116,74 @@ TEST(BsaArchiveTest, LooksUpByTheArchivesOwnHashWhereItCanAndByNameOtherwise) {
                 std::string(archive.bytes.begin() + static_cast<std::ptrdiff_t>(entry->offset),
                             archive.bytes.begin() + static_cast<std::ptrdiff_t>(entry->offset + entry->size)),
                 c.content);
+        }
+    }
+}
+
+// FNV-1a over eight bytes at a time with a fixed start, as a name index might hash
+// names: the names below are chosen to land in one short stretch of its slots.
+std::uint64_t FixedSeedHash(std::string_view key) {
+    std::uint64_t hash = 0xcbf29ce484222325ull ^ key.size();
+    std::size_t i = 0;
+    for (; i + 8 <= key.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, key.data() + i, 8);
+        hash = (hash ^ word) * 0x100000001b3ull;
+        hash ^= hash >> 29;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, key.data() + i, key.size() - i);
+    hash = (hash ^ tail) * 0x100000001b3ull;
+    return hash ^ (hash >> 32);
+}
+
+// Opening an archive costs a number of name comparisons in proportion to n log n
+// whatever its names: ordinary ones, names crafted to crowd a fixed hash's slots,
+// names that differ only at their end, one name held many times.
+TEST(BsaArchiveTest, IndexingAnyNamesTakesComparisonsInProportionToNLogN) {
+    constexpr std::size_t kCount = 3000;
+    const auto numbered = [](std::size_t i) { return "Textures\\TX_" + std::to_string(i) + ".dds"; };
+    std::vector<std::string> crowded;
+    for (std::size_t i = 0; crowded.size() < kCount; ++i) {
+        const std::string name = numbered(i);
+        // 8192 slots for 3000 names; these all want one of the first 64.
+        if ((FixedSeedHash(BsaKey(name)) & 8191) < 64) crowded.push_back(name);
+    }
+    std::vector<std::string> ordinary;
+    std::vector<std::string> longCommonStart;
+    std::vector<std::string> repeated;
+    for (std::size_t i = 0; i < kCount; ++i) {
+        ordinary.push_back(numbered(i));
+        longCommonStart.push_back("Textures\\" + std::string(200, 'x') + std::to_string(i));
+        repeated.push_back("Textures\\Same.dds");
+    }
+    const struct {
+        const char* what;
+        const std::vector<std::string>& names;
+    } sets[] = {{"ordinary", ordinary},
+                {"crowding a fixed hash", crowded},
+                {"long common start", longCommonStart},
+                {"one name repeated", repeated}};
+    double logN = 0;
+    for (std::size_t n = kCount; n > 1; n /= 2) ++logN;
+    for (const auto& set : sets) {
+        SCOPED_TRACE(set.what);
+        BsaFiles files;
+        for (const std::string& name : set.names) files.push_back({name, "x"});
+        const Bytes bytes = test::MakeBsa(files, test::BsaOrder::AsGiven);
+        std::string problem;
+        const auto index = Parse(bytes, problem);
+        ASSERT_TRUE(index.has_value()) << problem;
+        ASSERT_FALSE(index->FindsByArchiveHash());
+        EXPECT_LE(static_cast<double>(index->IndexComparisons()), 4 * kCount * logN);
+        // Every name is still found, the later of a name held twice.
+        for (std::size_t i = 0; i < set.names.size(); i += 97) {
+            const auto entry = index->Find(set.names[i]);
+            ASSERT_TRUE(entry.has_value()) << set.names[i];
+            EXPECT_EQ(entry->name, set.names[i]);
+        }
+        if (set.names.front() == set.names.back()) {
+            EXPECT_EQ(index->Find(set.names.front())->offset, index->Entries().back().offset);
         }
     }
 }

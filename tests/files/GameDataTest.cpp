@@ -153,5 +153,44 @@ TEST(GameDataOpenMwTest, DataFoldersAndFallbackArchivesFromOpenMwCfg) {
     EXPECT_EQ(view.Find("tx_c.tga").path, mod.string() + "\\Textures\\tx_c.tga");
 }
 
+// The game finds an archive's entry by the stored hash of its name, OpenMW by its
+// name: an entry whose stored hash is off is there for OpenMW only.
+TEST(GameDataLookupTest, AnEntryWithAWrongStoredHashIsFoundUnderOpenMwButNotUnderMorrowind) {
+    test::TempDir dir;
+    const auto data = dir.Path() / "Game" / "Data Files";
+    std::filesystem::create_directories(data);
+    std::vector<unsigned char> bytes = test::MakeBsa(
+        {{"textures\\tx_a.dds", "a"}, {"textures\\tx_b.dds", "b"}, {"textures\\tx_c.dds", "c"}});
+    // The last stored hash, the largest, made larger still: the table stays sorted.
+    const std::size_t hashes = 12 + (bytes[4] | bytes[5] << 8 | bytes[6] << 16 | std::size_t{bytes[7]} << 24);
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(hashes + 16),
+              bytes.begin() + static_cast<std::ptrdiff_t>(hashes + 24), 0xff);
+    test::WriteBytes(data / "Morrowind.bsa", bytes);
+    std::string problem;
+    const auto index = BsaIndex::Parse(bytes.data(), bytes.size(), bytes.size(), problem);
+    ASSERT_TRUE(index && index->FindsByArchiveHash());
+    // "tx_?.tga" of the entry "textures\\tx_?.dds" whose hash is off.
+    const std::string offName = index->Entries().back().name.substr(9, 4) + ".tga";
+
+    test::WriteText(dir.Path() / "openmw.cfg",
+                    "data=\"" + data.string() + "\"\nfallback-archive=Morrowind.bsa\n");
+    GameDataView openMw(OpenMwSources(dir.File("openmw.cfg")));
+    EXPECT_EQ(openMw.Refresh(), Names{});
+    for (const char* name : {"tx_a.tga", "tx_b.tga", "tx_c.tga"}) {
+        SCOPED_TRACE(name);
+        const TextureLocation found = openMw.Find(name);
+        ASSERT_EQ(found.kind, Kind::Archive);
+        const auto read = openMw.ReadEntry(found);
+        EXPECT_EQ(std::string(read.begin(), read.end()), std::string(1, name[3]));
+    }
+
+    GameDataView morrowind(MorrowindSources(dir.File("Game")));
+    morrowind.Refresh();
+    for (const char* name : {"tx_a.tga", "tx_b.tga", "tx_c.tga"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(morrowind.Find(name).kind, name == offName ? Kind::Nowhere : Kind::Archive);
+    }
+}
+
 }  // namespace
 }  // namespace velmora

@@ -7,7 +7,10 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 #include "files/devil/DevilCodec.h"
 #include "platform/FileServices.h"
@@ -87,6 +90,34 @@ TEST_F(PreviewWindowTest, SelectingARowShowsItsTextureAtItsOwnSize) {
     EXPECT_EQ(picture.pixelColor(10, 10).red(), 248);
     EXPECT_EQ(picture.pixelColor(10, 188).blue(), 248);
     EXPECT_TRUE(test::ListFiles(root_.Path() / "temp").empty());
+}
+
+// Reading the game's settings files may fail in any way at start-up: the window
+// starts without them, tells why at the first look-up, and the preview goes on.
+TEST_F(PreviewWindowTest, GameSettingsThatCannotBeReadAreToldAndTheWindowGoesOn) {
+    const struct {
+        const char* what;
+        std::function<GameDataSources()> read;
+        const char* told;
+    } cases[] = {
+        {"out of memory", []() -> GameDataSources { throw std::bad_alloc(); },
+         "The game's settings files cannot be read (Out of memory); they are left out."},
+        {"an error", []() -> GameDataSources { throw std::runtime_error("Cannot read the settings"); },
+         "The game's settings files cannot be read (Cannot read the settings); they are left out."},
+    };
+    PlaceTexture(root_.Path() / "Morrowind" / "Data Files" / "Textures");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake_.messages.shown.clear();
+        services_.readGameDataSources = c.read;
+        TForm1& form1 = Start();
+        LoadAndSelectTheRow(form1);
+        ASSERT_EQ(fake_.messages.shown.size(), 1u);
+        EXPECT_EQ(fake_.messages.shown[0].text, c.told);
+        EXPECT_TRUE(form1.Image1->isVisible()) << "the search path still finds the texture";
+        LoadAndSelectTheRow(form1);
+        EXPECT_EQ(fake_.messages.shown.size(), 1u) << "told once";
+    }
 }
 
 TEST_F(PreviewWindowTest, ArchivedTextureIsShownAndTheTooltipSaysWhereItWasFound) {
