@@ -1,8 +1,10 @@
 #include "files/GameData.h"
 
+#include <optional>
 #include <unordered_map>
 
 #include "files/GameSettingsFiles.h"
+#include "files/OpenMwConfig.h"
 #include "platform/Error.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
@@ -81,12 +83,13 @@ GameDataSources MorrowindSources(const std::string& installPath) {
     return sources;
 }
 
-GameDataSources OpenMwSources(const std::string& configFile) {
-    const OpenMwConfig config = ParseOpenMwConfig(ReadTextFile(configFile));
+GameDataSources OpenMwSources(const OpenMwFolders& install) {
+    const OpenMwChain chain = ReadOpenMwChain(install, ReadTextFile);
     GameDataSources sources;
-    sources.dataFolders = config.dataFolders;
-    for (const std::string& name : config.archives) {
-        for (auto folder = config.dataFolders.rbegin(); folder != config.dataFolders.rend(); ++folder) {
+    sources.dataFolders = chain.dataFolders;
+    sources.placesLooked = chain.placesLooked;
+    for (const std::string& name : chain.archives) {
+        for (auto folder = chain.dataFolders.rbegin(); folder != chain.dataFolders.rend(); ++folder) {
             if (IsFile(Join(*folder, name))) {
                 sources.archives.push_back(Join(*folder, name));
                 break;
@@ -96,10 +99,37 @@ GameDataSources OpenMwSources(const std::string& configFile) {
     return sources;
 }
 
+GameDataSources OpenMwInstallSources(const std::vector<OpenMwFolders>& installs) {
+    std::vector<std::string> looked;
+    std::optional<GameDataSources> withMaster;
+    std::optional<GameDataSources> withData;
+    for (const OpenMwFolders& install : installs) {
+        GameDataSources sources = OpenMwSources(install);
+        looked.insert(looked.end(), sources.placesLooked.begin(), sources.placesLooked.end());
+        if (!withMaster && !MasterDataFolder(sources).empty())
+            withMaster = std::move(sources);
+        else if (!withData && !sources.dataFolders.empty())
+            withData = std::move(sources);
+    }
+    GameDataSources chosen = withMaster ? std::move(*withMaster)
+                             : withData ? std::move(*withData)
+                                        : GameDataSources{};
+    chosen.placesLooked = std::move(looked);
+    return chosen;
+}
+
 GameDataSources InstalledGameSources(const std::string& installPath) {
-    if (!installPath.empty()) return MorrowindSources(installPath);
-    const std::string config = OpenMwConfigFile();
-    return config.empty() ? GameDataSources{} : OpenMwSources(config);
+    std::string registry = std::string("the registry key HKEY_LOCAL_MACHINE") + kGameKey;
+    if (const std::string file = MachineRegistryFile(); !file.empty()) registry += " in " + DisplayPath(file);
+    GameDataSources sources;
+    if (!installPath.empty()) {
+        sources = MorrowindSources(installPath);
+        sources.placesLooked = {std::move(registry), sources.dataFolders.front()};
+        return sources;
+    }
+    sources = OpenMwInstallSources(OpenMwInstallFolders());
+    sources.placesLooked.insert(sources.placesLooked.begin(), std::move(registry));
+    return sources;
 }
 
 GameDataSources ReadInstalledGameSources(Registry& registry) {
@@ -115,10 +145,31 @@ GameDataSources ReadInstalledGameSources(Registry& registry) {
 std::string ReadGameDataDirOrOpenMw(Registry& registry) {
     const std::string installPath = ReadGameInstallPath(registry);
     if (installPath.empty() && GameMayLackRegistryKey()) {
-        std::string master = MasterDataFolder(OpenMwSources(OpenMwConfigFile()));
+        std::string master = MasterDataFolder(OpenMwInstallSources(OpenMwInstallFolders()));
         if (!master.empty()) return master;
     }
     return installPath + "\\Data Files";
+}
+
+bool GameFound(const GameDataSources& sources) {
+    if (!MasterDataFolder(sources).empty()) return true;
+    for (const std::string& archive : sources.archives)
+        if (IsFile(archive)) return true;
+    return false;
+}
+
+std::string NoGameFoundText(const GameDataSources& sources) {
+    if (GameFound(sources)) return {};
+    return "No game found: no Morrowind registry key nor OpenMW data with Morrowind.esm";
+}
+
+std::string PlacesLookedText(const GameDataSources& sources) {
+    std::string text = "Looked at: ";
+    for (std::size_t i = 0; i < sources.placesLooked.size(); ++i) {
+        if (i > 0) text += "; ";
+        text += DisplayPath(sources.placesLooked[i]);
+    }
+    return text + ".";
 }
 
 std::string MasterDataFolder(const GameDataSources& sources) {

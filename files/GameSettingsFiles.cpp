@@ -32,19 +32,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && AsciiUpper(std::string(a)) == AsciiUpper(std::string(b));
 }
 
-std::string OpenMwValue(std::string_view value) {
-    value = Trim(value);
-    if (value.empty() || value.front() != '"') return std::string(value);
-    std::string result;
-    for (std::size_t i = 1; i < value.size(); ++i) {
-        const char c = value[i];
-        if (c == '"') break;
-        if (c == '&' && i + 1 < value.size() && (value[i + 1] == '&' || value[i + 1] == '"')) ++i;
-        result += value[i];
-    }
-    return result;
-}
-
 }  // namespace
 
 std::vector<std::string> ParseIniArchives(std::string_view text) {
@@ -73,29 +60,6 @@ std::vector<std::string> ParseIniArchives(std::string_view text) {
     std::vector<std::string> archives;
     for (auto& [number, name] : numbered) archives.push_back(std::move(name));
     return archives;
-}
-
-OpenMwConfig ParseOpenMwConfig(std::string_view text) {
-    OpenMwConfig config;
-    std::vector<std::string> local;
-    ForEachLine(text, [&](std::string_view line) {
-        line = Trim(line);
-        if (line.empty() || line.front() == '#') return;
-        const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos) return;
-        const std::string_view key = Trim(line.substr(0, equals));
-        std::string value = OpenMwValue(line.substr(equals + 1));
-        if (value.empty()) return;
-        if (key == "data")
-            config.dataFolders.push_back(std::move(value));
-        else if (key == "data-local")
-            local.push_back(std::move(value));
-        else if (key == "fallback-archive")
-            config.archives.push_back(std::move(value));
-    });
-    // The user's local data folder overrides every data= folder.
-    config.dataFolders.insert(config.dataFolders.end(), local.begin(), local.end());
-    return config;
 }
 
 }  // namespace velmora
