@@ -152,7 +152,9 @@ std::string ReadGameDataDirOrOpenMw(Registry& registry) {
 }
 
 bool GameFound(const GameDataSources& sources) {
-    if (!MasterDataFolder(sources).empty()) return true;
+    for (const std::string& folder : sources.dataFolders) {
+        if (IsFile(Join(folder, "Morrowind.esm")) || StampOf(Join(folder, "Textures")).isFolder) return true;
+    }
     for (const std::string& archive : sources.archives)
         if (IsFile(archive)) return true;
     return false;
@@ -160,7 +162,7 @@ bool GameFound(const GameDataSources& sources) {
 
 std::string NoGameFoundText(const GameDataSources& sources) {
     if (GameFound(sources)) return {};
-    return "No game found: no Morrowind registry key nor OpenMW data with Morrowind.esm";
+    return "No game found: no data folder with Morrowind.esm or textures";
 }
 
 std::string PlacesLookedText(const GameDataSources& sources) {

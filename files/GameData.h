@@ -67,7 +67,7 @@ std::string ReadGameDataDirOrOpenMw(Registry& registry);
 std::string MasterDataFolder(const GameDataSources& sources);
 
 // Whether the sources show an installed game: a data folder that holds
-// Morrowind.esm, or an archive that is there.
+// Morrowind.esm or a Textures folder, or an archive that is there.
 bool GameFound(const GameDataSources& sources);
 // Where no game was found, one line that says so; empty text otherwise.
 std::string NoGameFoundText(const GameDataSources& sources);

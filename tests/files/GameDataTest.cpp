@@ -193,14 +193,20 @@ TEST(GameDataOpenMwTest, TheFirstInstallWithMorrowindEsmIsTheGameAndEveryPlaceLo
     EXPECT_FALSE(GameFound(sources));
 }
 
-TEST(GameDataOpenMwTest, AnArchiveThatIsThereCountsAsAGame) {
+TEST(GameDataOpenMwTest, ADataFolderWithTexturesOrAnArchiveThatIsThereCountsAsAGame) {
     test::TempDir dir;
     test::WriteBytes(dir.Path() / "Morrowind.bsa", test::MakeBsa({}));
+    std::filesystem::create_directories(dir.Path() / "empty");
+    std::filesystem::create_directories(dir.Path() / "mod" / "textures");
     GameDataSources sources;
+    sources.dataFolders = {dir.File("missing"), dir.File("empty")};
     sources.archives = {dir.File("Missing.bsa")};
     EXPECT_FALSE(GameFound(sources));
     sources.archives.push_back(dir.File("Morrowind.bsa"));
     EXPECT_TRUE(GameFound(sources));
+    sources.archives.pop_back();
+    sources.dataFolders.push_back(dir.File("mod"));
+    EXPECT_TRUE(GameFound(sources)) << "a Textures folder in any letter case";
 }
 
 }  // namespace
