@@ -13,7 +13,7 @@ constexpr const char* kOverview =
     "Commands:\n"
     "  list      show every texture name of the meshes\n"
     "  check     show the texture names the game finds nowhere\n"
-    "  rename    give texture names new names of the same length and save the meshes\n"
+    "  rename    give texture names new names and save the meshes\n"
     "  help      show the help of a command\n"
     "\n"
     "  -h, --help  show this help\n"
@@ -49,10 +49,13 @@ constexpr const char* kListHelp =
     "\n"
     "A texture is looked for as the game looks for it: in its data folders (loose\n"
     "files first) and archives (Morrowind.bsa and those Morrowind.ini names; without\n"
-    "the game's registry key, the folders and archives of OpenMW's openmw.cfg),\n"
+    "the game's registry key, the data=, data-local= and fallback-archive= entries\n"
+    "of OpenMW's openmw.cfg files, read as OpenMW reads them: the one beside its\n"
+    "program or the global one, the files their config= lines name, the user's),\n"
     "with \"textures\\\" put in front of the name, \".dds\" tried before the name's own\n"
     "extension, and then the bare file name directly in Textures. A damaged\n"
-    "archive is named on standard error and left out.\n";
+    "archive is named on standard error and left out. Where no game is found at\n"
+    "all, standard error says so and names every place looked at.\n";
 
 constexpr const char* kCheckHelp =
     "Usage: velmora-cli check [--json] PATH...\n"

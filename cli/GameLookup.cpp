@@ -6,6 +6,7 @@
 namespace velmora::cli {
 
 TextureResolver::TextureResolver(GameDataSources sources, Console& console) : gameData_(std::move(sources)) {
+    ReportMissingGame(gameData_.Sources(), console);
     for (const std::string& message : gameData_.Refresh()) console.Message("", message);
 }
 
@@ -13,6 +14,13 @@ const TextureLocation& TextureResolver::Find(const std::string& name) {
     const auto known = found_.find(name);
     if (known != found_.end()) return known->second;
     return found_.emplace(name, gameData_.Find(name)).first->second;
+}
+
+void ReportMissingGame(const GameDataSources& sources, Console& console) {
+    const std::string missing = NoGameFoundText(sources);
+    if (missing.empty()) return;
+    console.Message("", missing);
+    console.Message("", PlacesLookedText(sources));
 }
 
 std::string FoundField(const TextureLocation& location) {

@@ -13,7 +13,8 @@ namespace velmora::cli {
 // the game never reads). Each name is looked up once per run.
 class TextureResolver {
   public:
-    // Reads the archives' indexes; each damaged archive is reported on the console.
+    // Reads the archives' indexes; each damaged archive is reported on the console,
+    // and so is a game found nowhere.
     TextureResolver(GameDataSources sources, Console& console);
 
     const TextureLocation& Find(const std::string& name);
@@ -22,6 +23,10 @@ class TextureResolver {
     GameDataView gameData_;
     std::unordered_map<std::string, TextureLocation> found_;
 };
+
+// Where the sources show no installed game: a message that says so and names
+// every place looked at. Nothing otherwise.
+void ReportMissingGame(const GameDataSources& sources, Console& console);
 
 // The "found" column of the tab-separated form: the file's path, "ARCHIVE|ENTRY",
 // or empty text; and the value of the JSON key "found".

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 
+#include "cli/GameLookup.h"
 #include "cli/MeshInput.h"
 #include "cli/MeshPaths.h"
 #include "cli/RenamePairs.h"
@@ -139,6 +140,7 @@ int RunRename(const RenameCommand& command, Console& console) {
     WorkerCodec codec(DefaultImageWorkerProgram());
     // Where the search path finds no original, the game's own data folders and archives.
     GameDataView gameData(ReadInstalledGameSources(*OpenSystemRegistry()));
+    ReportMissingGame(gameData.Sources(), console);
     for (const std::string& message : gameData.Refresh()) console.Message("", message);
     // One planner for the whole run: a texture that one mesh would place is there for the next.
     SavePlanner planner(files);

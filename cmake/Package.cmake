@@ -6,12 +6,16 @@ set(CPACK_PACKAGE_CONTACT "Velmora developers <team@velmora.org>" CACHE STRING "
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "texture renamer for Morrowind meshes")
 set(CPACK_PACKAGE_DESCRIPTION
     "Velmora opens a NetImmerse mesh (.nif) of the game Morrowind, lists the
-texture files the mesh names, lets you give those textures new names of the
-same length and previews them. Saving writes the patched mesh, places every
-renamed texture in the game's textures folder (converted where the extension
-changed) and writes an export script that gathers the new files for packaging.
+texture files the mesh names, lets you give those textures new names and
+previews them. A new name keeps the old one's length, or takes another where
+the mesh's structure proves that safe and the option allows it. Saving writes
+the patched mesh, places every renamed texture in the game's textures folder
+(converted where the extension changed) and writes an export script that
+gathers the new files for packaging. The game is found through its registry
+key in a Wine prefix or through OpenMW's configuration.
 
-velmora-cli lists and renames the textures of many meshes at once.")
+velmora-cli lists the textures of many meshes at once, checks which of them the
+game finds nowhere, and renames them.")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)

@@ -1,9 +1,11 @@
 #include "files/GameData.h"
 
+#include <optional>
 #include <unordered_map>
 
 #include "files/GameSettingsFiles.h"
 #include "files/ImageWorkerProtocol.h"
+#include "files/OpenMwConfig.h"
 #include "platform/Error.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
@@ -103,14 +105,17 @@ GameDataSources MorrowindSources(const std::string& installPath) {
     return sources;
 }
 
-GameDataSources OpenMwSources(const std::string& configFile) {
+GameDataSources OpenMwSources(const OpenMwFolders& install) {
     GameDataSources sources;
     // OpenMW finds archive entries by their names, whatever hashes they are stored with.
     sources.lookup = BsaLookup::ByName;
-    const OpenMwConfig config = ParseOpenMwConfig(ReadGameSettingsFile(configFile, sources.problems));
-    sources.dataFolders = config.dataFolders;
-    for (const std::string& name : config.archives) {
-        for (auto folder = config.dataFolders.rbegin(); folder != config.dataFolders.rend(); ++folder) {
+    const OpenMwChain chain = ReadOpenMwChain(install, [&sources](const std::string& path) {
+        return ReadGameSettingsFile(path, sources.problems);
+    });
+    sources.dataFolders = chain.dataFolders;
+    sources.placesLooked = chain.placesLooked;
+    for (const std::string& name : chain.archives) {
+        for (auto folder = chain.dataFolders.rbegin(); folder != chain.dataFolders.rend(); ++folder) {
             if (IsFile(Join(*folder, name))) {
                 sources.archives.push_back(Join(*folder, name));
                 break;
@@ -120,10 +125,41 @@ GameDataSources OpenMwSources(const std::string& configFile) {
     return sources;
 }
 
+GameDataSources OpenMwInstallSources(const std::vector<OpenMwFolders>& installs) {
+    std::vector<std::string> looked;
+    std::vector<std::string> problems;
+    std::optional<GameDataSources> withMaster;
+    std::optional<GameDataSources> withData;
+    for (const OpenMwFolders& install : installs) {
+        GameDataSources sources = OpenMwSources(install);
+        looked.insert(looked.end(), sources.placesLooked.begin(), sources.placesLooked.end());
+        problems.insert(problems.end(), sources.problems.begin(), sources.problems.end());
+        if (!withMaster && !MasterDataFolder(sources).empty())
+            withMaster = std::move(sources);
+        else if (!withData && !sources.dataFolders.empty())
+            withData = std::move(sources);
+    }
+    GameDataSources chosen = withMaster ? std::move(*withMaster)
+                             : withData ? std::move(*withData)
+                                        : GameDataSources{};
+    chosen.placesLooked = std::move(looked);
+    // A settings file left out is told whichever install is taken.
+    chosen.problems = std::move(problems);
+    return chosen;
+}
+
 GameDataSources InstalledGameSources(const std::string& installPath) {
-    if (!installPath.empty()) return MorrowindSources(installPath);
-    const std::string config = OpenMwConfigFile();
-    return config.empty() ? GameDataSources{} : OpenMwSources(config);
+    std::string registry = std::string("the registry key HKEY_LOCAL_MACHINE") + kGameKey;
+    if (const std::string file = MachineRegistryFile(); !file.empty()) registry += " in " + DisplayPath(file);
+    GameDataSources sources;
+    if (!installPath.empty()) {
+        sources = MorrowindSources(installPath);
+        sources.placesLooked = {std::move(registry), sources.dataFolders.front()};
+        return sources;
+    }
+    sources = OpenMwInstallSources(OpenMwInstallFolders());
+    sources.placesLooked.insert(sources.placesLooked.begin(), std::move(registry));
+    return sources;
 }
 
 GameDataSources ReadInstalledGameSources(Registry& registry) {
@@ -139,10 +175,33 @@ GameDataSources ReadInstalledGameSources(Registry& registry) {
 std::string ReadGameDataDirOrOpenMw(Registry& registry) {
     const std::string installPath = ReadGameInstallPath(registry);
     if (installPath.empty() && GameMayLackRegistryKey()) {
-        std::string master = MasterDataFolder(OpenMwSources(OpenMwConfigFile()));
+        std::string master = MasterDataFolder(OpenMwInstallSources(OpenMwInstallFolders()));
         if (!master.empty()) return master;
     }
     return installPath + "\\Data Files";
+}
+
+bool GameFound(const GameDataSources& sources) {
+    for (const std::string& folder : sources.dataFolders) {
+        if (IsFile(Join(folder, "Morrowind.esm")) || StampOf(Join(folder, "Textures")).isFolder) return true;
+    }
+    for (const std::string& archive : sources.archives)
+        if (IsFile(archive)) return true;
+    return false;
+}
+
+std::string NoGameFoundText(const GameDataSources& sources) {
+    if (GameFound(sources)) return {};
+    return "No game found: no data folder with Morrowind.esm or textures";
+}
+
+std::string PlacesLookedText(const GameDataSources& sources) {
+    std::string text = "Looked at: ";
+    for (std::size_t i = 0; i < sources.placesLooked.size(); ++i) {
+        if (i > 0) text += "; ";
+        text += DisplayPath(sources.placesLooked[i]);
+    }
+    return text + ".";
 }
 
 std::string MasterDataFolder(const GameDataSources& sources) {

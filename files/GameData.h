@@ -10,6 +10,7 @@
 #include "files/BsaArchive.h"
 #include "files/GameFolders.h"
 #include "platform/FileServices.h"
+#include "platform/OpenMwFolders.h"
 #include "platform/PathRules.h"
 #include "platform/Registry.h"
 
@@ -36,6 +37,9 @@ struct GameDataSources {
     // A message for each settings file of the game that was left out (see
     // ReadGameSettingsFile); GameDataView's first Refresh tells them.
     std::vector<std::string> problems = {};
+    // Where the game was looked for: the registry key, the install folder it
+    // names, each openmw.cfg looked for.
+    std::vector<std::string> placesLooked = {};
 };
 
 // Settings files of the game (Morrowind.ini, openmw.cfg) are far smaller.
@@ -56,12 +60,17 @@ std::vector<std::string> TextureCandidates(std::string_view name);
 // Morrowind.ini (in the install folder) lists under [Archives]; entries are found
 // by the game's hash rule.
 GameDataSources MorrowindSources(const std::string& installPath);
-// OpenMW: the data folders of openmw.cfg, and each fallback archive from the last
-// of those folders that holds it; entries are found by name.
-GameDataSources OpenMwSources(const std::string& configFile);
+// OpenMW: the data folders of the install's chain of openmw.cfg files
+// (OpenMwConfig.h), and each fallback archive from the last of those folders that
+// holds it.
+GameDataSources OpenMwSources(const OpenMwFolders& install);
 // The sources of the installed game: Morrowind's when the game's registry key
-// names an install folder, otherwise OpenMW's from the user's openmw.cfg.
+// names an install folder, otherwise those of the first OpenMW install whose data
+// folders hold Morrowind.esm (else of the first whose configuration names any data
+// folder), with every place looked at.
 GameDataSources InstalledGameSources(const std::string& installPath);
+// The same for the given OpenMW installs.
+GameDataSources OpenMwInstallSources(const std::vector<OpenMwFolders>& installs);
 // The same, with the install folder read from the game's registry key; a key that
 // cannot be read counts as none. Never raises.
 GameDataSources ReadInstalledGameSources(Registry& registry);
@@ -72,6 +81,15 @@ std::string ReadGameDataDirOrOpenMw(Registry& registry);
 // The data folder that holds Morrowind.esm, the last one where several do; empty
 // when none does.
 std::string MasterDataFolder(const GameDataSources& sources);
+
+// Whether the sources show an installed game: a data folder that holds
+// Morrowind.esm or a Textures folder, or an archive that is there.
+bool GameFound(const GameDataSources& sources);
+// Where no game was found, one line that says so; empty text otherwise.
+std::string NoGameFoundText(const GameDataSources& sources);
+// "Looked at: ..." with every place the sources were looked for, as this system
+// writes paths.
+std::string PlacesLookedText(const GameDataSources& sources);
 
 // Answers where the game finds a texture, from an index of the loose files under
 // each data folder's Textures folder and of each archive. Both are read by Refresh

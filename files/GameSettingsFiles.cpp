@@ -8,41 +8,6 @@ namespace velmora {
 
 namespace {
 
-std::string_view Trim(std::string_view text) {
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && space(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-// Calls line(text) for each line, with or without CR before its LF.
-template <typename Function>
-void ForEachLine(std::string_view text, Function line) {
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        line(text.substr(0, end));
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
-    }
-}
-
-std::string OpenMwValue(std::string_view value) {
-    value = Trim(value);
-    if (value.empty() || value.front() != '"') return std::string(value);
-    std::string result;
-    for (std::size_t i = 1; i < value.size(); ++i) {
-        const char c = value[i];
-        if (c == '"') break;
-        if (c == '&' && i + 1 < value.size() && (value[i + 1] == '&' || value[i + 1] == '"')) ++i;
-        result += value[i];
-    }
-    return result;
-}
-
-}  // namespace
-
-namespace {
-
 bool ProfileSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == '\x1a';
 }
@@ -115,29 +80,6 @@ std::vector<std::string> ParseIniArchives(std::string_view text) {
         archives.push_back(*found->second);
     }
     return archives;
-}
-
-OpenMwConfig ParseOpenMwConfig(std::string_view text) {
-    OpenMwConfig config;
-    std::vector<std::string> local;
-    ForEachLine(text, [&](std::string_view line) {
-        line = Trim(line);
-        if (line.empty() || line.front() == '#') return;
-        const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos) return;
-        const std::string_view key = Trim(line.substr(0, equals));
-        std::string value = OpenMwValue(line.substr(equals + 1));
-        if (value.empty()) return;
-        if (key == "data")
-            config.dataFolders.push_back(std::move(value));
-        else if (key == "data-local")
-            local.push_back(std::move(value));
-        else if (key == "fallback-archive")
-            config.archives.push_back(std::move(value));
-    });
-    // The user's local data folder overrides every data= folder.
-    config.dataFolders.insert(config.dataFolders.end(), local.begin(), local.end());
-    return config;
 }
 
 }  // namespace velmora

@@ -25,14 +25,4 @@ std::optional<std::string> ReadProfileString(std::string_view text, std::string_
 // Morrowind.ini reads it.
 std::vector<std::string> ParseIniArchives(std::string_view text);
 
-// What openmw.cfg says about the game's data: the data folders (data=, then
-// data-local=) and the archives (fallback-archive=), each in file order, which is
-// the order in which a later one overrides an earlier one. A value in double
-// quotes keeps everything between them, with "&&" for "&" and "&"" for a quote.
-struct OpenMwConfig {
-    std::vector<std::string> dataFolders;
-    std::vector<std::string> archives;
-};
-OpenMwConfig ParseOpenMwConfig(std::string_view text);
-
 }  // namespace velmora

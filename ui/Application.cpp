@@ -1,6 +1,7 @@
 #include "ui/Application.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -59,6 +60,11 @@ ApplicationWindows::ApplicationWindows(AppServices& services)
         (void)save_.SaveAs(saveUi_, Form1.OpenDialog1().FileName());
     });
     Form1.SetPreviewRefresh([this] { RefreshPreview(); });
+    // Said once at start; the places looked at are in the line's tooltip.
+    if (const std::string missing = NoGameFoundText(gameData_.Sources()); !missing.empty()) {
+        previewPane_.SetStatusText(missing);
+        Form1.Label1->setToolTip(PathToQString(PlacesLookedText(gameData_.Sources())));
+    }
 }
 
 SearchPathInputs ApplicationWindows::LiveSearchPathInputs() const {

@@ -1,10 +1,16 @@
 #pragma once
 
+#include "platform/System.h"
+
 namespace velmora {
 
 // The built-in user guide: lines of at most 56 characters; a numbered step that
-// runs over more than one line goes on indented by four spaces.
-inline constexpr const char* kReadmeText =
+// runs over more than one line goes on indented by four spaces. Each program's
+// guide describes that program: how it is installed and started, how it converts
+// textures, and its options.
+
+// The Windows program's.
+inline constexpr const char* kWindowsReadmeText =
     "Velmora readme\n"
     "------------------------\n"
     "\n"
@@ -40,8 +46,54 @@ inline constexpr const char* kReadmeText =
     "    program.\n"
     "9. Use the new model in the TES CS.\n"
     "\n"
-    "Warning: in this version a new texture name must have\n"
-    "the same length as the old name. Velmora tests this\n"
-    "automatically.";
+    "Warning: a new texture name must have the same length\n"
+    "as the old name unless \"Allow names of another length\"\n"
+    "is ticked in Options. Velmora tests this automatically.";
+
+// The Linux program's.
+inline constexpr const char* kLinuxReadmeText =
+    "Velmora readme\n"
+    "------------------------\n"
+    "\n"
+    "Velmora loads a mesh (\".nif\") from the TES CS CD or from\n"
+    "the data of your game (Morrowind under Wine, or OpenMW)\n"
+    "and tells you which textures the mesh uses. You can give\n"
+    "these textures new names; Velmora then saves the mesh to\n"
+    "a new nif file and copies the textures to the relevant\n"
+    "\"Textures\" folder of the game's data.\n"
+    "\n"
+    "When you change the extension in a texture name, Velmora\n"
+    "converts the texture to the new format with the DevIL\n"
+    "image library, run in its helper \"velmora-imageworker\".\n"
+    "Bmp, dds, tga and many other formats are supported;\n"
+    "without DevIL the texture is copied as it is.\n"
+    "\n"
+    "How to use\n"
+    "\n"
+    "1. Install the package \"velmora\" (or build Velmora from\n"
+    "    its sources).\n"
+    "2. Put the TES CS CD into your CD drive when you need\n"
+    "    meshes or textures from it, and name its folder in\n"
+    "    Options.\n"
+    "3. Run \"velmora\" from your desktop's menu or a terminal.\n"
+    "4. Press the button \"Load from\" and find the mesh.\n"
+    "5. Look at the textures and rename what you want. The\n"
+    "    game knows the dds, bmp and tga formats; many\n"
+    "    editing programs know only bmp of these.\n"
+    "6. Click \"Save as\" and type the name of the new mesh.\n"
+    "7. The mesh and the textures are copied into the\n"
+    "    relevant folders of your game's data: the mesh\n"
+    "    where you chose, the textures to the \"Textures\"\n"
+    "    folder, listed in the \".LOG\" script beside the mesh.\n"
+    "8. Edit the new texture files in a picture editing\n"
+    "    program.\n"
+    "9. Use the new model in the TES CS or in OpenMW-CS.\n"
+    "\n"
+    "Warning: a new texture name must have the same length\n"
+    "as the old name unless \"Allow names of another length\"\n"
+    "is ticked in Options. Velmora tests this automatically.";
+
+// The guide of the program this build makes.
+inline const char* const kReadmeText = IsWindowsProgram() ? kWindowsReadmeText : kLinuxReadmeText;
 
 }  // namespace velmora

@@ -42,6 +42,11 @@ std::string ConfigHomeDir() {
     return config.empty() || config.front() != '/' ? HomeDir() + "/.config" : WithoutTrailingSlashes(config);
 }
 
+std::string DataHomeDir() {
+    const std::string data = Variable("XDG_DATA_HOME");
+    return data.empty() || data.front() != '/' ? HomeDir() + "/.local/share" : WithoutTrailingSlashes(data);
+}
+
 std::string RuntimeDir() {
     const std::string runtime = Variable("XDG_RUNTIME_DIR");
     return runtime.empty() || runtime.front() != '/' ? std::string() : WithoutTrailingSlashes(runtime);

@@ -13,6 +13,8 @@ std::string HomeDir();
 std::string WinePrefixDir();
 // $XDG_CONFIG_HOME (only an absolute path counts), default ~/.config.
 std::string ConfigHomeDir();
+// $XDG_DATA_HOME (only an absolute path counts), default ~/.local/share.
+std::string DataHomeDir();
 // $XDG_RUNTIME_DIR (only an absolute path counts), else empty: the session's own folder.
 std::string RuntimeDir();
 // $TMPDIR, default /tmp.

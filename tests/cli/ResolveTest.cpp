@@ -157,5 +157,47 @@ TEST(CliResolve, RenameTakesTheOriginalWhereTheGameFindsIt) {
         << script;
 }
 
+TEST(CliResolve, WithoutAGameSaysSoOnceAndNamesThePlacesLookedAt) {
+    test::FakeWinePrefix wine;  // no game key in it
+    const fs::path home = wine.Root() / "home";
+    fs::create_directories(home);
+    const fs::path work = wine.Root() / "work";
+    fs::create_directories(work);
+    test::WriteBytes(work / "m.nif", test::MeshWithTextures({"tx_a.tga"}));
+    const std::map<std::string, std::string> env = {{"HOME", home.string()}};
+
+    const CliResult check = RunCli({"check", "m.nif"}, env, work.string());
+    if (check.err.find("No game found") == std::string::npos && check.status == 0)
+        GTEST_SKIP() << "this machine has a game installed system-wide";
+    EXPECT_EQ(check.status, 1) << "the texture is found nowhere";
+    const std::string places =
+        "velmora-cli: Looked at: the registry key "
+        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Bethesda Softworks\\Morrowind in " +
+        (wine.Prefix() / "system.reg").string() + "; ";
+    EXPECT_EQ(check.err.find("velmora-cli: No game found"), 0u) << check.err;
+    EXPECT_NE(check.err.find(places), std::string::npos) << check.err;
+    EXPECT_NE(check.err.find("/etc/openmw/openmw.cfg"), std::string::npos) << check.err;
+    EXPECT_NE(check.err.find((wine.ConfigHome() / "openmw" / "openmw.cfg").string()), std::string::npos);
+    EXPECT_NE(
+        check.err.find(
+            (home / ".var" / "app" / "org.openmw.OpenMW" / "config" / "openmw" / "openmw.cfg").string()),
+        std::string::npos);
+    EXPECT_EQ(check.err.find("No game found"), check.err.rfind("No game found")) << "said once";
+
+    const CliResult plain = RunCli({"list", "m.nif"}, env, work.string());
+    EXPECT_EQ(plain.err, "") << "a list that looks nothing up says nothing of the game";
+
+    // With the game's data named in the user's openmw.cfg, nothing is said.
+    const fs::path data = wine.Root() / "Data Files";
+    fs::create_directories(data / "Textures");
+    test::WriteText(data / "Morrowind.esm", "");
+    test::WriteText(data / "Textures" / "tx_a.dds", "a");
+    fs::create_directories(wine.ConfigHome() / "openmw");
+    test::WriteText(wine.ConfigHome() / "openmw" / "openmw.cfg", "data=\"" + data.string() + "\"\n");
+    const CliResult found = RunCli({"check", "m.nif"}, env, work.string());
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(found.err, "");
+}
+
 }  // namespace
 }  // namespace velmora

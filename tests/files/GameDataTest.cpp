@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "files/GameData.h"
+#include "platform/NativePath.h"
 #include "support/BsaFixture.h"
 #include "support/TempDir.h"
 
@@ -140,8 +141,10 @@ TEST(GameDataOpenMwTest, DataFoldersAndFallbackArchivesFromOpenMwCfg) {
                     "data=\"" + base.string() + "\"\ndata=\"" + dir.File("Mod && One") +
                         "\"\nfallback-archive=Morrowind.bsa\nfallback-archive=Tribunal.bsa\n"
                         "fallback-archive=Missing.bsa\n");
+    OpenMwFolders install;
+    install.userConfig = dir.Path().string();
 
-    const GameDataSources sources = OpenMwSources(dir.File("openmw.cfg"));
+    const GameDataSources sources = OpenMwSources(install);
     EXPECT_EQ(sources.dataFolders, (Names{base.string(), mod.string()}));
     EXPECT_EQ(sources.archives, (Names{mod.string() + "\\Morrowind.bsa", base.string() + "\\Tribunal.bsa"}));
     EXPECT_EQ(MasterDataFolder(sources), base.string());
@@ -174,7 +177,9 @@ TEST(GameDataLookupTest, AnEntryWithAWrongStoredHashIsFoundUnderOpenMwButNotUnde
 
     test::WriteText(dir.Path() / "openmw.cfg",
                     "data=\"" + data.string() + "\"\nfallback-archive=Morrowind.bsa\n");
-    GameDataView openMw(OpenMwSources(dir.File("openmw.cfg")));
+    OpenMwFolders install;
+    install.userConfig = dir.Path().string();
+    GameDataView openMw(OpenMwSources(install));
     EXPECT_EQ(openMw.Refresh(), Names{});
     for (const char* name : {"tx_a.tga", "tx_b.tga", "tx_c.tga"}) {
         SCOPED_TRACE(name);
@@ -190,6 +195,59 @@ TEST(GameDataLookupTest, AnEntryWithAWrongStoredHashIsFoundUnderOpenMwButNotUnde
         SCOPED_TRACE(name);
         EXPECT_EQ(morrowind.Find(name).kind, name == offName ? Kind::Nowhere : Kind::Archive);
     }
+}
+
+TEST(GameDataOpenMwTest, TheFirstInstallWithMorrowindEsmIsTheGameAndEveryPlaceLookedAtIsNamed) {
+    test::TempDir dir;
+    const auto Install = [&](const std::string& name, const std::string& config) {
+        std::filesystem::create_directories(dir.Path() / name);
+        if (!config.empty()) test::WriteText(dir.Path() / name / "openmw.cfg", config);
+        OpenMwFolders install;
+        install.userConfig = dir.File(name);
+        return install;
+    };
+    const auto base = dir.Path() / "Data Files";
+    std::filesystem::create_directories(base);
+    const OpenMwFolders none = Install("none", "");
+    const OpenMwFolders modsOnly = Install("mods", "data=\"" + dir.File("mod") + "\"\n");
+    const OpenMwFolders game = Install("game", "data=\"" + base.string() + "\"\n");
+    const std::string cfg = "\\openmw.cfg";
+    const Names looked{none.userConfig + cfg, modsOnly.userConfig + cfg, game.userConfig + cfg};
+
+    GameDataSources sources = OpenMwInstallSources({none, modsOnly, game});
+    EXPECT_EQ(sources.dataFolders, (Names{dir.File("mod")}))
+        << "no Morrowind.esm anywhere: the first with data";
+    EXPECT_EQ(sources.placesLooked, looked);
+    EXPECT_FALSE(GameFound(sources));
+    EXPECT_NE(NoGameFoundText(sources), "");
+    EXPECT_NE(PlacesLookedText(sources).find(DisplayPath(game.userConfig + cfg)), std::string::npos);
+
+    test::WriteText(base / "Morrowind.esm", "");
+    sources = OpenMwInstallSources({none, modsOnly, game});
+    EXPECT_EQ(sources.dataFolders, (Names{base.string()}));
+    EXPECT_EQ(sources.placesLooked, looked);
+    EXPECT_TRUE(GameFound(sources));
+    EXPECT_EQ(NoGameFoundText(sources), "");
+
+    sources = OpenMwInstallSources({none});
+    EXPECT_TRUE(sources.dataFolders.empty());
+    EXPECT_FALSE(GameFound(sources));
+}
+
+TEST(GameDataOpenMwTest, ADataFolderWithTexturesOrAnArchiveThatIsThereCountsAsAGame) {
+    test::TempDir dir;
+    test::WriteBytes(dir.Path() / "Morrowind.bsa", test::MakeBsa({}));
+    std::filesystem::create_directories(dir.Path() / "empty");
+    std::filesystem::create_directories(dir.Path() / "mod" / "textures");
+    GameDataSources sources;
+    sources.dataFolders = {dir.File("missing"), dir.File("empty")};
+    sources.archives = {dir.File("Missing.bsa")};
+    EXPECT_FALSE(GameFound(sources));
+    sources.archives.push_back(dir.File("Morrowind.bsa"));
+    EXPECT_TRUE(GameFound(sources));
+    sources.archives.pop_back();
+    sources.dataFolders.push_back(dir.File("mod"));
+    EXPECT_TRUE(GameFound(sources)) << "a Textures folder in any letter case";
 }
 
 }  // namespace

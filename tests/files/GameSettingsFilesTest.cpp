@@ -54,21 +54,5 @@ TEST(GameSettingsFilesTest, ProfileStringsAreReadAsTheWindowsProfileFunctionsRea
     }
 }
 
-TEST(GameSettingsFilesTest, OpenMwConfigFoldersAndArchivesWithQuoting) {
-    const OpenMwConfig config = ParseOpenMwConfig(
-        "# data=\"/commented\"\r\n"
-        "data-local=\"/home/me/.local/share/openmw/data\"\n"
-        "data=\"/games/Morrowind/Data Files\"\r\n"
-        "fallback-archive=Morrowind.bsa\n"
-        "data=\"/mods/Rock && Roll &\"quoted&\" &x\" trailing\n"
-        "data=/plain/unquoted path \n"
-        "fallback-archive = Tribunal.bsa\n"
-        "content=Morrowind.esm\n"
-        "data=\"\"\n");
-    EXPECT_EQ(config.dataFolders, (Names{"/games/Morrowind/Data Files", "/mods/Rock & Roll \"quoted\" &x",
-                                         "/plain/unquoted path", "/home/me/.local/share/openmw/data"}));
-    EXPECT_EQ(config.archives, (Names{"Morrowind.bsa", "Tribunal.bsa"}));
-}
-
 }  // namespace
 }  // namespace velmora

@@ -26,7 +26,8 @@ ScopedEnvironment::~ScopedEnvironment() {
 
 FakeWinePrefix::FakeWinePrefix(const std::string& driveLetters)
     : prefix_("WINEPREFIX", (dir_.Path() / "prefix").string()),
-      config_("XDG_CONFIG_HOME", (dir_.Path() / "config").string()) {
+      config_("XDG_CONFIG_HOME", (dir_.Path() / "config").string()),
+      data_("XDG_DATA_HOME", (dir_.Path() / "data").string()) {
     fs::create_directories(Prefix() / "dosdevices");
     fs::create_directories(ConfigHome());
     for (const char letter : driveLetters) {

@@ -24,7 +24,7 @@ class ScopedEnvironment {
 };
 
 // A throw-away Wine prefix and per-user registry file, so that tests never touch
-// the real user's: WINEPREFIX and XDG_CONFIG_HOME point into a temporary folder
+// the real user's: WINEPREFIX, XDG_CONFIG_HOME and XDG_DATA_HOME point into a temporary folder
 // while the object lives. Each drive letter gets a dosdevices link to a folder of
 // its own (the prefix's "drive_c", beside it "drive_d", ...).
 class FakeWinePrefix {
@@ -36,6 +36,7 @@ class FakeWinePrefix {
     // The folder that drive letter's link points to.
     std::filesystem::path Drive(char letter) const;
     std::filesystem::path ConfigHome() const { return Root() / "config"; }
+    std::filesystem::path DataHome() const { return Root() / "data"; }
     // The per-user registry file ($XDG_CONFIG_HOME/velmora/registry.reg).
     std::filesystem::path RegistryFile() const { return ConfigHome() / "velmora" / "registry.reg"; }
 
@@ -52,6 +53,7 @@ class FakeWinePrefix {
     TempDir dir_;
     ScopedEnvironment prefix_;
     ScopedEnvironment config_;
+    ScopedEnvironment data_;
 };
 
 // A text as registry files write it inside quotes: "\" and '"' escaped.

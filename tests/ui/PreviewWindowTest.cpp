@@ -14,6 +14,7 @@
 
 #include "files/devil/DevilCodec.h"
 #include "platform/FileServices.h"
+#include "platform/NativePath.h"
 #include "support/BsaFixture.h"
 #include "support/CraftedMesh.h"
 #include "support/TempDir.h"
@@ -76,6 +77,22 @@ class PreviewWindowTest : public ::testing::Test {
     GameDataSources gameData_;
     std::unique_ptr<ApplicationWindows> windows_;
 };
+
+TEST_F(PreviewWindowTest, AtStartTheStatusLineSaysWhenNoGameIsFound) {
+    gameData_.placesLooked = {"the registry key", root_.File("openmw.cfg")};
+    TForm1& form1 = Start();
+    EXPECT_EQ(form1.Label1->text(), QString::fromStdString(NoGameFoundText(gameData_)));
+    EXPECT_TRUE(form1.Label1->text().startsWith("No game found"));
+    EXPECT_TRUE(form1.Label1->toolTip().contains(PathToQString(DisplayPath(root_.File("openmw.cfg")))));
+    EXPECT_LE(form1.Label1->fontMetrics().horizontalAdvance(form1.Label1->text()), form1.Label1->width())
+        << "the line shows whole";
+
+    // A game there: nothing said.
+    fs::create_directories(root_.Path() / "Data Files");
+    test::WriteText(root_.Path() / "Data Files" / "Morrowind.esm", "");
+    gameData_.dataFolders = {root_.File("Data Files")};
+    EXPECT_EQ(Start().Label1->text(), "");
+}
 
 TEST_F(PreviewWindowTest, SelectingARowShowsItsTextureAtItsOwnSize) {
     PlaceTexture(root_.Path() / "Morrowind" / "Data Files" / "Textures");

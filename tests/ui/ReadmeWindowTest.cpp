@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <memory>
 
+#include "platform/System.h"
 #include "ui/Application.h"
 #include "ui/Readme.h"
 #include "ui/UiSupport.h"
@@ -59,35 +61,58 @@ TEST_F(ReadmeWindowTest, TextBoxFollowsTheWindowSize) {
     EXPECT_EQ(Form3().Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
 }
 
-TEST(ReadmeTextTest, KeepsItsLayout) {
-    const QStringList lines = QString(kReadmeText).split('\n');
-    ASSERT_GE(lines.size(), 3);
-    EXPECT_EQ(lines[0], "Velmora readme");
-    EXPECT_EQ(lines[1], QString(24, '-'));
-    EXPECT_EQ(lines[2], "");
-    int step = 0;
-    for (const QString& line : lines) {
-        EXPECT_LE(line.size(), 56) << line.toStdString();
-        if (line.size() > 1 && line[0].isDigit() && line[1] == '.') {
-            EXPECT_EQ(line[0].digitValue(), ++step);
+TEST(ReadmeTextTest, EachProgramsGuideKeepsItsLayout) {
+    const struct {
+        const char* program;
+        const char* text;
+        std::vector<const char*> quoted;
+    } guides[] = {
+        {"Windows", kWindowsReadmeText, {"\"devil.dll\"", "\"Velmora.exe\""}},
+        {"Linux", kLinuxReadmeText, {"\"velmora\"", "\"velmora-imageworker\""}},
+    };
+    for (const auto& guide : guides) {
+        SCOPED_TRACE(guide.program);
+        const QStringList lines = QString(guide.text).split('\n');
+        ASSERT_GE(lines.size(), 3);
+        EXPECT_EQ(lines[0], "Velmora readme");
+        EXPECT_EQ(lines[1], QString(24, '-'));
+        EXPECT_EQ(lines[2], "");
+        int step = 0;
+        for (const QString& line : lines) {
+            EXPECT_LE(line.size(), 56) << line.toStdString();
+            if (line.size() > 1 && line[0].isDigit() && line[1] == '.') {
+                EXPECT_EQ(line[0].digitValue(), ++step);
+            }
+            if (line.startsWith(' ')) {
+                EXPECT_TRUE(line.startsWith("    ") && line[4] != ' ') << line.toStdString();
+            }
         }
-        if (line.startsWith(' ')) {
-            EXPECT_TRUE(line.startsWith("    ") && line[4] != ' ') << line.toStdString();
-        }
+        EXPECT_EQ(step, 9);
+        // Paragraphs: what it does (6 lines), conversion (5), "How to use", the steps, the warning (3).
+        const QStringList paragraphs = QString(guide.text).split("\n\n");
+        ASSERT_EQ(paragraphs.size(), 6);
+        EXPECT_EQ(paragraphs[1].split('\n').size(), 6);
+        EXPECT_EQ(paragraphs[2].split('\n').size(), 5);
+        EXPECT_EQ(paragraphs[3], "How to use");
+        EXPECT_TRUE(paragraphs[5].startsWith("Warning:"));
+        EXPECT_EQ(paragraphs[5].split('\n').size(), 3);
+        std::vector<const char*> quoted = guide.quoted;
+        // The option that lifts the length rule, by the caption of its check box.
+        for (const char* common :
+             {"\"Load from\"", "\"Save as\"", "\"Textures\"", "\"Allow names of another length\""})
+            quoted.push_back(common);
+        for (const char* name : quoted) EXPECT_TRUE(QString(guide.text).contains(name)) << name;
     }
-    EXPECT_EQ(step, 9);
-    // Paragraphs: what it does (6 lines), conversion (5), "How to use", the steps, the warning (3).
-    const QStringList paragraphs = QString(kReadmeText).split("\n\n");
-    ASSERT_EQ(paragraphs.size(), 6);
-    EXPECT_EQ(paragraphs[1].split('\n').size(), 6);
-    EXPECT_EQ(paragraphs[2].split('\n').size(), 5);
-    EXPECT_EQ(paragraphs[3], "How to use");
-    EXPECT_TRUE(paragraphs[5].startsWith("Warning:"));
-    EXPECT_EQ(paragraphs[5].split('\n').size(), 3);
-    for (const char* quoted :
-         {"\"Load from\"", "\"Save as\"", "\"devil.dll\"", "\"Velmora.exe\"", "\"Textures\""}) {
-        EXPECT_TRUE(QString(kReadmeText).contains(quoted)) << quoted;
-    }
+}
+
+TEST(ReadmeTextTest, TheLinuxGuideNamesNoWindowsFile) {
+    for (const char* windowsOnly : {".exe", ".dll", "Unpack"})
+        EXPECT_FALSE(QString(kLinuxReadmeText).contains(windowsOnly, Qt::CaseInsensitive)) << windowsOnly;
+    EXPECT_EQ(kReadmeText, IsWindowsProgram() ? kWindowsReadmeText : kLinuxReadmeText);
+}
+
+TEST_F(ReadmeWindowTest, TheGuidesNameTheOptionAsItsCheckBoxDoes) {
+    EXPECT_EQ(windows->Form2.CheckBox3->text(), "Allow names of another length");
 }
 
 }  // namespace

@@ -1,0 +1,9 @@
+#include "platform/System.h"
+
+namespace velmora {
+
+bool IsWindowsProgram() {
+    return false;
+}
+
+}  // namespace velmora

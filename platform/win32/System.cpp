@@ -1,0 +1,9 @@
+#include "platform/System.h"
+
+namespace velmora {
+
+bool IsWindowsProgram() {
+    return true;
+}
+
+}  // namespace velmora
