@@ -1,7 +1,7 @@
 // Saving a mesh with one texture name of another length against saving it
-// unchanged: the rewrite scans the image, walks its blocks, checks the record, plans the edits and
-// scans around them, then writes the same blocks straight from the image and
-// the edits. Wall-clock time, as a save waits for the disk.
+// unchanged: the rewrite scans the image, walks its blocks, checks the record,
+// plans the edits and scans around them, then writes the same blocks straight
+// from the image and the edits. Wall-clock time, as a save waits for the disk.
 
 #include <cstdint>
 #include <cstring>
@@ -37,7 +37,8 @@ std::shared_ptr<TMeshImage> MakeMesh(std::size_t size, const std::string& name) 
     Put(bytes, "NiPixelData", 11);
     // Pixel format (layout, four masks, bits per pixel, eight bytes to compare),
     // no palette, one mipmap of `size` bytes.
-    for (const std::int32_t field : {0, 0xFF, 0xFF00, 0xFF0000, 0, 32, 0, 0, -1, 1, 4}) PutInt32(bytes, field);
+    for (const std::int32_t field : {0, 0xFF, 0xFF00, 0xFF0000, 0, 32, 0, 0, -1, 1, 4})
+        PutInt32(bytes, field);
     for (const std::int32_t field : {1024, static_cast<std::int32_t>(size / 4096), 0}) PutInt32(bytes, field);
     PutInt32(bytes, static_cast<std::int32_t>(size));
     std::mt19937_64 random(size);

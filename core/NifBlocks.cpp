@@ -14,7 +14,8 @@ namespace {
 // whole block: from then on every read gives 0 and moves nowhere.
 class Fields {
   public:
-    Fields(const std::uint8_t* bytes, std::int64_t at, std::int64_t end) : bytes_(bytes), at_(at), end_(end) {}
+    Fields(const std::uint8_t* bytes, std::int64_t at, std::int64_t end)
+        : bytes_(bytes), at_(at), end_(end) {}
 
     bool Ok() const { return ok_; }
     std::int64_t At() const { return at_; }
@@ -133,7 +134,7 @@ void SwitchNode(Fields& f) {
 
 void LodNode(Fields& f) {
     SwitchNode(f);
-    f.Skip(kVector3);                      // centre
+    f.Skip(kVector3);                            // centre
     f.Skip(std::int64_t{f.U32()} * 2 * kFloat);  // near and far of each level
 }
 
@@ -204,8 +205,8 @@ std::int64_t GeometryData(Fields& f) {
 
 void TriShapeData(Fields& f) {
     GeometryData(f);
-    f.Skip(2);                              // triangles
-    f.Skip(std::int64_t{f.U32()} * 2);      // the points of the triangles
+    f.Skip(2);                             // triangles
+    f.Skip(std::int64_t{f.U32()} * 2);     // the points of the triangles
     const std::uint16_t groups = f.U16();  // vertices that share a place
     for (std::uint32_t g = 0; g < groups && f.Ok(); ++g) f.Skip(std::int64_t{f.U16()} * 2);
 }
@@ -221,7 +222,7 @@ void TriStripsData(Fields& f) {
 
 std::int64_t ParticlesData(Fields& f) {
     const std::int64_t vertices = GeometryData(f);
-    f.Skip(2 + kFloat + 2);  // particles, radius, active particles
+    f.Skip(2 + kFloat + 2);                   // particles, radius, active particles
     if (f.Bool()) f.Skip(vertices * kFloat);  // sizes
     return vertices;
 }
@@ -435,7 +436,7 @@ void ParticleRotation(Fields& f) {
 
 void PlanarCollider(Fields& f) {
     Modifier(f);
-    f.Skip(kFloat);  // bounce
+    f.Skip(kFloat);                                         // bounce
     f.Skip(2 * kFloat + 3 * kVector3 + kVector3 + kFloat);  // extents, position, axes, plane
 }
 
@@ -593,8 +594,9 @@ constexpr bool TypesSorted() {
 static_assert(TypesSorted(), "the block types must stay sorted by name");
 
 const BlockType* FindType(std::string_view name) {
-    const auto found = std::lower_bound(kBlockTypes.begin(), kBlockTypes.end(), name,
-                                        [](const BlockType& type, std::string_view n) { return type.name < n; });
+    const auto found =
+        std::lower_bound(kBlockTypes.begin(), kBlockTypes.end(), name,
+                         [](const BlockType& type, std::string_view n) { return type.name < n; });
     return found != kBlockTypes.end() && found->name == name ? &*found : nullptr;
 }
 
@@ -637,7 +639,8 @@ NifBlockWalk WalkNifBlocks(const TMeshImage& image) {
         }
         if (!f.Ok()) return walk;
         walk.blocks.push_back({static_cast<std::int32_t>(at), type->name});
-        if (type->name == kSourceTexture && external) walk.externalTextures.push_back(static_cast<std::int32_t>(at));
+        if (type->name == kSourceTexture && external)
+            walk.externalTextures.push_back(static_cast<std::int32_t>(at));
         at = f.At();
         walk.stoppedAt = at;
     }

@@ -135,7 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // inside another block's fields, as it always was).
     const velmora::NifBlockWalk walk = velmora::WalkNifBlocks(image);
     const bool allBlocks = std::all_of(changes.begin(), changes.end(), [&walk](const NameChange& change) {
-        return std::binary_search(walk.externalTextures.begin(), walk.externalTextures.end(), change.recordOffset);
+        return std::binary_search(walk.externalTextures.begin(), walk.externalTextures.end(),
+                                  change.recordOffset);
     });
     if (!allBlocks) return 0;
     const velmora::NifBlockWalk walkedAgain = velmora::WalkNifBlocks(rewritten);

@@ -40,14 +40,16 @@ inline std::optional<NifRecordInput> ReadNifRecordInput(const std::uint8_t* data
 }
 
 // The changes the input asks for, and in picked the index of each one's record.
-inline std::vector<NameChange> NifRecordChanges(const NifRecordInput& input, const std::vector<TTextureRef>& records,
+inline std::vector<NameChange> NifRecordChanges(const NifRecordInput& input,
+                                                const std::vector<TTextureRef>& records,
                                                 std::vector<std::size_t>& picked) {
     std::vector<NameChange> changes;
     picked.clear();
     for (std::size_t i = 0; i < records.size(); ++i) {
         if ((input.pick >> std::min<std::size_t>(i, 7) & 1) == 0) continue;
         const std::string own(records[i].Name.rbegin(), records[i].Name.rend());
-        changes.push_back({records[i].RecordOffset, input.name.empty() ? own : input.name + std::to_string(i)});
+        changes.push_back(
+            {records[i].RecordOffset, input.name.empty() ? own : input.name + std::to_string(i)});
         picked.push_back(i);
     }
     return changes;

@@ -76,9 +76,10 @@ TEST(NifBlocksTest, EveryKindOfBlockWalksAsAnotherProgramWroteIt) {
     const Stretch stretches[] = {
         {192,
          1817,
-         {"NiTexturingProperty", "NiZBufferProperty", "NiStencilProperty", "NiVertexColorProperty", "NiFogProperty",
-          "NiAlphaProperty", "NiDitherProperty", "NiBSPArrayController", "NiDirectionalLight", "NiSpotLight",
-          "NiAmbientLight", "NiPointLight", "NiTextureEffect", "NiSourceTexture", "NiSequenceStreamHelper"}},
+         {"NiTexturingProperty", "NiZBufferProperty", "NiStencilProperty", "NiVertexColorProperty",
+          "NiFogProperty", "NiAlphaProperty", "NiDitherProperty", "NiBSPArrayController",
+          "NiDirectionalLight", "NiSpotLight", "NiAmbientLight", "NiPointLight", "NiTextureEffect",
+          "NiSourceTexture", "NiSequenceStreamHelper"}},
         {1834,
          2195,
          {"NiNode", "NiExtraData", "NiStringExtraData", "NiTextKeyExtraData", "NiVertWeightsExtraData"}},
@@ -90,17 +91,18 @@ TEST(NifBlocksTest, EveryKindOfBlockWalksAsAnotherProgramWroteIt) {
         {3891,
          5668,
          {"NiBSParticleNode", "NiCollisionSwitch", "NiBSAnimationNode", "RootCollisionNode", "AvoidNode",
-          "NiAutoNormalParticles", "NiParticleSystemController", "NiParticleColorModifier", "NiParticleGrowFade",
-          "NiParticleRotation", "NiColorData", "NiAutoNormalParticlesData", "NiTriShape", "NiPathController",
-          "NiUVController", "NiVisController", "NiVisData", "NiUVData"}},
+          "NiAutoNormalParticles", "NiParticleSystemController", "NiParticleColorModifier",
+          "NiParticleGrowFade", "NiParticleRotation", "NiColorData", "NiAutoNormalParticlesData",
+          "NiTriShape", "NiPathController", "NiUVController", "NiVisController", "NiVisData", "NiUVData"}},
         {6174,
          7514,
          {"NiParticles", "NiParticleSystemController", "NiGravity", "NiSphericalCollider", "NiParticlesData",
           "NiRotatingParticles", "NiParticleSystemController"}},
         {7588,
          9195,
-         {"NiPlanarCollider", "NiRotatingParticlesData", "NiTriShape", "NiGeomMorpherController", "NiMorphData",
-          "NiTriShapeData", "NiTriStrips", "NiTriStripsData", "NiSourceTexture", "NiPixelData", "NiPalette"}},
+         {"NiPlanarCollider", "NiRotatingParticlesData", "NiTriShape", "NiGeomMorpherController",
+          "NiMorphData", "NiTriShapeData", "NiTriStrips", "NiTriStripsData", "NiSourceTexture", "NiPixelData",
+          "NiPalette"}},
     };
     for (const Stretch& stretch : stretches) {
         Bytes bytes = Header(static_cast<std::uint32_t>(stretch.types.size()));
@@ -158,12 +160,14 @@ TEST(NifBlocksTest, RealMeshesWalkToTheirFooter) {
 
 // Cut off anywhere, a mesh walks as far as its whole blocks go and no further.
 TEST(NifBlocksTest, AMeshCutShortWalksItsWholeBlocksOnly) {
-    const Bytes bytes = ReadBytes(fs::path(VELMORA_TEST_DATA_DIR) / "rfuzzo-tes3-mods__Flin_meshes_rf_acorns.ace.nif");
+    const Bytes bytes =
+        ReadBytes(fs::path(VELMORA_TEST_DATA_DIR) / "rfuzzo-tes3-mods__Flin_meshes_rf_acorns.ace.nif");
     const NifBlockWalk whole = WalkNifBlocks(ImageOf(bytes));
     ASSERT_TRUE(whole.complete);
     ASSERT_GE(whole.blocks.size(), 5u);
     for (std::size_t length = 0; length < bytes.size(); ++length) {
-        const NifBlockWalk cut = WalkNifBlocks(ImageOf(Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length))));
+        const NifBlockWalk cut =
+            WalkNifBlocks(ImageOf(Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length))));
         ASSERT_FALSE(cut.complete) << length;
         if (length < static_cast<std::size_t>(kNifHeaderLength)) {
             EXPECT_EQ(cut.blockCount, -1) << length;
@@ -178,7 +182,8 @@ TEST(NifBlocksTest, AMeshCutShortWalksItsWholeBlocksOnly) {
             ++fits;
         }
         ASSERT_EQ(cut.blocks.size(), fits) << length;
-        EXPECT_EQ(cut.stoppedAt, fits < whole.blocks.size() ? whole.blocks[fits].offset : whole.stoppedAt) << length;
+        EXPECT_EQ(cut.stoppedAt, fits < whole.blocks.size() ? whole.blocks[fits].offset : whole.stoppedAt)
+            << length;
     }
 }
 
@@ -225,28 +230,30 @@ TEST(NifBlocksTest, WhatTheWalkCannotReadStopsIt) {
         {"no bounding volume", nodeWith([](Bytes& b) { PutInt32(b, 0); }), true},
         {"a sphere", nodeWith([&](Bytes& b) { PutInt32(b, 1), sphere(b); }), true},
         {"a box", nodeWith([](Bytes& b) { PutInt32(b, 1), PutInt32(b, 1), b.insert(b.end(), 60, 0); }), true},
-        {"a capsule", nodeWith([](Bytes& b) { PutInt32(b, 1), PutInt32(b, 2), b.insert(b.end(), 32, 0); }), true},
+        {"a capsule", nodeWith([](Bytes& b) { PutInt32(b, 1), PutInt32(b, 2), b.insert(b.end(), 32, 0); }),
+         true},
         {"a union of two spheres",
-         nodeWith([&](Bytes& b) { PutInt32(b, 1), PutInt32(b, 4), PutInt32(b, 2), sphere(b), sphere(b); }), true},
-        {"unions nested eight deep",
-         nodeWith([&](Bytes& b) {
+         nodeWith([&](Bytes& b) { PutInt32(b, 1), PutInt32(b, 4), PutInt32(b, 2), sphere(b), sphere(b); }),
+         true},
+        {"unions nested eight deep", nodeWith([&](Bytes& b) {
              PutInt32(b, 1);
              for (int depth = 0; depth < 8; ++depth) PutInt32(b, 4), PutInt32(b, 1);
              sphere(b);
          }),
          true},
-        {"unions nested nine deep",
-         nodeWith([&](Bytes& b) {
+        {"unions nested nine deep", nodeWith([&](Bytes& b) {
              PutInt32(b, 1);
              for (int depth = 0; depth < 9; ++depth) PutInt32(b, 4), PutInt32(b, 1);
              sphere(b);
          }),
          false},
-        {"a lozenge", nodeWith([](Bytes& b) { PutInt32(b, 1), PutInt32(b, 3), b.insert(b.end(), 40, 0); }), false},
-        {"a half space", nodeWith([](Bytes& b) { PutInt32(b, 1), PutInt32(b, 5), b.insert(b.end(), 16, 0); }), false},
+        {"a lozenge", nodeWith([](Bytes& b) { PutInt32(b, 1), PutInt32(b, 3), b.insert(b.end(), 40, 0); }),
+         false},
+        {"a half space", nodeWith([](Bytes& b) { PutInt32(b, 1), PutInt32(b, 5), b.insert(b.end(), 16, 0); }),
+         false},
         {"no known volume", nodeWith([](Bytes& b) { PutInt32(b, 1), PutInt32(b, 6); }), false},
         {"linear, quadratic and TBC keys", keyframes([&](Bytes& b) {
-             floatKeys(b, 2, 2, 4 + 16);      // quadratic rotations: no tangents
+             floatKeys(b, 2, 2, 4 + 16);       // quadratic rotations: no tangents
              floatKeys(b, 3, 3, 4 + 12 + 12);  // TBC translations
              floatKeys(b, 1, 5, 4 + 4);        // constant scales
          }),

@@ -74,15 +74,15 @@ void PutBlock(Bytes& bytes, std::string_view type, std::string_view name) {
     PutText(bytes, type);
     PutInt32(bytes, static_cast<std::int32_t>(name.size()));
     PutText(bytes, name);
-    PutInt32(bytes, -1);  // extra data
-    PutInt32(bytes, -1);  // controller
+    PutInt32(bytes, -1);                      // extra data
+    PutInt32(bytes, -1);                      // controller
     bytes.insert(bytes.end(), {0x0C, 0x00});  // flags
     if (type == "NiNode") {
         PutFloats(bytes, {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0});  // place, turn, scale, speed
-        PutInt32(bytes, 0);  // properties
-        PutInt32(bytes, 0);  // no bounding volume
-        PutInt32(bytes, 0);  // children
-        PutInt32(bytes, 0);  // effects
+        PutInt32(bytes, 0);                                                  // properties
+        PutInt32(bytes, 0);                                                  // no bounding volume
+        PutInt32(bytes, 0);                                                  // children
+        PutInt32(bytes, 0);                                                  // effects
     } else if (type == "NiMaterialProperty") {
         PutFloats(bytes, {1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 10, 1});
     } else if (type == "NiTexturingProperty") {
@@ -266,7 +266,8 @@ TEST(NifRecordTest, RecordCopiedIntoAnotherBlocksNameIsNoBlockOfTheMesh) {
     EXPECT_EQ(CheckNameChanges(image, {{records[0].RecordOffset, "mymod\\tx_copy.dds"},
                                        {records[0].RecordOffset, "tx_copy.tga"}}),
               (std::vector<RecordFault>{RecordFault::NotABlock, RecordFault::None}));
-    const RewriteResult refused = RewriteTextureNames(image, {{records[0].RecordOffset, "mymod\\tx_copy.dds"}});
+    const RewriteResult refused =
+        RewriteTextureNames(image, {{records[0].RecordOffset, "mymod\\tx_copy.dds"}});
     EXPECT_EQ(refused.fault, RecordFault::NotABlock);
     EXPECT_EQ(refused.recordOffset, records[0].RecordOffset);
     EXPECT_TRUE(refused.edits.empty());
@@ -325,10 +326,12 @@ TEST(NifRecordTest, ABlockTheWalkCannotReadHidesTheRecordsBehindIt) {
         const TMeshImage image = ImageOf(bytes);
         const std::vector<TTextureRef> records = FindTextureRecords(image);
         ASSERT_EQ(records.size(), 3u) << c.what;
-        EXPECT_EQ(CheckTextureRecords(image, records),
-                  (std::vector<RecordFault>{RecordFault::None, RecordFault::BlockUnread, RecordFault::BlockUnread}))
+        EXPECT_EQ(
+            CheckTextureRecords(image, records),
+            (std::vector<RecordFault>{RecordFault::None, RecordFault::BlockUnread, RecordFault::BlockUnread}))
             << c.what;
-        EXPECT_EQ(RewriteTextureNames(image, {{records[2].RecordOffset, "b.tga"}}).fault, RecordFault::BlockUnread)
+        EXPECT_EQ(RewriteTextureNames(image, {{records[2].RecordOffset, "b.tga"}}).fault,
+                  RecordFault::BlockUnread)
             << c.what;
         EXPECT_EQ(RewriteTextureNames(image, {{records[0].RecordOffset, "mymod\\tx_before.dds"}}).fault,
                   RecordFault::None)

@@ -194,9 +194,10 @@ TEST(NiftestTest, ARecordCopiedIntoANodesNameIsNeverGivenANameOfAnotherLength) {
     test::TempDir dir;
     std::vector<std::string> crafted;
     std::vector<std::string> rewritten;
-    for (const char* name : {"rfuzzo-tes3-mods__Flin_meshes_rf_acorns.ace.nif",
-                             "rfuzzo-tes3-mods__Flin_meshes_rf_bells.king.nif",
-                             "rfuzzo-tes3-mods__Immersive-Travel_00-Core_Meshes_l_light_paper_lantern_01_NR.nif"}) {
+    for (const char* name :
+         {"rfuzzo-tes3-mods__Flin_meshes_rf_acorns.ace.nif",
+          "rfuzzo-tes3-mods__Flin_meshes_rf_bells.king.nif",
+          "rfuzzo-tes3-mods__Immersive-Travel_00-Core_Meshes_l_light_paper_lantern_01_NR.nif"}) {
         const fs::path path = fs::path(VELMORA_TEST_DATA_DIR) / name;
         if (!fs::exists(path)) continue;
         const Bytes mesh = WithRecordCopyInANodeName(ReadBytes(path));
@@ -211,9 +212,11 @@ TEST(NiftestTest, ARecordCopiedIntoANodesNameIsNeverGivenANameOfAnotherLength) {
         // The copy is found first, in the node's name; the walk of the blocks passes over it.
         EXPECT_EQ(CheckTextureRecords(image, records).front(), RecordFault::NotABlock) << name;
         for (std::size_t i = 0; i < records.size(); ++i) {
-            const RewriteResult result =
-                RewriteTextureNames(image, {{records[i].RecordOffset, "mymod\\" + std::string(records[i].Name)}});
-            if (i == 0) EXPECT_EQ(result.fault, RecordFault::NotABlock) << name;
+            const RewriteResult result = RewriteTextureNames(
+                image, {{records[i].RecordOffset, "mymod\\" + std::string(records[i].Name)}});
+            if (i == 0) {
+                EXPECT_EQ(result.fault, RecordFault::NotABlock) << name;
+            }
             if (result.fault != RecordFault::None) continue;
             const std::string target = dir.File("rewritten-" + std::to_string(rewritten.size()) + ".nif");
             WriteRewrittenMesh(image, result, target);
@@ -221,9 +224,11 @@ TEST(NiftestTest, ARecordCopiedIntoANodesNameIsNeverGivenANameOfAnotherLength) {
         }
     }
     ASSERT_FALSE(crafted.empty());
-    EXPECT_TRUE(FilesNiftestRejects(crafted, dir).empty()) << "OpenMW must read the crafted meshes themselves";
+    EXPECT_TRUE(FilesNiftestRejects(crafted, dir).empty())
+        << "OpenMW must read the crafted meshes themselves";
     EXPECT_FALSE(rewritten.empty());
-    for (const std::string& file : FilesNiftestRejects(rewritten, dir)) ADD_FAILURE() << "niftest cannot read " << file;
+    for (const std::string& file : FilesNiftestRejects(rewritten, dir))
+        ADD_FAILURE() << "niftest cannot read " << file;
 }
 
 TEST(NiftestTest, EveryRewriteOfTheRecordFuzzInputsReadsWhereTheOriginalRead) {
