@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +37,13 @@ std::set<std::string> FilesNiftestRejects(const std::vector<std::string>& files,
     argv.push_back(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
+        // A damaged mesh can make the reader ask for gigabytes or loop for long.
+        // Bounded, it reports that file as one it cannot read (std::bad_alloc)
+        // and goes on; a run cut off by the time limit fails the test.
+        const rlim_t twoGiB = rlim_t{2} << 30;
+        const rlimit memory{twoGiB, twoGiB};
+        const rlimit seconds{120, 120};
+        if (::setrlimit(RLIMIT_AS, &memory) != 0 || ::setrlimit(RLIMIT_CPU, &seconds) != 0) _exit(125);
         const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) _exit(126);
         ::execv(argv[0], argv.data());
@@ -44,7 +52,9 @@ std::set<std::string> FilesNiftestRejects(const std::vector<std::string>& files,
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {
     }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "niftest did not run: " << VELMORA_NIFTEST;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "niftest did not run to its end (" << status << "): " << VELMORA_NIFTEST << "\n"
+        << test::ReadText(outPath);
 
     std::set<std::string> rejected;
     std::istringstream lines(test::ReadText(outPath));
