@@ -1,7 +1,7 @@
 // Saving a mesh with one texture name of another length against saving it
-// unchanged: the rewrite scans the image, checks the record, plans the edits and
-// scans around them, then writes the same blocks straight from the image and
-// the edits. Wall-clock time, as a save waits for the disk.
+// unchanged: the rewrite scans the image, walks its blocks, checks the record,
+// plans the edits and scans around them, then writes the same blocks straight
+// from the image and the edits. Wall-clock time, as a save waits for the disk.
 
 #include <cstdint>
 #include <cstring>
@@ -25,7 +25,7 @@ void PutInt32(std::vector<std::uint8_t>& bytes, std::int32_t value) {
     for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(raw >> shift));
 }
 
-// A 4.0.0.2 mesh of three blocks: pixel data of about `size` random bytes, one
+// A 4.0.0.2 mesh of three blocks: pixel data of `size` random bytes, one
 // texture record, a node; then the footer.
 std::shared_ptr<TMeshImage> MakeMesh(std::size_t size, const std::string& name) {
     std::vector<std::uint8_t> bytes;
@@ -35,6 +35,12 @@ std::shared_ptr<TMeshImage> MakeMesh(std::size_t size, const std::string& name) 
     PutInt32(bytes, 3);
     PutInt32(bytes, 11);
     Put(bytes, "NiPixelData", 11);
+    // Pixel format (layout, four masks, bits per pixel, eight bytes to compare),
+    // no palette, one mipmap of `size` bytes.
+    for (const std::int32_t field : {0, 0xFF, 0xFF00, 0xFF0000, 0, 32, 0, 0, -1, 1, 4})
+        PutInt32(bytes, field);
+    for (const std::int32_t field : {1024, static_cast<std::int32_t>(size / 4096), 0}) PutInt32(bytes, field);
+    PutInt32(bytes, static_cast<std::int32_t>(size));
     std::mt19937_64 random(size);
     for (std::size_t i = 0; i < size; ++i) bytes.push_back(static_cast<std::uint8_t>(random()));
     Put(bytes, TextureTag, sizeof TextureTag);
@@ -48,7 +54,8 @@ std::shared_ptr<TMeshImage> MakeMesh(std::size_t size, const std::string& name) 
     bytes.push_back(1);
     PutInt32(bytes, 6);
     Put(bytes, "NiNode", 6);
-    bytes.insert(bytes.end(), 64, 0);
+    // No name, no references, no transformation, properties, bounds, children or effects.
+    bytes.insert(bytes.end(), 4 + 8 + 2 + 64 + 4 + 4 + 4 + 4, 0);
     PutInt32(bytes, 1);
     PutInt32(bytes, 2);
     auto image = std::make_shared<TMeshImage>();

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "core/NifBlocks.h"
+
 namespace velmora {
 
 namespace {
@@ -19,14 +21,6 @@ std::uint32_t ReadUInt32(const TMeshImage& image, std::int64_t at) {
 
 std::int32_t ReadInt32(const TMeshImage& image, std::int64_t at) {
     return static_cast<std::int32_t>(ReadUInt32(image, at));
-}
-
-// The number of blocks, or -1 when the file is not a 4.0.0.2 mesh.
-std::int64_t BlockCount(const TMeshImage& image) {
-    if (image.MeshLength < kNifHeaderLength) return -1;
-    if (std::memcmp(image.MeshBytes.data(), kNifHeaderText.data(), kNifHeaderText.size()) != 0) return -1;
-    if (ReadUInt32(image, kNifHeaderText.size()) != kNifVersion4002) return -1;
-    return ReadUInt32(image, kNifHeaderText.size() + 4);
 }
 
 // A block reference: none (-1) or the index of a block.
@@ -57,7 +51,19 @@ bool BlockOrFooterAt(const TMeshImage& image, std::int64_t at, std::int64_t bloc
     return std::all_of(name, name + count, IsTypeNameCharacter);
 }
 
-RecordFault CheckRecord(const TMeshImage& image, std::int64_t blocks, std::int32_t offset) {
+// Whether the walk of the mesh's blocks has an external texture block start at
+// offset; otherwise why not.
+RecordFault ProveByBlocks(const NifBlockWalk& walk, std::int32_t offset) {
+    if (std::binary_search(walk.externalTextures.begin(), walk.externalTextures.end(), offset))
+        return RecordFault::None;
+    // Where the walk stopped early, what lies behind is not known.
+    const bool readAll = static_cast<std::int64_t>(walk.blocks.size()) == walk.blockCount;
+    if (!readAll && offset >= walk.stoppedAt) return RecordFault::BlockUnread;
+    return RecordFault::NotABlock;
+}
+
+RecordFault CheckRecord(const TMeshImage& image, const NifBlockWalk& walk, std::int32_t offset) {
+    const std::int64_t blocks = walk.blockCount;
     if (blocks < 0) return RecordFault::NotVersion4002;
     const std::int64_t T = offset;
     if (T < kNifHeaderLength || T + TextureTagLength > image.MeshLength || !IsTextureTag(image, offset)) {
@@ -79,7 +85,7 @@ RecordFault CheckRecord(const TMeshImage& image, std::int64_t blocks, std::int32
     if (ReadUInt32(image, tail + 8) > 3) return RecordFault::AlphaFormat;
     if (image.MeshBytes[static_cast<std::size_t>(tail + 12)] > 1) return RecordFault::StaticFlag;
     if (!BlockOrFooterAt(image, tail + kRecordTailLength, blocks)) return RecordFault::NextBlock;
-    return RecordFault::None;
+    return ProveByBlocks(walk, offset);
 }
 
 // Where the bytes a record claims end: its tail when its name length is
@@ -135,6 +141,10 @@ std::string_view RecordFaultText(RecordFault fault) {
             return "no block follows where the texture record ends";
         case RecordFault::InsideRecord:
             return "the texture record lies inside another record";
+        case RecordFault::BlockUnread:
+            return "a block before the texture record could not be read";
+        case RecordFault::NotABlock:
+            return "the texture record lies inside another block of the mesh";
         case RecordFault::DuplicateChange:
             return "the texture record was given two names";
         case RecordFault::TooLarge:
@@ -146,19 +156,20 @@ std::string_view RecordFaultText(RecordFault fault) {
 }
 
 RecordFault CheckTextureRecord(const TMeshImage& image, std::int32_t recordOffset) {
-    return CheckRecord(image, BlockCount(image), recordOffset);
+    return CheckRecord(image, WalkNifBlocks(image), recordOffset);
 }
 
 std::vector<RecordFault> CheckTextureRecords(const TMeshImage& image,
                                              const std::vector<TTextureRef>& records) {
-    const std::int64_t blocks = BlockCount(image);
     std::vector<RecordFault> faults;
     faults.reserve(records.size());
+    if (records.empty()) return faults;
+    const NifBlockWalk walk = WalkNifBlocks(image);
     // The scan gives records in file order, so the furthest end of the records
     // before this one tells whether it starts inside one of them.
     std::int64_t reach = -1;
     for (const TTextureRef& record : records) {
-        RecordFault fault = CheckRecord(image, blocks, record.RecordOffset);
+        RecordFault fault = CheckRecord(image, walk, record.RecordOffset);
         if (fault == RecordFault::None && record.RecordOffset < reach) fault = RecordFault::InsideRecord;
         faults.push_back(fault);
         reach = std::max(reach, RecordEnd(image, record.RecordOffset));

@@ -12,9 +12,11 @@ namespace velmora {
 
 // Morrowind's meshes (NetImmerse 4.0.0.2) keep no table of block sizes or
 // offsets, so a texture's file name may change length when its length field
-// changes with it. That is safe only where the bytes around a tag really are a
-// texture record; the checks below prove it from the record's own fields and
-// from what follows it.
+// changes with it. That is safe only where the bytes at a tag really are a
+// texture block; the checks below prove it from the mesh's blocks, read one
+// after the other from the header (core/NifBlocks.h), from the record's own
+// fields and from what follows it. Bytes that only look like a record, inside
+// another block's name or data, prove nothing.
 
 // The text that starts every 4.0.0.2 mesh, line feed included; the version as a
 // number and the number of blocks follow it.
@@ -47,6 +49,8 @@ enum class RecordFault {
     StaticFlag,
     NextBlock,        // neither a block nor the footer starts where the record ends
     InsideRecord,     // the record lies inside another record
+    BlockUnread,      // a block before the record could not be read
+    NotABlock,        // the blocks of the mesh pass over the record: it lies inside another block
     DuplicateChange,  // the same record was given two names
     TooLarge,         // the rewritten mesh would be too large to hold
     ReScanMismatch,   // the rewritten mesh does not hold the records expected
@@ -56,8 +60,9 @@ enum class RecordFault {
 std::string_view RecordFaultText(RecordFault fault);
 
 // Checks the record whose tag starts at recordOffset against everything the
-// format says about it; the record's position among other records is not
-// looked at (see CheckTextureRecords).
+// format says about it: its fields, and that the mesh's blocks, read from the
+// header, have a texture block start there. The position among the other
+// records the scan found is not looked at (see CheckTextureRecords).
 RecordFault CheckTextureRecord(const TMeshImage& image, std::int32_t recordOffset);
 
 // One verdict per record of the scan, in the same order; a record that starts

@@ -1,12 +1,6 @@
 // Checks every texture record of any bytes and rewrites some of them with a new
-// name of any length and content.
-//
-// Input: one byte that picks the records to rename (bit i: the i-th record,
-// the top bit for all records past the seventh), one byte N, then N bytes of
-// the new name; the rest is the mesh. Each picked record gets the name with
-// its own index appended, so no two records get the same name by accident;
-// with N = 0 each picked record gets its own name reversed instead, a name of
-// the same length.
+// name of any length and content. The input is read as fuzz/NifRecordInput.h
+// says: which records to rename, the new name, the mesh.
 //
 // Invariants:
 // - the checks and the rewrite read nothing outside the image (AddressSanitizer
@@ -18,7 +12,13 @@
 // - a rewrite that goes through yields exactly the original bytes with each
 //   picked record's length field and name replaced (a name of the same length
 //   as far as the data goes), and a scan of it finds the same records at the
-//   shifted offsets with the new names.
+//   shifted offsets with the new names;
+// - a rewrite that goes through keeps the mesh's blocks: where only records the
+//   walk of the blocks found were renamed, the rewritten mesh walks as the same
+//   blocks of the same types at the shifted offsets, as far as the original
+//   walked, and just as completely. (Whether OpenMW's reader reads each rewrite
+//   where it read the original is checked by NiftestTest, which hands it every
+//   kept input of this target rewritten.)
 
 #include <algorithm>
 #include <cstdint>
@@ -26,9 +26,11 @@
 #include <string>
 #include <vector>
 
+#include "core/NifBlocks.h"
 #include "core/NifRecord.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzImage.h"
+#include "fuzz/NifRecordInput.h"
 
 namespace {
 
@@ -47,13 +49,10 @@ void AppendInt32(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 2 || size > kMaxMeshInput) return 0;
-    const std::uint8_t pick = data[0];
-    const std::size_t nameSize = data[1];
-    if (size < 2 + nameSize) return 0;
-    const std::string name(reinterpret_cast<const char*>(data + 2), nameSize);
-    const std::size_t meshStart = 2 + nameSize;
-    const TMeshImage image = ImageOf(data + meshStart, size - meshStart);
+    if (size > kMaxMeshInput) return 0;
+    const std::optional<velmora::fuzz::NifRecordInput> input = velmora::fuzz::ReadNifRecordInput(data, size);
+    if (!input) return 0;
+    const TMeshImage image = ImageOf(input->mesh, input->meshSize);
 
     const std::vector<TTextureRef> records = velmora::FindTextureRecords(image);
     const std::vector<RecordFault> faults = velmora::CheckTextureRecords(image, records);
@@ -64,14 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    (alone == RecordFault::None && faults[i] == RecordFault::InsideRecord));
     }
 
-    std::vector<NameChange> changes;
     std::vector<std::size_t> picked;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if ((pick >> std::min<std::size_t>(i, 7) & 1) == 0) continue;
-        const std::string own(records[i].Name.rbegin(), records[i].Name.rend());
-        changes.push_back({records[i].RecordOffset, nameSize == 0 ? own : name + std::to_string(i)});
-        picked.push_back(i);
-    }
+    const std::vector<NameChange> changes = velmora::fuzz::NifRecordChanges(*input, records, picked);
     const velmora::RewriteResult result = velmora::RewriteTextureNames(image, changes);
     const velmora::RewriteResult full = velmora::RewriteTextureNames(image, changes, velmora::ReScan::Full);
     FUZZ_CHECK(result.fault == full.fault);
@@ -136,5 +129,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(again[i].Name == records[i].Name);
         }
     }
+
+    // The blocks, walked again, where every renamed record is a block of the walk
+    // (a name of the same length is patched wherever the scan found it, even
+    // inside another block's fields, as it always was).
+    const velmora::NifBlockWalk walk = velmora::WalkNifBlocks(image);
+    const bool allBlocks = std::all_of(changes.begin(), changes.end(), [&walk](const NameChange& change) {
+        return std::binary_search(walk.externalTextures.begin(), walk.externalTextures.end(),
+                                  change.recordOffset);
+    });
+    if (!allBlocks) return 0;
+    const velmora::NifBlockWalk walkedAgain = velmora::WalkNifBlocks(rewritten);
+    FUZZ_CHECK(walkedAgain.blockCount == walk.blockCount);
+    FUZZ_CHECK(walkedAgain.blocks.size() == walk.blocks.size());
+    FUZZ_CHECK(walkedAgain.complete == walk.complete);
+    std::size_t k2 = 0;
+    shift = 0;
+    for (std::size_t b = 0; b < walk.blocks.size(); ++b) {
+        FUZZ_CHECK(walkedAgain.blocks[b].type == walk.blocks[b].type);
+        FUZZ_CHECK(walkedAgain.blocks[b].offset == walk.blocks[b].offset + shift);
+        if (k2 < changes.size() && changes[k2].recordOffset == walk.blocks[b].offset) {
+            shift += static_cast<std::int64_t>(changes[k2].name.size()) -
+                     static_cast<std::int64_t>(records[picked[k2]].Name.size());
+            ++k2;
+        }
+    }
+    FUZZ_CHECK(k2 == changes.size());
     return 0;
 }

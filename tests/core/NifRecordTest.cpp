@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 
 #include "core/NifRecord.h"
 
@@ -44,19 +45,58 @@ void PutRecord(Bytes& bytes, const Record& record) {
     PutInt32(bytes, record.ExtraData);
     PutInt32(bytes, record.Controller);
     bytes.push_back(record.External);
-    PutInt32(bytes, static_cast<std::int32_t>(record.Name.size()));
-    PutText(bytes, record.Name);
+    if (record.External == 0) {
+        // Pixels kept in the mesh: a flag and the block that holds them.
+        bytes.push_back(1);
+        PutInt32(bytes, 0);
+    } else {
+        PutInt32(bytes, static_cast<std::int32_t>(record.Name.size()));
+        PutText(bytes, record.Name);
+    }
     PutInt32(bytes, record.PixelLayout);
     PutInt32(bytes, record.MipmapUse);
     PutInt32(bytes, record.AlphaFormat);
     bytes.push_back(record.Static);
 }
 
-// Another block: a type name and some data the checks do not read.
-void PutBlock(Bytes& bytes, std::string_view type, std::size_t dataSize = 24) {
+void PutFloats(Bytes& bytes, std::initializer_list<float> values) {
+    for (const float value : values) {
+        std::uint32_t raw = 0;
+        std::memcpy(&raw, &value, sizeof raw);
+        PutInt32(bytes, static_cast<std::int32_t>(raw));
+    }
+}
+
+// Another block as the game's meshes hold it: its type name, its own name, and
+// that type's fields, all empty.
+void PutBlock(Bytes& bytes, std::string_view type, std::string_view name) {
     PutInt32(bytes, static_cast<std::int32_t>(type.size()));
     PutText(bytes, type);
-    bytes.insert(bytes.end(), dataSize, 0x3C);
+    PutInt32(bytes, static_cast<std::int32_t>(name.size()));
+    PutText(bytes, name);
+    PutInt32(bytes, -1);                      // extra data
+    PutInt32(bytes, -1);                      // controller
+    bytes.insert(bytes.end(), {0x0C, 0x00});  // flags
+    if (type == "NiNode") {
+        PutFloats(bytes, {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0});  // place, turn, scale, speed
+        PutInt32(bytes, 0);                                                  // properties
+        PutInt32(bytes, 0);                                                  // no bounding volume
+        PutInt32(bytes, 0);                                                  // children
+        PutInt32(bytes, 0);                                                  // effects
+    } else if (type == "NiMaterialProperty") {
+        PutFloats(bytes, {1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 10, 1});
+    } else if (type == "NiTexturingProperty") {
+        PutInt32(bytes, 2);  // apply mode
+        PutInt32(bytes, 7);
+        for (int texture = 0; texture < 7; ++texture) PutInt32(bytes, 0);
+    } else {
+        ADD_FAILURE() << "no fields known for " << type;
+    }
+}
+
+// The same with a name of nameSize bytes.
+void PutBlock(Bytes& bytes, std::string_view type, std::size_t nameSize = 24) {
+    PutBlock(bytes, type, std::string(nameSize, '<'));
 }
 
 void PutHeader(Bytes& bytes, std::int32_t blocks) {
@@ -107,13 +147,17 @@ TEST(NifRecordTest, EachFieldOutOfRangeFailsTheRecord) {
         const char* what;
         std::function<void(Record&)> change;
         RecordFault expected;
+        // The record after it: a length with no name behind it leaves the
+        // blocks unreadable from there on.
+        RecordFault second = RecordFault::None;
     };
     const Case cases[] = {
         {"ordinary record", [](Record&) {}, RecordFault::None},
         {"empty name", [](Record& r) { r.Name.clear(); }, RecordFault::None},
         {"references to the first and last block", [](Record& r) { r.ExtraData = 0, r.Controller = 4; },
          RecordFault::None},
-        {"name of its own", [](Record& r) { r.ObjectNameLength = 4; }, RecordFault::ObjectName},
+        {"name of its own", [](Record& r) { r.ObjectNameLength = 4; }, RecordFault::ObjectName,
+         RecordFault::BlockUnread},
         {"extra data past the blocks", [](Record& r) { r.ExtraData = 5; }, RecordFault::Reference},
         {"extra data below -1", [](Record& r) { r.ExtraData = -2; }, RecordFault::Reference},
         {"controller past the blocks", [](Record& r) { r.Controller = 5; }, RecordFault::Reference},
@@ -132,7 +176,7 @@ TEST(NifRecordTest, EachFieldOutOfRangeFailsTheRecord) {
         const std::vector<std::int32_t> offsets = Offsets(image);
         ASSERT_EQ(offsets.size(), 2u) << c.what;
         EXPECT_EQ(CheckTextureRecord(image, offsets[0]), c.expected) << c.what;
-        EXPECT_EQ(CheckTextureRecord(image, offsets[1]), RecordFault::None) << c.what;
+        EXPECT_EQ(CheckTextureRecord(image, offsets[1]), c.second) << c.what;
     }
 }
 
@@ -186,12 +230,113 @@ TEST(NifRecordTest, RecordInsideAnotherRecordsNameFails) {
     Bytes inner;
     PutRecord(inner, Record{"inner.tga"});
     PutBlock(inner, "NiNode", 0);
+    // The mesh's blocks pass over it.
     const TMeshImage image = ImageOf(Mesh(Record{std::string(inner.begin(), inner.end())}));
     const std::vector<TTextureRef> records = FindTextureRecords(image);
     ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(CheckTextureRecord(image, records[1].RecordOffset), RecordFault::None);
+    EXPECT_EQ(CheckTextureRecord(image, records[1].RecordOffset), RecordFault::NotABlock);
     EXPECT_EQ(CheckTextureRecords(image, records),
-              (std::vector<RecordFault>{RecordFault::None, RecordFault::InsideRecord, RecordFault::None}));
+              (std::vector<RecordFault>{RecordFault::None, RecordFault::NotABlock, RecordFault::None}));
+}
+
+TEST(NifRecordTest, RecordCopiedIntoAnotherBlocksNameIsNoBlockOfTheMesh) {
+    // A whole texture record and the type name of a block behind it, spelt out
+    // in a node's name: every field of the copy, and what follows it, look like
+    // a texture block's. Given a name of another length, the node's own name
+    // length would no longer fit and the game could not read the mesh.
+    Bytes copy;
+    PutRecord(copy, Record{"tx_copy.dds"});
+    PutInt32(copy, 6);
+    PutText(copy, "NiNode");
+    Bytes bytes;
+    PutHeader(bytes, 4);
+    PutBlock(bytes, "NiNode", std::string_view(reinterpret_cast<const char*>(copy.data()), copy.size()));
+    PutRecord(bytes, Record{"tx_wood.dds"});
+    PutBlock(bytes, "NiMaterialProperty");
+    PutRecord(bytes, Record{"tx_last.tga"});
+    PutFooter(bytes);
+    const TMeshImage image = ImageOf(bytes);
+    const std::vector<TTextureRef> records = FindTextureRecords(image);
+    ASSERT_EQ(records.size(), 3u);
+    ASSERT_EQ(records[0].Name, "tx_copy.dds");
+
+    EXPECT_EQ(CheckTextureRecord(image, records[0].RecordOffset), RecordFault::NotABlock);
+    EXPECT_EQ(CheckTextureRecords(image, records),
+              (std::vector<RecordFault>{RecordFault::NotABlock, RecordFault::None, RecordFault::None}));
+    EXPECT_EQ(CheckNameChanges(image, {{records[0].RecordOffset, "mymod\\tx_copy.dds"},
+                                       {records[0].RecordOffset, "tx_copy.tga"}}),
+              (std::vector<RecordFault>{RecordFault::NotABlock, RecordFault::None}));
+    const RewriteResult refused =
+        RewriteTextureNames(image, {{records[0].RecordOffset, "mymod\\tx_copy.dds"}});
+    EXPECT_EQ(refused.fault, RecordFault::NotABlock);
+    EXPECT_EQ(refused.recordOffset, records[0].RecordOffset);
+    EXPECT_TRUE(refused.edits.empty());
+
+    // The mesh's own texture blocks still take names of any length; the copy stays as it was.
+    const RewriteResult result = RewriteTextureNames(
+        image, {{records[1].RecordOffset, "mymod\\tx_wood.dds"}, {records[2].RecordOffset, "a.tga"}});
+    ASSERT_EQ(result.fault, RecordFault::None);
+    Bytes expected;
+    PutHeader(expected, 4);
+    PutBlock(expected, "NiNode", std::string_view(reinterpret_cast<const char*>(copy.data()), copy.size()));
+    PutRecord(expected, Record{"mymod\\tx_wood.dds"});
+    PutBlock(expected, "NiMaterialProperty");
+    PutRecord(expected, Record{"a.tga"});
+    PutFooter(expected);
+    EXPECT_EQ(ContentOf(RewrittenImage(image, result)), expected);
+}
+
+TEST(NifRecordTest, ABlockTheWalkCannotReadHidesTheRecordsBehindIt) {
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> block;
+    };
+    const Case cases[] = {
+        {"a kind of block the game's reader does not know",
+         [](Bytes& b) {
+             PutInt32(b, 11);
+             PutText(b, "NiBltSource");
+             PutInt32(b, 0);
+         }},
+        {"a node whose property count runs past the end",
+         [](Bytes& b) {
+             PutBlock(b, "NiNode", 0);
+             SetInt32(b, b.size() - 16, 0x10000000);
+         }},
+        {"a node with a bounding volume the walk cannot read",
+         [](Bytes& b) {
+             PutBlock(b, "NiNode", 0);
+             b.resize(b.size() - 12);
+             PutInt32(b, 1);
+             PutInt32(b, 3);  // a lozenge
+             b.insert(b.end(), 40, 0);
+             PutInt32(b, 0);
+             PutInt32(b, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        Bytes bytes;
+        PutHeader(bytes, 5);
+        PutRecord(bytes, Record{"tx_before.dds"});
+        c.block(bytes);
+        PutRecord(bytes, Record{"tx_after.dds"});
+        PutBlock(bytes, "NiMaterialProperty");
+        PutRecord(bytes, Record{"tx_last.tga"});
+        PutFooter(bytes);
+        const TMeshImage image = ImageOf(bytes);
+        const std::vector<TTextureRef> records = FindTextureRecords(image);
+        ASSERT_EQ(records.size(), 3u) << c.what;
+        EXPECT_EQ(
+            CheckTextureRecords(image, records),
+            (std::vector<RecordFault>{RecordFault::None, RecordFault::BlockUnread, RecordFault::BlockUnread}))
+            << c.what;
+        EXPECT_EQ(RewriteTextureNames(image, {{records[2].RecordOffset, "b.tga"}}).fault,
+                  RecordFault::BlockUnread)
+            << c.what;
+        EXPECT_EQ(RewriteTextureNames(image, {{records[0].RecordOffset, "mymod\\tx_before.dds"}}).fault,
+                  RecordFault::None)
+            << c.what;
+    }
 }
 
 TEST(NifRecordTest, OffsetWithoutATagIsNoRecord) {
@@ -416,13 +561,13 @@ TEST(NifRecordTest, CheckAroundTheEditsAgreesWithAScanOfTheWholeRewrittenMesh) {
         // no record, until the data grows by 3 bytes or more.
         Bytes bytes;
         PutHeader(bytes, 4);
+        // The tag lies in a node's name, so the blocks around it are still read.
         Bytes cut(std::begin(TextureTag), std::end(TextureTag));
         cut.insert(cut.end(), 12, 0);
         cut.push_back(1);
-        const std::size_t lengthAt = bytes.size() + 10 + cut.size();
+        const std::size_t lengthAt = bytes.size() + 14 + cut.size();
         PutInt32(cut, 0);
-        PutBlock(bytes, "NiNode", 0);
-        bytes.insert(bytes.end(), cut.begin(), cut.end());
+        PutBlock(bytes, "NiNode", std::string_view(reinterpret_cast<const char*>(cut.data()), cut.size()));
         PutBlock(bytes, "NiNode", 200);
         PutRecord(bytes, Record{"tx_wood.dds"});
         PutBlock(bytes, "NiNode");

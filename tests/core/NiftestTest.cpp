@@ -3,15 +3,21 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 
+#include "core/NifBlocks.h"
 #include "core/NifRecord.h"
+#include "fuzz/NifRecordInput.h"
 #include "support/TempDir.h"
 
 namespace velmora {
@@ -31,6 +37,13 @@ std::set<std::string> FilesNiftestRejects(const std::vector<std::string>& files,
     argv.push_back(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
+        // A damaged mesh can make the reader ask for gigabytes or loop for long.
+        // Bounded, it reports that file as one it cannot read (std::bad_alloc)
+        // and goes on; a run cut off by the time limit fails the test.
+        const rlim_t twoGiB = rlim_t{2} << 30;
+        const rlimit memory{twoGiB, twoGiB};
+        const rlimit seconds{120, 120};
+        if (::setrlimit(RLIMIT_AS, &memory) != 0 || ::setrlimit(RLIMIT_CPU, &seconds) != 0) _exit(125);
         const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) _exit(126);
         ::execv(argv[0], argv.data());
@@ -39,7 +52,9 @@ std::set<std::string> FilesNiftestRejects(const std::vector<std::string>& files,
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {
     }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "niftest did not run: " << VELMORA_NIFTEST;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "niftest did not run to its end (" << status << "): " << VELMORA_NIFTEST << "\n"
+        << test::ReadText(outPath);
 
     std::set<std::string> rejected;
     std::istringstream lines(test::ReadText(outPath));
@@ -127,6 +142,138 @@ TEST(NiftestTest, RewrittenCorpusMeshesReadWhereverTheOriginalsRead) {
             EXPECT_TRUE(rejectedOriginals.count(originalOf[file]) > 0)
                 << "niftest cannot read " << originalOf[file] << " with " << variants[v].what << " names";
         }
+    }
+}
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::uint8_t* data, std::size_t size) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    ASSERT_TRUE(out.good()) << path;
+}
+
+TMeshImage ImageOfBytes(const std::uint8_t* data, std::size_t size) {
+    TMeshImage image;
+    image.MeshBytes.assign(size + MeshSpareBytes, 0);
+    if (size > 0) std::memcpy(image.MeshBytes.data(), data, size);
+    image.MeshLength = static_cast<std::int32_t>(size);
+    return image;
+}
+
+// The mesh with a copy of its first texture block, and the type name of the
+// block behind that, put in front of its first node's name: bytes inside
+// another block that look like a texture record in every field and in what
+// follows it. Empty where the mesh has no such node or texture.
+Bytes WithRecordCopyInANodeName(const Bytes& mesh) {
+    const TMeshImage image = ImageOfBytes(mesh.data(), mesh.size());
+    const NifBlockWalk walk = WalkNifBlocks(image);
+    std::size_t node = walk.blocks.size();
+    std::size_t texture = walk.blocks.size();
+    for (std::size_t b = 0; b + 1 < walk.blocks.size(); ++b) {
+        if (node == walk.blocks.size() && walk.blocks[b].type == "NiNode") node = b;
+        if (texture == walk.blocks.size() && !walk.externalTextures.empty() &&
+            walk.blocks[b].offset == walk.externalTextures.front()) {
+            texture = b;
+        }
+    }
+    if (node == walk.blocks.size() || texture == walk.blocks.size()) return {};
+    const auto from = static_cast<std::size_t>(walk.blocks[texture].offset);
+    const auto next = static_cast<std::size_t>(walk.blocks[texture + 1].offset);
+    std::uint32_t nextType = 0;
+    std::memcpy(&nextType, mesh.data() + next, 4);
+    const Bytes copy(mesh.begin() + static_cast<std::ptrdiff_t>(from),
+                     mesh.begin() + static_cast<std::ptrdiff_t>(next + 4 + nextType));
+
+    const auto nameLength = static_cast<std::size_t>(walk.blocks[node].offset) + 4 + 6;
+    std::uint32_t length = 0;
+    std::memcpy(&length, mesh.data() + nameLength, 4);
+    length += static_cast<std::uint32_t>(copy.size());
+    Bytes crafted = mesh;
+    std::memcpy(crafted.data() + nameLength, &length, 4);
+    crafted.insert(crafted.begin() + static_cast<std::ptrdiff_t>(nameLength + 4), copy.begin(), copy.end());
+    return crafted;
+}
+
+TEST(NiftestTest, ARecordCopiedIntoANodesNameIsNeverGivenANameOfAnotherLength) {
+    test::TempDir dir;
+    std::vector<std::string> crafted;
+    std::vector<std::string> rewritten;
+    for (const char* name :
+         {"rfuzzo-tes3-mods__Flin_meshes_rf_acorns.ace.nif",
+          "rfuzzo-tes3-mods__Flin_meshes_rf_bells.king.nif",
+          "rfuzzo-tes3-mods__Immersive-Travel_00-Core_Meshes_l_light_paper_lantern_01_NR.nif"}) {
+        const fs::path path = fs::path(VELMORA_TEST_DATA_DIR) / name;
+        if (!fs::exists(path)) continue;
+        const Bytes mesh = WithRecordCopyInANodeName(ReadBytes(path));
+        ASSERT_FALSE(mesh.empty()) << name;
+        const std::string original = dir.File("crafted-" + std::to_string(crafted.size()) + ".nif");
+        WriteBytes(original, mesh.data(), mesh.size());
+        crafted.push_back(original);
+
+        const TMeshImage image = ImageOfBytes(mesh.data(), mesh.size());
+        const std::vector<TTextureRef> records = FindTextureRecords(image);
+        ASSERT_GE(records.size(), 2u) << name;
+        // The copy is found first, in the node's name; the walk of the blocks passes over it.
+        EXPECT_EQ(CheckTextureRecords(image, records).front(), RecordFault::NotABlock) << name;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const RewriteResult result = RewriteTextureNames(
+                image, {{records[i].RecordOffset, "mymod\\" + std::string(records[i].Name)}});
+            if (i == 0) {
+                EXPECT_EQ(result.fault, RecordFault::NotABlock) << name;
+            }
+            if (result.fault != RecordFault::None) continue;
+            const std::string target = dir.File("rewritten-" + std::to_string(rewritten.size()) + ".nif");
+            WriteRewrittenMesh(image, result, target);
+            rewritten.push_back(target);
+        }
+    }
+    ASSERT_FALSE(crafted.empty());
+    EXPECT_TRUE(FilesNiftestRejects(crafted, dir).empty())
+        << "OpenMW must read the crafted meshes themselves";
+    EXPECT_FALSE(rewritten.empty());
+    for (const std::string& file : FilesNiftestRejects(rewritten, dir))
+        ADD_FAILURE() << "niftest cannot read " << file;
+}
+
+TEST(NiftestTest, EveryRewriteOfTheRecordFuzzInputsReadsWhereTheOriginalRead) {
+    test::TempDir dir;
+    std::vector<std::string> originals;
+    std::vector<std::string> rewritten;
+    std::map<std::string, std::string> originalOf;
+    for (const char* folder : {"corpus/nif_record", "regressions/nif_record"}) {
+        const fs::path inputs = fs::path(VELMORA_FUZZ_DIR) / folder;
+        if (!fs::is_directory(inputs)) continue;
+        for (const fs::directory_entry& entry : fs::directory_iterator(inputs)) {
+            const Bytes data = ReadBytes(entry.path());
+            const auto input = fuzz::ReadNifRecordInput(data.data(), data.size());
+            if (!input) continue;
+            const TMeshImage image = ImageOfBytes(input->mesh, input->meshSize);
+            const std::vector<TTextureRef> records = FindTextureRecords(image);
+            std::vector<std::size_t> picked;
+            const std::vector<NameChange> changes = fuzz::NifRecordChanges(*input, records, picked);
+            const RewriteResult result = RewriteTextureNames(image, changes);
+            if (result.fault != RecordFault::None || result.length == image.MeshLength) continue;
+            const std::string original = dir.File(entry.path().filename().string() + ".nif");
+            WriteBytes(original, input->mesh, input->meshSize);
+            const std::string target = dir.File(entry.path().filename().string() + "-rewritten.nif");
+            WriteRewrittenMesh(image, result, target);
+            originals.push_back(original);
+            rewritten.push_back(target);
+            originalOf[target] = original;
+        }
+    }
+    // The kept inputs hold real meshes renamed with names of other lengths.
+    ASSERT_GE(rewritten.size(), 3u);
+    const std::set<std::string> rejectedOriginals = FilesNiftestRejects(originals, dir);
+    for (const std::string& file : FilesNiftestRejects(rewritten, dir)) {
+        EXPECT_TRUE(rejectedOriginals.count(originalOf[file]) > 0)
+            << "niftest reads " << originalOf[file] << " but not its rewrite";
     }
 }
 
