@@ -47,8 +47,9 @@ class SharedMemory {
 
     unsigned char* data_ = nullptr;
     std::size_t size_ = 0;
-    std::string name_;        // empty once forgotten, and on the helper's side
-    void* handle_ = nullptr;  // the system's handle of the block, held by its maker until the name is given up
+    std::string name_;  // empty once forgotten, and on the helper's side
+    void* handle_ =
+        nullptr;  // the system's handle of the block, held by its maker until the name is given up
 };
 
 }  // namespace velmora
