@@ -13,8 +13,8 @@ namespace {
 constexpr std::uint32_t kMagic = 0x20534444;  // "DDS "
 constexpr std::uint32_t kHeaderSize = 124;
 constexpr std::uint32_t kPixelFormatSize = 32;
-constexpr std::uint32_t kCaps = 0x1, kHeight = 0x2, kWidth = 0x4, kPixelFormat = 0x1000, kMipMapCount = 0x20000,
-                        kLinearSize = 0x80000;
+constexpr std::uint32_t kCaps = 0x1, kHeight = 0x2, kWidth = 0x4, kPixelFormat = 0x1000,
+                        kMipMapCount = 0x20000, kLinearSize = 0x80000;
 constexpr std::uint32_t kAlphaPixels = 0x1, kFourCc = 0x4, kRgb = 0x40;
 constexpr std::uint32_t kCapsComplex = 0x8, kCapsTexture = 0x1000, kCapsMipMap = 0x400000;
 constexpr std::uint32_t kCaps2CubeMap = 0x200, kCaps2Volume = 0x200000;
@@ -73,7 +73,8 @@ Block ReadBlock(const RgbaPicture& picture, std::uint32_t bx, std::uint32_t by) 
             const std::uint32_t px = std::min(bx * 4 + x, picture.width - 1);
             const std::uint32_t py = std::min(by * 4 + y, picture.height - 1);
             const unsigned char* p = &picture.pixels[(static_cast<std::size_t>(py) * picture.width + px) * 4];
-            block.color[y * 4 + x] = {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
+            block.color[y * 4 + x] = {static_cast<float>(p[0]), static_cast<float>(p[1]),
+                                      static_cast<float>(p[2])};
             block.alpha[y * 4 + x] = p[3];
         }
     }
@@ -97,25 +98,30 @@ std::array<Color, 4> Palette(std::uint16_t c0, std::uint16_t c1, bool fourColors
 }
 
 // Indices of the nearest palette entries for the pixels in use; transparent
-// pixels (in three-colour mode) take index 3.
+// pixels (in three-colour mode) take index 3. The palette's colours lie evenly on
+// one line, so the nearest is the one nearest along the line.
 ColorFit Evaluate(const Block& block, const std::array<bool, 16>& used, std::uint16_t c0, std::uint16_t c1,
                   bool fourColors) {
     ColorFit fit{c0, c1, 0, 0};
     const auto palette = Palette(c0, c1, fourColors);
-    const std::size_t entries = fourColors ? 4 : 3;
+    const Color& a = palette[0];
+    const Color axis{palette[1].r - a.r, palette[1].g - a.g, palette[1].b - a.b};
+    const float length = axis.r * axis.r + axis.g * axis.g + axis.b * axis.b;
+    // Along the line from c0 (0) to c1 (1): the palette entry nearest to t.
+    static constexpr std::uint32_t kFourSteps[4] = {0, 2, 3, 1};
+    static constexpr std::uint32_t kThreeSteps[3] = {0, 2, 1};
     for (std::size_t i = 0; i < 16; ++i) {
         std::uint32_t index = 3;
         if (used[i]) {
-            float best = Distance(block.color[i], palette[0]);
-            index = 0;
-            for (std::size_t e = 1; e < entries; ++e) {
-                const float d = Distance(block.color[i], palette[e]);
-                if (d < best) {
-                    best = d;
-                    index = static_cast<std::uint32_t>(e);
-                }
-            }
-            fit.error += best;
+            const Color& c = block.color[i];
+            const float t =
+                length > 0 ? ((c.r - a.r) * axis.r + (c.g - a.g) * axis.g + (c.b - a.b) * axis.b) / length
+                           : 0;
+            const int steps = fourColors ? 3 : 2;
+            const int step =
+                std::clamp(static_cast<int>(std::lround(t * static_cast<float>(steps))), 0, steps);
+            index = fourColors ? kFourSteps[step] : kThreeSteps[step];
+            fit.error += Distance(c, palette[index]);
         }
         fit.indices |= index << (2 * i);
     }
@@ -148,8 +154,8 @@ ColorFit Ordered(ColorFit fit, bool fourColors) {
 
 // The endpoints that best fit the pixels in use for the indices chosen, by least
 // squares along the palette's weights.
-bool RefineEndpoints(const Block& block, const std::array<bool, 16>& used, std::uint32_t indices, bool fourColors,
-                     Color& a, Color& b) {
+bool RefineEndpoints(const Block& block, const std::array<bool, 16>& used, std::uint32_t indices,
+                     bool fourColors, Color& a, Color& b) {
     static constexpr float kFour[4] = {1.0f, 0.0f, 2.0f / 3, 1.0f / 3};
     static constexpr float kThree[4] = {1.0f, 0.0f, 0.5f, 0.0f};
     float aa = 0, bb = 0, ab = 0;
@@ -194,7 +200,8 @@ ColorFit FitColors(const Block& block, const std::array<bool, 16>& used, bool fo
     float cov[6] = {};  // rr rg rb gg gb bb
     for (std::size_t i = 0; i < 16; ++i) {
         if (!used[i]) continue;
-        const float r = block.color[i].r - mean.r, g = block.color[i].g - mean.g, b = block.color[i].b - mean.b;
+        const float r = block.color[i].r - mean.r, g = block.color[i].g - mean.g,
+                    b = block.color[i].b - mean.b;
         cov[0] += r * r;
         cov[1] += r * g;
         cov[2] += r * b;
@@ -203,7 +210,7 @@ ColorFit FitColors(const Block& block, const std::array<bool, 16>& used, bool fo
         cov[5] += b * b;
     }
     Color axis{1, 1, 1};
-    for (int step = 0; step < 8; ++step) {
+    for (int step = 0; step < 4; ++step) {
         const Color next{cov[0] * axis.r + cov[1] * axis.g + cov[2] * axis.b,
                          cov[1] * axis.r + cov[3] * axis.g + cov[4] * axis.b,
                          cov[2] * axis.r + cov[4] * axis.g + cov[5] * axis.b};
@@ -220,11 +227,13 @@ ColorFit FitColors(const Block& block, const std::array<bool, 16>& used, bool fo
         high = std::max(high, t);
     }
     const auto at = [&](float t) {
-        return Color{std::clamp(mean.r + axis.r * t, 0.0f, 255.0f), std::clamp(mean.g + axis.g * t, 0.0f, 255.0f),
+        return Color{std::clamp(mean.r + axis.r * t, 0.0f, 255.0f),
+                     std::clamp(mean.g + axis.g * t, 0.0f, 255.0f),
                      std::clamp(mean.b + axis.b * t, 0.0f, 255.0f)};
     };
-    ColorFit best = Ordered(Evaluate(block, used, Pack565(at(high)), Pack565(at(low)), fourColors), fourColors);
-    for (int round = 0; round < 3 && best.error > 0; ++round) {
+    ColorFit best =
+        Ordered(Evaluate(block, used, Pack565(at(high)), Pack565(at(low)), fourColors), fourColors);
+    for (int round = 0; round < 2 && best.error > 0; ++round) {
         Color a, b;
         if (!RefineEndpoints(block, used, best.indices, fourColors, a, b)) break;
         const ColorFit next = Ordered(Evaluate(block, used, Pack565(a), Pack565(b), fourColors), fourColors);
@@ -334,7 +343,8 @@ void EncodeLevel(const RgbaPicture& picture, Compression compression, std::vecto
 }
 
 std::uint64_t LevelSize(std::uint64_t width, std::uint64_t height, std::uint64_t blockBytes) {
-    return std::max<std::uint64_t>(1, (width + 3) / 4) * std::max<std::uint64_t>(1, (height + 3) / 4) * blockBytes;
+    return std::max<std::uint64_t>(1, (width + 3) / 4) * std::max<std::uint64_t>(1, (height + 3) / 4) *
+           blockBytes;
 }
 
 }  // namespace
@@ -359,7 +369,9 @@ RgbaPicture HalfSize(const RgbaPicture& picture) {
             for (std::uint32_t dy = 0; dy < stepY; ++dy) {
                 for (std::uint32_t dx = 0; dx < stepX; ++dx) {
                     const unsigned char* p =
-                        &picture.pixels[(static_cast<std::size_t>(y * stepY + dy) * picture.width + x * stepX + dx) * 4];
+                        &picture.pixels[(static_cast<std::size_t>(y * stepY + dy) * picture.width +
+                                         x * stepX + dx) *
+                                        4];
                     for (int c = 0; c < 4; ++c) sum[c] += p[c];
                     for (int c = 0; c < 3; ++c) weighted[c] += p[c] * static_cast<std::uint32_t>(p[3]);
                     ++count;
@@ -382,8 +394,8 @@ std::uint32_t FullMipCount(std::uint32_t width, std::uint32_t height) {
     return levels;
 }
 
-bool EncodeDds(const RgbaPicture& picture, Compression compression, bool mipmaps, std::vector<unsigned char>& file,
-               std::size_t maxSize) {
+bool EncodeDds(const RgbaPicture& picture, Compression compression, bool mipmaps,
+               std::vector<unsigned char>& file, std::size_t maxSize) {
     file.clear();
     if (picture.width == 0 || picture.height == 0 ||
         picture.pixels.size() != static_cast<std::size_t>(picture.width) * picture.height * 4) {
@@ -433,8 +445,10 @@ bool IsGameReadyDds(std::span<const unsigned char> bytes) {
     }
     const std::uint32_t flags = Read32(bytes, 8), height = Read32(bytes, 12), width = Read32(bytes, 16);
     const std::uint32_t mipCount = Read32(bytes, 28);
-    const std::uint32_t formatFlags = Read32(bytes, 80), fourCc = Read32(bytes, 84), bitCount = Read32(bytes, 88);
-    const std::uint32_t masks[4] = {Read32(bytes, 92), Read32(bytes, 96), Read32(bytes, 100), Read32(bytes, 104)};
+    const std::uint32_t formatFlags = Read32(bytes, 80), fourCc = Read32(bytes, 84),
+                        bitCount = Read32(bytes, 88);
+    const std::uint32_t masks[4] = {Read32(bytes, 92), Read32(bytes, 96), Read32(bytes, 100),
+                                    Read32(bytes, 104)};
     const std::uint32_t caps = Read32(bytes, 108), caps2 = Read32(bytes, 112);
     constexpr std::uint32_t kMaxSide = 1u << 16;
     if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) return false;
@@ -464,7 +478,8 @@ bool IsGameReadyDds(std::span<const unsigned char> bytes) {
         };
         const std::uint32_t alphaMask = (formatFlags & kAlphaPixels) != 0 ? masks[3] : 0;
         const bool known = std::any_of(std::begin(kLayouts), std::end(kLayouts), [&](const Layout& l) {
-            return l.bits == bitCount && l.r == masks[0] && l.g == masks[1] && l.b == masks[2] && l.a == alphaMask;
+            return l.bits == bitCount && l.r == masks[0] && l.g == masks[1] && l.b == masks[2] &&
+                   l.a == alphaMask;
         });
         if (!known) return false;
         pixelBytes = bitCount / 8;

@@ -31,8 +31,8 @@ std::uint32_t FullMipCount(std::uint32_t width, std::uint32_t height);
 // The DDS file of the picture, compressed as asked, with the full chain of
 // mipmaps or the picture alone. False, with file empty, for an empty picture or
 // one whose file would exceed maxSize.
-bool EncodeDds(const RgbaPicture& picture, Compression compression, bool mipmaps, std::vector<unsigned char>& file,
-               std::size_t maxSize = std::size_t{1} << 30);
+bool EncodeDds(const RgbaPicture& picture, Compression compression, bool mipmaps,
+               std::vector<unsigned char>& file, std::size_t maxSize = std::size_t{1} << 30);
 
 // Whether the bytes are a whole DDS file of a plain two-dimensional texture, in a
 // pixel format that the game's renderer takes as it is: DXT1, DXT3, DXT5, or

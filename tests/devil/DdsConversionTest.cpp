@@ -67,7 +67,8 @@ RgbaPicture CurrentPixels() {
         const std::size_t row = std::size_t{picture.width} * 4;
         std::vector<unsigned char> flipped(picture.pixels.size());
         for (std::size_t y = 0; y < picture.height; ++y) {
-            std::memcpy(flipped.data() + y * row, picture.pixels.data() + (picture.height - 1 - y) * row, row);
+            std::memcpy(flipped.data() + y * row, picture.pixels.data() + (picture.height - 1 - y) * row,
+                        row);
         }
         picture.pixels.swap(flipped);
     }
@@ -161,7 +162,8 @@ std::vector<unsigned char> UncompressedDds(const RgbaPicture& picture, std::uint
                 const std::uint32_t top = masks[c] >> shift;
                 value |= ((level.pixels[i + c] * top + 127) / 255) << shift;
             }
-            for (std::uint32_t b = 0; b < bits / 8; ++b) file.push_back(static_cast<unsigned char>(value >> (8 * b)));
+            for (std::uint32_t b = 0; b < bits / 8; ++b)
+                file.push_back(static_cast<unsigned char>(value >> (8 * b)));
         }
     }
     return file;
@@ -423,7 +425,8 @@ TEST_F(DdsConversionTest, EveryCorpusTextureConvertsWithItsAlphaAndMipmaps) {
         ++converted;
         const DdsInfo info = ReadDdsInfo(bytes);
         const std::set<int> levels = AlphaLevels(source);
-        const bool onOff = std::all_of(levels.begin(), levels.end(), [](int a) { return a == 0 || a == 255; });
+        const bool onOff =
+            std::all_of(levels.begin(), levels.end(), [](int a) { return a == 0 || a == 255; });
         EXPECT_EQ(info.fourCc, FourCc(onOff ? "DXT1" : "DXT5"));
         EXPECT_EQ(info.width, source.width);
         EXPECT_EQ(info.levels, dds::FullMipCount(source.width, source.height));
