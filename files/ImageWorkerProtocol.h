@@ -26,7 +26,8 @@ inline constexpr unsigned char kLoadBytes = 'M';
 inline constexpr unsigned char kEncode = 'E';
 // Payload: the name of a block of shared memory (platform/SharedMemory.h) for the
 // encoded files that fit into it; the request goes on with a std::uint64_t size.
-// A successful answer means the worker mapped it, in place of any block before.
+// A successful answer means the worker mapped it, in place of any block before;
+// a failure leaves the block before in place on both sides.
 inline constexpr unsigned char kShare = 'S';
 
 inline constexpr std::uint64_t kInSharedBlock = std::uint64_t{1} << 63;

@@ -50,16 +50,21 @@ bool WorkerCodec::EnsureWorker(Clock::time_point deadline) {
 // Encoded files come through the pipe until one has shown how large they are;
 // then the worker gets a block of shared memory that holds such a file, and a
 // larger block when a larger file comes. The block's memory is taken when it is
-// made, so it can never run out under the worker.
+// made, so it can never run out under the worker. The block before stays until
+// the worker has mapped the new one: where no new block can be made (a small
+// /dev/shm) or the worker cannot map it, both sides keep the one they have, files
+// that fit it still come through it and larger ones through the pipe.
 void WorkerCodec::ShareBlock(std::size_t fileSize, Clock::time_point deadline) {
     if (blockRefused_ || fileSize <= shared_.Size() || fileSize > kSharedBlockLimit) return;
-    shared_ = SharedMemory::Create((fileSize + kSharedBlockStep - 1) / kSharedBlockStep * kSharedBlockStep);
-    // Where the system or the worker gives no block, the pipe serves this worker.
+    SharedMemory block =
+        SharedMemory::Create((fileSize + kSharedBlockStep - 1) / kSharedBlockStep * kSharedBlockStep);
+    // Where the system or the worker gives no larger block, the pipe serves this
+    // worker's larger files.
     blockRefused_ = true;
-    if (!shared_.IsOpen()) return;
-    const std::uint64_t size = shared_.Size();
+    if (!block.IsOpen()) return;
+    const std::uint64_t size = block.Size();
     const unsigned char command = protocol::kShare;
-    const std::string& name = shared_.Name();
+    const std::string& name = block.Name();
     const auto length = static_cast<std::uint32_t>(name.size());
     bool mapped = false;
     if (worker_.Send(&command, 1, deadline) && worker_.Send(&length, sizeof length, deadline) &&
@@ -70,11 +75,10 @@ void WorkerCodec::ShareBlock(std::size_t fileSize, Clock::time_point deadline) {
     } else {
         worker_.Kill();
     }
-    shared_.ForgetName();
+    block.ForgetName();
     if (mapped) {
+        shared_ = std::move(block);
         blockRefused_ = false;
-    } else {
-        shared_ = SharedMemory();
     }
 }
 

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <random>
 #include <system_error>
 
+#include "files/DdsEncoder.h"
 #include "platform/Error.h"
 #include "platform/File.h"
 #include "platform/NativePath.h"
@@ -114,15 +116,87 @@ ILHANDLE ILAPIENTRY SinkOpen(ILconst_string) {
 
 void ILAPIENTRY SinkClose(ILHANDLE) {}
 
+// The current image as 8-bit RGBA, top row first; false where DevIL cannot give it.
+bool CurrentPicture(dds::RgbaPicture& picture) {
+    const ILint width = ilGetInteger(IL_IMAGE_WIDTH);
+    const ILint height = ilGetInteger(IL_IMAGE_HEIGHT);
+    if (width <= 0 || height <= 0 ||
+        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4 > kMaxEncodedSize) {
+        return false;
+    }
+    picture.width = static_cast<std::uint32_t>(width);
+    picture.height = static_cast<std::uint32_t>(height);
+    try {
+        picture.pixels.assign(std::size_t{picture.width} * picture.height * 4, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (ilCopyPixels(0, 0, 0, picture.width, picture.height, 1, IL_RGBA, IL_UNSIGNED_BYTE,
+                     picture.pixels.data()) == 0) {
+        return false;
+    }
+    if (ilGetInteger(IL_IMAGE_ORIGIN) == IL_ORIGIN_LOWER_LEFT) {
+        const std::size_t row = std::size_t{picture.width} * 4;
+        for (std::size_t top = 0, bottom = picture.height - 1; top < bottom; ++top, --bottom) {
+            std::swap_ranges(picture.pixels.begin() + static_cast<std::ptrdiff_t>(top * row),
+                             picture.pixels.begin() + static_cast<std::ptrdiff_t>((top + 1) * row),
+                             picture.pixels.begin() + static_cast<std::ptrdiff_t>(bottom * row));
+        }
+    }
+    return true;
+}
+
+// Whether the file, read back by the library, is the current image: the same size,
+// and pixels that differ by little on average (nothing where the format loses nothing).
+bool ReadsBackAsTheCurrentImage(ILenum type, const std::vector<unsigned char>& bytes) {
+    dds::RgbaPicture current, back;
+    if (!CurrentPicture(current) || bytes.size() > kMaxEncodedSize) return false;
+    const ILuint original = static_cast<ILuint>(ilGetInteger(IL_CUR_IMAGE));
+    ILuint scratch = 0;
+    ilGenImages(1, &scratch);
+    ilBindImage(scratch);
+    const bool read =
+        ilLoadL(type, bytes.data(), static_cast<ILuint>(bytes.size())) != IL_FALSE && CurrentPicture(back);
+    ilBindImage(original);
+    ilDeleteImages(1, &scratch);
+    if (!read || back.width != current.width || back.height != current.height) return false;
+    std::uint64_t difference = 0;
+    for (std::size_t i = 0; i < current.pixels.size(); ++i) {
+        difference += static_cast<std::uint64_t>(std::abs(current.pixels[i] - back.pixels[i]));
+    }
+    return difference <= current.pixels.size() * 4;
+}
+
 bool EncodeInMemory(ILenum type, std::vector<unsigned char>& bytes) {
     // Room for the pixels and a header, so that most files need no second buffer.
     const auto pixels = static_cast<std::size_t>(std::max(ilGetInteger(IL_IMAGE_SIZE_OF_DATA), 0));
     if (bytes.capacity() < pixels + 4096) bytes.reserve(pixels + 4096);
+    // Errors left from before would be taken for this writer's.
+    for (int i = 0; i < 64 && ilGetError() != IL_NO_ERROR; ++i) {
+    }
     MemorySink sink{bytes};
     ilSetWrite(SinkOpen, SinkClose, SinkPutc, SinkSeek, SinkTell, SinkWrite);
     const ILuint written = ilSaveF(type, &sink);
     ilResetWrite();
-    return written != 0 && !sink.failed && !bytes.empty();
+    if (sink.failed || bytes.empty()) return false;
+    if (written != 0) return true;
+    // The library hands its writers' byte count through a one-byte boolean: a file
+    // of a multiple of 256 bytes (a 16 by 16 DXT1 is 256) comes back as a failure
+    // though it was written whole. Such a file counts where the writer raised no
+    // error and it reads back as the same picture.
+    return bytes.size() % 256 == 0 && ilGetError() == IL_NO_ERROR && ReadsBackAsTheCurrentImage(type, bytes);
+}
+
+// The current image as a DDS file of our own making (see EncodeImage).
+bool EncodeDds(std::vector<unsigned char>& bytes) {
+    dds::RgbaPicture picture;
+    if (!CurrentPicture(picture)) return false;
+    try {
+        return dds::EncodeDds(picture, dds::ChooseCompression(picture), true, bytes, kMaxEncodedSize);
+    } catch (const std::bad_alloc&) {
+        bytes.clear();
+        return false;
+    }
 }
 
 // The library's TGA writer fills the header's X and Y origin (bytes 8 to 11) with
@@ -300,21 +374,56 @@ static void BindFreshImage() {
     ilBindImage(image);
 }
 
+void DevilCodec::KeepGameReadyDds(std::vector<unsigned char> bytes) {
+    if (dds::IsGameReadyDds(bytes)) readyDds_ = std::move(bytes);
+}
+
+// The bytes of a file that begins as a DDS file does, of at most kMaxEncodedSize
+// bytes; empty for any other.
+static std::vector<unsigned char> ReadDdsFile(const std::string& native) {
+    std::ifstream in(native, std::ios::binary);
+    char magic[4] = {};
+    if (!in.read(magic, sizeof magic) || std::memcmp(magic, "DDS ", 4) != 0) return {};
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size <= 0 || static_cast<std::uint64_t>(size) > kMaxEncodedSize) return {};
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return {};
+    return bytes;
+}
+
 bool DevilCodec::LoadImage(const std::string& path) {
+    readyDds_ = std::vector<unsigned char>();
     if (!devilInitialised) return false;
     const std::string native = ToNativePath(path);
     BindFreshImage();
-    return ilLoadImage(native.c_str()) != IL_FALSE;
+    if (ilLoadImage(native.c_str()) == IL_FALSE) return false;
+    try {
+        KeepGameReadyDds(ReadDdsFile(native));
+    } catch (const std::bad_alloc&) {
+        readyDds_ = std::vector<unsigned char>();  // then it is encoded afresh
+    }
+    return true;
 }
 
 bool DevilCodec::LoadImageBytes(const std::string& name, const std::vector<unsigned char>& bytes) {
+    readyDds_ = std::vector<unsigned char>();
     if (!devilInitialised || bytes.empty() || bytes.size() > kMaxEncodedSize) return false;
     const auto size = static_cast<ILuint>(bytes.size());
     ILenum type = ilTypeFromExt(name.c_str());
     if (type == IL_TYPE_UNKNOWN) type = ilDetermineTypeL(bytes.data(), size);
     if (type == IL_TYPE_UNKNOWN) return false;
     BindFreshImage();
-    return ilLoadL(type, bytes.data(), size) != IL_FALSE;
+    if (ilLoadL(type, bytes.data(), size) == IL_FALSE) return false;
+    if (dds::IsGameReadyDds(bytes)) {
+        try {
+            readyDds_ = bytes;
+        } catch (const std::bad_alloc&) {
+            readyDds_ = std::vector<unsigned char>();
+        }
+    }
+    return true;
 }
 
 bool DevilCodec::SaveImage(const std::string& path) {
@@ -378,8 +487,25 @@ bool DevilCodec::EncodeImage(const std::string& extension, std::vector<unsigned 
     bool done = false;
     const auto stream = std::find_if(std::begin(kStreamFormats), std::end(kStreamFormats),
                                      [&](const StreamFormat& format) { return name == format.extension; });
-    if (stream != std::end(kStreamFormats)) {
+    if (name == "dds") {
+        if (!readyDds_.empty()) {
+            try {
+                bytes = readyDds_;
+                done = true;
+            } catch (const std::bad_alloc&) {
+                bytes.clear();
+            }
+        } else {
+            done = EncodeDds(bytes);
+        }
+    } else if (stream != std::end(kStreamFormats)) {
         done = EncodeInMemory(stream->type, bytes);
+        // Some writers take no luminance with alpha (TGA): the same picture in RGBA.
+        if (!done && ilGetInteger(IL_IMAGE_FORMAT) == IL_LUMINANCE_ALPHA &&
+            ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE) != IL_FALSE) {
+            bytes.clear();
+            done = EncodeInMemory(stream->type, bytes);
+        }
     } else {
         done = EncodeThroughScratchFile(extension, bytes);
     }

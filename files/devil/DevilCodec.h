@@ -34,7 +34,11 @@ class DevilCodec : public ImageCodec {
     // Encodes the current image in the format that the extension (with its ".")
     // names, exactly as SaveImage would write it to a file of that name, but into
     // bytes: DevIL never opens the file the program writes. The buffer keeps its
-    // capacity for the next call.
+    // capacity for the next call. A ".dds" is the texture's own file where it was
+    // one that the game takes as it is (no second lossy encoding); otherwise it is
+    // compressed here, not by DevIL: DXT1 where the picture is opaque or its alpha
+    // only on or off, DXT5 where alpha has more levels, with the full chain of
+    // mipmaps.
     [[nodiscard]] bool EncodeImage(const std::string& extension, std::vector<unsigned char>& bytes);
     // The same, but where the file fits into room it goes there instead, and
     // inRoom tells its size (0: the file is in bytes).
@@ -42,8 +46,13 @@ class DevilCodec : public ImageCodec {
                                    std::span<unsigned char> room, std::size_t& inRoom);
 
   private:
+    // Keeps the bytes of a texture just read where they are a DDS file that the
+    // game takes as it is: a ".dds" of it is then those very bytes.
+    void KeepGameReadyDds(std::vector<unsigned char> bytes);
+
     std::vector<unsigned char> saved_;  // its buffer reused from one save to the next
     bool savedValid_ = false;
+    std::vector<unsigned char> readyDds_;  // the current image's own DDS file, where it has one
 };
 
 }  // namespace velmora

@@ -67,9 +67,12 @@ int main() {
         } else if (command == kShare) {
             std::uint64_t size = 0;
             if (!ReadFromParent(&size, sizeof size) || size > kMaxEncodedSize) return 1;
-            shared = SharedMemory();
-            shared = SharedMemory::Open(payload, static_cast<std::size_t>(size));
-            written = Answer(shared.IsOpen());
+            // The block before stays where the new one cannot be mapped: the
+            // program keeps it too.
+            SharedMemory block = SharedMemory::Open(payload, static_cast<std::size_t>(size));
+            const bool mapped = block.IsOpen();
+            if (mapped) shared = std::move(block);
+            written = Answer(mapped);
         } else {
             return 1;
         }

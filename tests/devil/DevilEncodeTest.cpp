@@ -38,11 +38,12 @@ class DevilEncodeTest : public ::testing::Test {
 };
 
 // The worker hands back bytes instead of letting the library write the target;
-// those bytes must be what the library would have written, for every extension.
+// those bytes must be what the library would have written, for every extension
+// but ".dds", which the program writes itself (DdsConversionTest).
 TEST_F(DevilEncodeTest, EncodingGivesExactlyTheFileThatSavingWouldWrite) {
-    const char* extensions[] = {".bmp", ".BMP", ".dds", ".tga", ".png", ".jpg", ".jpeg", ".tif",
-                                ".pcx", ".ppm", ".pgm", ".sgi", ".rgb", ".psd", ".hdr",  ".wbmp",
-                                ".raw", ".vtf", ".pnm", ".gif", ".xyz", ".",    ""};
+    const char* extensions[] = {".bmp", ".BMP", ".tga", ".png", ".jpg", ".jpeg", ".tif",  ".pcx",
+                                ".ppm", ".pgm", ".sgi", ".rgb", ".psd", ".hdr",  ".wbmp", ".raw",
+                                ".vtf", ".pnm", ".gif", ".xyz", ".",    ""};
     const std::string texture = DataFile("niftools-pyffi__tests_formats_dds_test.dds").string();
     test::TempDir dir;
     for (const char* extension : extensions) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -6,6 +7,7 @@
 #include "files/ImageWorkerProtocol.h"
 #include "files/WorkerCodec.h"
 #include "files/WorkerReplies.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 namespace velmora {
@@ -73,6 +75,30 @@ TEST_F(WorkerCodecTest, WhatASaveWroteIsAtHandAfterwards) {
     EXPECT_TRUE(codec_.LastSaved().empty());
 }
 
+// The names of the shared blocks that this process has made and not given up.
+std::vector<std::string> OurSharedBlockNames() {
+    std::vector<std::string> names;
+    const std::string ours = "velmora-" + std::to_string(::getpid()) + "-";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(ours, 0) == 0) names.push_back(name);
+    }
+    return names;
+}
+
+// Once the worker has mapped the block, the program gives up its name: no other
+// process can open it by name, and none is left behind.
+TEST_F(WorkerCodecTest, TheSharedBlockHasNoNameOnceTheWorkerHasIt) {
+    ASSERT_TRUE(std::filesystem::is_directory("/dev/shm"));
+    ASSERT_TRUE(codec_.LoadImage(Data(kGoodTexture)));
+    ASSERT_TRUE(codec_.SaveImage(dir_.File("first.bmp")));  // through the pipe; then the block
+    EXPECT_EQ(OurSharedBlockNames(), std::vector<std::string>());
+    ASSERT_TRUE(codec_.SaveImage(dir_.File("second.bmp")));  // through the block
+    EXPECT_EQ(test::ReadBytes(dir_.File("second.bmp")), test::ReadBytes(dir_.File("first.bmp")));
+    EXPECT_EQ(OurSharedBlockNames(), std::vector<std::string>());
+}
+
 // Whatever the worker claims, a file in the shared block is taken only within it.
 TEST(WorkerRepliesTest, AFileInTheSharedBlockIsTakenOnlyWithinTheBlock) {
     namespace protocol = imageworker;
@@ -104,6 +130,51 @@ TEST(WorkerRepliesTest, AFileInTheSharedBlockIsTakenOnlyWithinTheBlock) {
             EXPECT_EQ(file.size, c.length & ~protocol::kInSharedBlock);
         }
     }
+}
+
+// An uncompressed 24-bit TGA of that size, its pixels a pattern.
+std::vector<unsigned char> PlainTga(int width, int height) {
+    std::vector<unsigned char> tga(18, 0);
+    tga[2] = 2;  // true colour, no compression
+    tga[12] = static_cast<unsigned char>(width);
+    tga[13] = static_cast<unsigned char>(width >> 8);
+    tga[14] = static_cast<unsigned char>(height);
+    tga[15] = static_cast<unsigned char>(height >> 8);
+    tga[16] = 24;
+    for (int i = 0; i < width * height * 3; ++i) tga.push_back(static_cast<unsigned char>(i * 7 / 3));
+    return tga;
+}
+
+// A shared block that cannot be made (a small /dev/shm; here a file size limit
+// that the larger block passes) leaves the worker with the block it has, and the
+// program keeps it too: later files that fit still come through it, larger ones
+// through the pipe, and no conversion fails for it.
+TEST_F(WorkerCodecTest, ABlockThatCannotBeMadeCostsNoConversion) {
+    const auto big = dir_.Path() / "big.tga";
+    test::WriteBytes(big, PlainTga(640, 640));  // its bitmap needs a block of 2 MiB
+    ASSERT_TRUE(codec_.LoadImage(Data(kGoodTexture)));
+    ASSERT_TRUE(codec_.SaveImage(dir_.File("first.bmp")));  // through the pipe; then a block of 1 MiB
+    ASSERT_TRUE(codec_.SaveImage(dir_.File("second.bmp")));
+    const auto small = test::ReadBytes(dir_.Path() / "first.bmp");
+    {
+        test::ScopedFileSizeLimit limit(3 << 19);  // 1.5 MiB: the bitmap fits, a block of 2 MiB does not
+        ASSERT_TRUE(limit.Active());
+        ASSERT_TRUE(codec_.LoadImage(big.string()));
+        ASSERT_TRUE(codec_.SaveImage(dir_.File("big1.bmp")));
+        for (const char* name : {"third.bmp", "fourth.bmp"}) {
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(codec_.LoadImage(Data(kGoodTexture)));
+            ASSERT_TRUE(codec_.SaveImage(dir_.File(name)));
+            EXPECT_EQ(test::ReadBytes(dir_.File(name)), small);
+            const auto written = codec_.LastSaved();
+            EXPECT_EQ(std::vector<unsigned char>(written.begin(), written.end()), small);
+        }
+        ASSERT_TRUE(codec_.LoadImage(big.string()));
+        ASSERT_TRUE(codec_.SaveImage(dir_.File("big2.bmp")));
+    }
+    EXPECT_EQ(test::ReadBytes(dir_.Path() / "big2.bmp"), test::ReadBytes(dir_.Path() / "big1.bmp"));
+    EXPECT_EQ(BmpSize(test::ReadBytes(dir_.Path() / "big2.bmp")), std::make_pair(640, 640));
+    EXPECT_EQ(codec_.WorkersStarted(), 1);
 }
 
 TEST_F(WorkerCodecTest, TextureInMemoryReadsAsTheSameFileWould) {

@@ -26,12 +26,9 @@ TEST(SharedMemoryTest, TheBlockIsOpenedByItsNameUntilTheNameIsForgotten) {
     const std::string name = block.Name();
     block.ForgetName();
     EXPECT_TRUE(block.Name().empty());
-    // Where the system keeps the name while the block is open, the block is
-    // still the same; elsewhere it is gone.
-    SharedMemory again = SharedMemory::Open(name, 16);
-    if (again.IsOpen()) {
-        EXPECT_EQ(std::memcmp(again.Data() + 100, "shared", 6), 0);
-    }
+    // Once the helper has opened it and its maker has given up the name, no one
+    // else can find it by that name.
+    EXPECT_FALSE(SharedMemory::Open(name, 16).IsOpen());
     // Both views live on without the name.
     other.Data()[7] = 42;
     EXPECT_EQ(block.Data()[7], 42);
