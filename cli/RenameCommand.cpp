@@ -98,6 +98,9 @@ SearchPathInputs ReadSearchPathInputs(Console& console) {
 std::string PlacementText(const TexturePlacement& placement) {
     switch (placement.action) {
         case PlacementAction::AlreadyPresent:
+            if (placement.present.kind != TextureLocation::Kind::Nowhere)
+                return placement.dest + " (already present in the game: " + LocationText(placement.present) +
+                       ", nothing placed)";
             return placement.dest + " (already present)";
         case PlacementAction::Convert:
             return placement.dest + " (converted from " + placement.source.path + ")";

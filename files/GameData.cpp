@@ -223,11 +223,15 @@ std::vector<unsigned char> GameDataView::ReadEntry(const TextureLocation& locati
 
 TextureLocation LocateTexture(const std::string& name, const SearchPathInputs& search, FileServices& files,
                               const GameDataView* view, const PathStyle& style) {
+    if (view != nullptr) {
+        TextureLocation loaded = view->Find(name);
+        if (loaded.kind != TextureLocation::Kind::Nowhere) return loaded;
+    }
     const std::string folders =
         BuildTextureSearchPath(search.gameDataDir, search.cdSwitch, search.cdPath, style);
     std::string found = FindFileOnPath(name, folders, files, style);
     if (!found.empty()) return {TextureLocation::Kind::File, std::move(found), {}};
-    return view != nullptr ? view->Find(name) : TextureLocation{};
+    return {};
 }
 
 std::string LocationText(const TextureLocation& location) {

@@ -75,9 +75,12 @@ std::string MeshesSubfolder(const std::string& savedMesh, const std::string& dat
                             const PathStyle& style) {
     if (dataDir.empty()) return {};
     // Both as the script names them, so that a POSIX path and the registry's
-    // Windows path of the same folder compare equal.
-    const std::string mesh = ToWindowsPath(savedMesh);
-    const std::string meshes = WithTrailingSeparator(ToWindowsPath(dataDir), style) + "Meshes\\";
+    // Windows path of the same folder compare equal, and as the file system reads
+    // them: an install path registered with a trailing "\" doubles the one before
+    // "Data Files".
+    const std::string mesh = CollapseSeparators(ToWindowsPath(savedMesh), style);
+    const std::string meshes =
+        CollapseSeparators(WithTrailingSeparator(ToWindowsPath(dataDir), style) + "Meshes\\", style);
     if (mesh.size() <= meshes.size() ||
         PathKey(mesh.substr(0, meshes.size()), style) != PathKey(meshes, style))
         return {};
@@ -128,6 +131,12 @@ void TExportScript::WriteLinesThenPlacement(std::initializer_list<std::string> l
         all.push_back(Placement(path, target.c_str()));
     }
     WriteLines(all);
+}
+
+void TExportScript::WriteTexturePresentInArchive(const std::string& archive, const std::string& entry) {
+    WriteLines({"REM texture already exist, original not copied",
+                "REM texture in the game's archive " + Quoted(archive) + " as " + QuotedText(entry) +
+                    ", the game provides it"});
 }
 
 void TExportScript::WriteTextureCopyFailed(const std::string& source, const std::string& dest) {

@@ -44,6 +44,9 @@ class TExportScript {
                                const std::string& folder = {});
     void WriteTextureCopied(const std::string& source, const std::string& dest,
                             const std::string& folder = {});
+    // A new name the game already has inside an archive: there is no file to
+    // copy, and the game provides the texture itself.
+    void WriteTexturePresentInArchive(const std::string& archive, const std::string& entry);
     void WriteTextureCopyFailed(const std::string& source, const std::string& dest);
     // A texture that was not placed because the game's folder was not found: where
     // it would have come from, and its new name.
