@@ -189,7 +189,8 @@ int RunRename(const RenameCommand& command, Console& console) {
                              (renamed.size() == 1 ? " record" : " records") + " renamed\n";
         if (command.dryRun) {
             report += "  script " + ExportScriptPath(target) + "\n";
-            for (const TexturePlacement& placement : planner.Plan(list, inputs, command.anyLength)) {
+            for (const TexturePlacement& placement :
+                 planner.Plan(list, inputs, command.anyLength, FullPath(target))) {
                 const TTextureEntry& entry = placement.entry;
                 report += "  record " + std::to_string(entry.RecordOffset) + ": " +
                           GameTextToUtf8(std::string(entry.OrigName)) + " -> " +

@@ -92,8 +92,18 @@ std::optional<SaveMessage> SaveRefusal(const TextureList& list, const TMeshImage
     return SaveMessage{text, kBadNameLengthCaption, MessageIcon::Error};
 }
 
-SaveLocations LocationsFor(const SearchPathInputs& inputs) {
-    return {inputs.gameDataDir, GameTexturesDir(inputs.gameDataDir), inputs};
+SaveLocations LocationsFor(const SearchPathInputs& inputs, const std::string& savedMesh,
+                           const std::vector<std::string>& dataFolders, const PathStyle& style) {
+    SaveLocations where{inputs.gameDataDir, GameTexturesDir(inputs.gameDataDir), inputs};
+    if (savedMesh.empty() || LiesBelowMeshes(savedMesh, inputs.gameDataDir, style)) return where;
+    // The last folder first, as the game reads a later one over an earlier one.
+    for (auto folder = dataFolders.rbegin(); folder != dataFolders.rend(); ++folder) {
+        if (!LiesBelowMeshes(savedMesh, *folder, style)) continue;
+        where.dataDir = *folder;
+        where.texturesDir = GameTexturesDir(*folder);
+        break;
+    }
+    return where;
 }
 
 TexturePlacement PlanPlacement(const TTextureEntry& entry, const SaveLocations& where, FileServices& files,
@@ -148,8 +158,10 @@ TexturePlacement PlanPlacement(const TTextureEntry& entry, const SaveLocations& 
 SavePlanner::SavePlanner(FileServices& files, PathStyle style) : files_(files), style_(style) {}
 
 std::vector<TexturePlacement> SavePlanner::Plan(const TextureList& list, const SearchPathInputs& inputs,
-                                                bool anyLength) {
-    const SaveLocations where = LocationsFor(inputs);
+                                                bool anyLength, const std::string& savedMesh) {
+    const SaveLocations where = LocationsFor(
+        inputs, savedMesh,
+        gameData_ != nullptr ? gameData_->Sources().dataFolders : std::vector<std::string>{}, style_);
     std::vector<TexturePlacement> placements;
     for (const TTextureEntry& entry : anyLength ? ChangedEntries(list) : RenamedEntries(list)) {
         TexturePlacement placement = PlanPlacement(entry, where, files_, style_, gameData_);
@@ -224,7 +236,9 @@ SaveReport SaveWorkflow::Save(const std::string& openedMesh, const std::string& 
     script.WriteHeader(openedMesh);
 
     // Read once, so every texture of this save is looked for the same way.
-    const SaveLocations where = LocationsFor(searchPathInputs_());
+    const SaveLocations where = LocationsFor(
+        searchPathInputs_(), savedMesh,
+        gameData_ != nullptr ? gameData_->Sources().dataFolders : std::vector<std::string>{}, style_);
 
     SaveReport report;
     const std::vector<TTextureEntry> entries = rewrite ? ChangedEntries(list_) : RenamedEntries(list_);

@@ -109,11 +109,17 @@ struct TexturePlacement {
 
 // Where the textures of one save go and where their originals are looked for.
 struct SaveLocations {
-    std::string dataDir;  // the game's data folder, which must exist for textures to be placed
+    std::string dataDir;  // the data folder the textures go to, which must exist for them to be placed
     std::string texturesDir;
     SearchPathInputs search;
 };
-SaveLocations LocationsFor(const SearchPathInputs& inputs);
+// The game's data folder and its Textures folder; but where the saved mesh lies
+// below the Meshes folder of another of the game's data folders (an add-on's own,
+// as OpenMW lists them), that folder and its Textures: the add-on then holds its
+// textures beside its meshes.
+SaveLocations LocationsFor(const SearchPathInputs& inputs, const std::string& savedMesh = {},
+                           const std::vector<std::string>& dataFolders = {},
+                           const PathStyle& style = NativePathStyle());
 
 // What the save would do with one renamed entry with the files as they are now.
 // Reads the disk, writes nothing. The new name goes into the textures folder
@@ -134,9 +140,10 @@ class SavePlanner {
   public:
     explicit SavePlanner(FileServices& files, PathStyle style = NativePathStyle());
 
-    // With anyLength, names of another length are planned too.
+    // With anyLength, names of another length are planned too. savedMesh, when
+    // given, is where the mesh would be saved (see LocationsFor).
     std::vector<TexturePlacement> Plan(const TextureList& list, const SearchPathInputs& inputs,
-                                       bool anyLength = false);
+                                       bool anyLength = false, const std::string& savedMesh = {});
     // The game's data: where originals are found first, and which new names the
     // game already has.
     void SetGameData(const GameDataView* gameData) { gameData_ = gameData; }

@@ -273,6 +273,41 @@ TEST_F(TexturePreviewTest, ShowsTheDdsStandInTheGameLoadsBeforeTheFileOfTheName)
     }
 }
 
+// The CD's Data Files is the game's data as it comes on the CD: the game's name
+// rules find its textures, the ".dds" stand-in first, while the CD is switched on.
+TEST_F(TexturePreviewTest, FindsTheCdsTexturesByTheGamesRules) {
+    const fs::path cdTextures = root_.Path() / "cd" / "Data Files" / "Textures";
+    fs::create_directories(cdTextures / "rf");
+    test::WriteText(cdTextures / "tx_book_pages_04.dds", "TEXTURE:book");
+    test::WriteText(cdTextures / "tx_book_pages_04.tga", "TEXTURE:book tga");
+    test::WriteText(cdTextures / "rf" / "deck.tga", "TEXTURE:deck");
+    test::WriteText(cdTextures / "book.tga", "TEXTURE:bare book");
+    const std::string cd = root_.File("cd");
+    const std::string onCd = cd + "\\Data Files\\Textures\\";
+    const struct {
+        const char* name;
+        bool cdSwitch;
+        TextureLocation found;
+        const char* status;
+    } cases[] = {
+        {"Tx_book_pages_04.tga", true, {TextureLocation::Kind::File, onCd + "Tx_book_pages_04.dds", {}}, ""},
+        {"textures/tx_book_pages_04.bmp",
+         true,
+         {TextureLocation::Kind::File, onCd + "tx_book_pages_04.dds", {}},
+         ""},
+        {"\\TEXTURES\\RF\\deck.tga", true, {TextureLocation::Kind::File, onCd + "RF\\deck.tga", {}}, ""},
+        {"other\\book.tga", true, {TextureLocation::Kind::File, onCd + "book.tga", {}}, ""},
+        {"other\\deck.tga", true, {}, " Image not found"},
+        {"Tx_book_pages_04.tga", false, {}, " Image not found"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(preview_.Locate(c.name, {GameDataDir(), c.cdSwitch, cd}), c.found);
+        Refresh(c.name, c.cdSwitch, cd);
+        EXPECT_EQ(view_.status_, c.status);
+    }
+}
+
 TEST_F(TexturePreviewTest, ShowsWhatTheGameLoadsFromItsArchivesBeforeTheSearchPath) {
     // The game's own data lies elsewhere than the search path looks.
     const fs::path data = root_.Path() / "Game" / "Data Files";

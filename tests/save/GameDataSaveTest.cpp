@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "SaveWorkflowFixture.h"
 #include "support/BsaFixture.h"
 
@@ -169,6 +171,48 @@ TEST_F(GameDataSaveTest, ANewNameLooseInAnotherDataFolderIsPresent) {
     EXPECT_EQ(Save(), Complete({Expand(kPresent, "", found)}));
     EXPECT_EQ(ui_.boxes, (std::vector<Box>{{kPresentInGameText, found, MessageIcon::Warning}}));
     EXPECT_EQ(ListFiles(TexturesFolder()), (Lines{"tx_lo.dds"}));
+}
+
+// A mesh saved below the Meshes folder of an add-on's own data folder takes its
+// renamed textures along into that folder's Textures; saved anywhere else, they
+// go to the game's.
+TEST_F(GameDataSaveTest, RenamedTexturesGoBesideTheAddOnsMeshes) {
+    const fs::path mod = dir_.Path() / "Mod";
+    fs::create_directories(mod / "Meshes" / "rf");
+    fs::create_directories(dir_.Path() / "Game" / "Data Files" / "Meshes");
+    gameData_ = std::make_unique<GameDataView>(GameDataSources{{GameDataDir(), dir_.File("Mod")}, {}});
+    gameData_->Refresh();
+    workflow_.SetGameData(gameData_.get());
+    const std::string modTextures = dir_.File("Mod") + "\\Textures\\";
+    const struct {
+        const char* target;
+        std::string dest;
+        const char* meshFolder;
+    } cases[] = {
+        {"Mod/Meshes/rf/chest02.nif", modTextures + "tx_b.dds", "\"Meshes\\rf\""},
+        {"Game/Data Files/Meshes/chest02.nif", TexturesDir() + "tx_b.dds", "Meshes"},
+        {"chest02.nif", TexturesDir() + "tx_b.dds", "Meshes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        fs::remove_all(mod / "Textures");
+        fs::remove_all(TexturesFolder());
+        Load({"tx_a.dds"});
+        PutOriginal("tx_a.dds", "pixels");
+        Rename(0, "tx_b.dds");
+        SavePlanner planner(SystemFileServices());
+        planner.SetGameData(gameData_.get());
+        const std::vector<TexturePlacement> plan = planner.Plan(list_, inputs_, false, dir_.File(c.target));
+        ASSERT_EQ(plan.size(), 1u);
+        EXPECT_EQ(plan[0].dest, c.dest);
+
+        const Lines lines = Save(c.target);
+
+        EXPECT_EQ(ReadText(ToNativePath(c.dest)), "pixels");
+        const std::string textureLine = "COPY /B \"" + ToWindowsPath(c.dest) + "\" Textures";
+        EXPECT_NE(std::find(lines.begin(), lines.end(), textureLine), lines.end());
+        EXPECT_EQ(lines.back(), "COPY /B \"" + ToWindowsPath(dir_.File(c.target)) + "\" " + c.meshFolder);
+    }
 }
 
 TEST_F(GameDataSaveTest, ArchivedTextureThatCannotBeConvertedIsCopiedAsItIs) {
