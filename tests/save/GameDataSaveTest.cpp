@@ -184,13 +184,16 @@ TEST_F(GameDataSaveTest, RenamedTexturesGoBesideTheAddOnsMeshes) {
     gameData_->Refresh();
     workflow_.SetGameData(gameData_.get());
     const std::string modTextures = dir_.File("Mod") + "\\Textures\\";
+    // The targets as this system's save dialog gives them.
     const struct {
-        const char* target;
+        std::string target;
         std::string dest;
         const char* meshFolder;
     } cases[] = {
-        {"Mod/Meshes/rf/chest02.nif", modTextures + "tx_b.dds", "\"Meshes\\rf\""},
-        {"Game/Data Files/Meshes/chest02.nif", TexturesDir() + "tx_b.dds", "Meshes"},
+        {(fs::path("Mod") / "Meshes" / "rf" / "chest02.nif").string(), modTextures + "tx_b.dds",
+         "\"Meshes\\rf\""},
+        {(fs::path("Game") / "Data Files" / "Meshes" / "chest02.nif").string(), TexturesDir() + "tx_b.dds",
+         "Meshes"},
         {"chest02.nif", TexturesDir() + "tx_b.dds", "Meshes"},
     };
     for (const auto& c : cases) {
