@@ -1,7 +1,6 @@
 #include "app/ProgramArguments.h"
 
-#include <filesystem>
-#include <system_error>
+#include "platform/NativePath.h"
 
 namespace velmora {
 
@@ -45,9 +44,9 @@ ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
     ProgramArguments run;
     if (!meshes.empty()) {
         if (meshes[0].empty()) return Refuse("the mesh's path is empty");
-        std::error_code error;
-        const std::filesystem::path absolute = std::filesystem::absolute(meshes[0], error);
-        run.mesh = error ? meshes[0] : absolute.string();
+        // By the program's own path rules: a drive or network path is complete as
+        // it stands, also where the system would take it for a relative name.
+        run.mesh = FullPath(meshes[0]);
     }
     return run;
 }

@@ -10,7 +10,8 @@ namespace velmora {
 struct ProgramArguments {
     enum class Action { Run, ShowHelp, ShowVersion, Refuse };
     Action action = Action::Run;
-    // The mesh to open on start, an absolute native path; empty for none.
+    // The mesh to open on start, a full path as FullPath completes it (a drive
+    // path such as "D:\Mods\x.nif" as given, also on POSIX); empty for none.
     std::string mesh;
     // What to print for the help, the version or a refusal.
     std::string text;

@@ -102,10 +102,4 @@ std::vector<MeshPath> CollectMeshes(
     return meshes;
 }
 
-std::string FullPath(const std::string& path) {
-    std::error_code error;
-    const fs::path full = fs::absolute(path, error);
-    return error ? path : full.string();
-}
-
 }  // namespace velmora::cli

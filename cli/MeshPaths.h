@@ -25,8 +25,4 @@ std::vector<MeshPath> CollectMeshes(
 // separator the user wrote there, so that the result reads as the user's own path.
 std::string JoinPath(const std::string& folder, const std::string& relative);
 
-// The path made absolute against the working folder, as a file dialog gives it;
-// unchanged where that fails.
-std::string FullPath(const std::string& path);
-
 }  // namespace velmora::cli

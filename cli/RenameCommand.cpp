@@ -99,6 +99,9 @@ SearchPathInputs ReadSearchPathInputs(Console& console) {
 std::string PlacementText(const TexturePlacement& placement) {
     switch (placement.action) {
         case PlacementAction::AlreadyPresent:
+            if (placement.present.kind != TextureLocation::Kind::Nowhere)
+                return placement.dest + " (already present in the game: " + LocationText(placement.present) +
+                       ", nothing placed)";
             return placement.dest + " (already present)";
         case PlacementAction::Convert:
             return placement.dest + " (converted from " + placement.source.path + ")";
@@ -188,7 +191,8 @@ int RunRename(const RenameCommand& command, Console& console) {
                              (renamed.size() == 1 ? " record" : " records") + " renamed\n";
         if (command.dryRun) {
             report += "  script " + ExportScriptPath(target) + "\n";
-            for (const TexturePlacement& placement : planner.Plan(list, inputs, command.anyLength)) {
+            for (const TexturePlacement& placement :
+                 planner.Plan(list, inputs, command.anyLength, FullPath(target))) {
                 const TTextureEntry& entry = placement.entry;
                 report += "  record " + std::to_string(entry.RecordOffset) + ": " +
                           GameTextToUtf8(std::string(entry.OrigName)) + " -> " +

@@ -328,13 +328,75 @@ std::vector<unsigned char> GameDataView::ReadEntry(const TextureLocation& locati
     throw Error("The archive " + location.path + " no longer holds " + location.entry);
 }
 
+namespace {
+
+void AddOnceIgnoringCase(std::vector<std::string>& list, std::string name) {
+    for (const std::string& present : list)
+        if (BsaKey(present) == BsaKey(name)) return;
+    list.push_back(std::move(name));
+}
+
+// The name with ".dds" for its extension, then the name itself.
+void AddCaseKeptWithStandIn(std::vector<std::string>& list, const std::string& path) {
+    const std::size_t dot = path.find_last_of('.');
+    const std::size_t separator = path.find_last_of('\\');
+    if (dot != std::string::npos && (separator == std::string::npos || dot > separator))
+        AddOnceIgnoringCase(list, path.substr(0, dot) + ".dds");
+    AddOnceIgnoringCase(list, path);
+}
+
+// The files the game tries for a texture below a data folder, in the order of
+// TextureCandidates, with the name's own letter case and "Textures" as the
+// folder: a disk names its files so, and a Windows program reads them so.
+std::vector<std::string> CaseKeptCandidates(const std::string& name) {
+    std::size_t start = 0;
+    while (start < name.size() && (name[start] == '\\' || name[start] == '/')) ++start;
+    std::string rest = name.substr(start);
+    for (char& c : rest)
+        if (c == '/') c = '\\';
+    std::vector<std::string> candidates;
+    if (rest.empty()) return candidates;
+    if (BsaKey(std::string_view(rest).substr(0, kTexturesPrefix.size())) == kTexturesPrefix)
+        rest.erase(0, kTexturesPrefix.size());
+    AddCaseKeptWithStandIn(candidates, "Textures\\" + rest);
+    const std::size_t separator = rest.find_last_of('\\');
+    const std::string bare = separator == std::string::npos ? rest : rest.substr(separator + 1);
+    if (!bare.empty()) AddCaseKeptWithStandIn(candidates, "Textures\\" + bare);
+    return candidates;
+}
+
+// The CD's Data Files is the game's data as it comes on the CD: read by the game's rules.
+std::string FindOnCdByGameRules(const std::string& name, const std::string& cdPath, FileServices& files,
+                                const PathStyle& style) {
+    const std::string dataFiles = WithTrailingSeparator(cdPath, style) + "Data Files\\";
+    for (const std::string& candidate : CaseKeptCandidates(name)) {
+        const std::string path = dataFiles + candidate;
+        try {
+            if (files.FileExists(path)) return path;
+        } catch (const std::exception&) {
+            // A candidate that cannot be reached is simply not a file.
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
 TextureLocation LocateTexture(const std::string& name, const SearchPathInputs& search, FileServices& files,
                               const GameDataView* view, const PathStyle& style) {
+    if (view != nullptr) {
+        TextureLocation loaded = view->Find(name);
+        if (loaded.kind != TextureLocation::Kind::Nowhere) return loaded;
+    }
+    if (search.cdSwitch) {
+        std::string onCd = FindOnCdByGameRules(name, search.cdPath, files, style);
+        if (!onCd.empty()) return {TextureLocation::Kind::File, std::move(onCd), {}};
+    }
     const std::string folders =
         BuildTextureSearchPath(search.gameDataDir, search.cdSwitch, search.cdPath, style);
     std::string found = FindFileOnPath(name, folders, files, style);
     if (!found.empty()) return {TextureLocation::Kind::File, std::move(found), {}};
-    return view != nullptr ? view->Find(name) : TextureLocation{};
+    return {};
 }
 
 std::string LocationText(const TextureLocation& location) {

@@ -125,8 +125,12 @@ class GameDataView {
     std::vector<std::unique_ptr<BsaArchive>> archives_;
 };
 
-// What the texture search path finds, and where it finds nothing, what the game
-// would load.
+// Where the original of a texture that a mesh names is, for the preview and the
+// save alike: what the game would load (its data folders and archives, the
+// ".dds" stand-in before the name itself), then, while the CD is switched on,
+// the CD's "Data Files" read by the same rules; where none of these has the
+// name, what the texture search path finds (the name as it stands from the
+// current folder, the game's textures folder, the CD).
 TextureLocation LocateTexture(const std::string& name, const SearchPathInputs& search, FileServices& files,
                               const GameDataView* view, const PathStyle& style = NativePathStyle());
 

@@ -59,13 +59,14 @@ class TexturePreview {
     void Refresh(const std::string& textureName, const SearchPathInputs& search, const std::string& tempDir);
 
     // The two halves of a refresh, for a caller that also shows where the texture
-    // was found: where the texture of that name is (along the search path, else
-    // what the game would load), and showing what lies there as Refresh does.
+    // was found: where the texture of that name is (LocateTexture: what the game
+    // would load, else what the search path finds; the save takes its original
+    // from the same place), and showing what lies there as Refresh does.
     TextureLocation Locate(const std::string& textureName, const SearchPathInputs& search) const;
     void Show(const TextureLocation& found, const std::string& tempDir);
 
-    // Where the search path finds nothing, the texture the game would load is
-    // shown: a loose file or an archive entry, read from memory. None by default.
+    // The game's data: the texture the game would load is shown, a loose file or
+    // an archive entry read from memory. None by default: the search path alone.
     void SetGameData(const GameDataView* gameData) { gameData_ = gameData; }
 
   private:

@@ -21,6 +21,12 @@ std::string ToNativePathForCreate(const std::string& path);
 // Z:, and "\\" for its separators.
 std::string ToWindowsPath(const std::string& path);
 
+// The path completed as a file dialog gives it: a full path (IsFullPath, in
+// this system's style) as it stands, whatever it names; any other joined to the
+// current folder (on Windows as the system completes it, the current drive's
+// folders included). Unchanged where the current folder cannot be read.
+std::string FullPath(const std::string& path);
+
 // The path as this system's users write it, for showing it. The program composes
 // its folders with "\", which POSIX reads as "/": on POSIX a path that starts with
 // "/" shows "/" for each "\". Unchanged otherwise, and on Windows.

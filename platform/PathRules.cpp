@@ -139,6 +139,14 @@ bool HasForbiddenNameCharacter(const std::string& path, const PathStyle& style) 
     return forbidden;
 }
 
+bool IsFullPath(const std::string& path, const PathStyle& style) {
+    const bool drive = path.size() >= 2 && path[1] == ':' &&
+                       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    if (drive) return style.slashIsSeparator || (path.size() > 2 && IsSeparator(path[2], style));
+    if (path.empty() || !IsSeparator(path[0], style)) return false;
+    return style.slashIsSeparator || (path.size() > 1 && IsSeparator(path[1], style));
+}
+
 std::string AsciiUpper(std::string text) {
     for (char& c : text) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -146,8 +154,34 @@ std::string AsciiUpper(std::string text) {
     return text;
 }
 
+std::string CollapseSeparators(const std::string& path, const PathStyle& style) {
+    std::string collapsed;
+    collapsed.reserve(path.size());
+    // The separators just written in a row, and how many of them a run keeps: two
+    // where the path opens with them (a network path), one everywhere else.
+    std::size_t run = 0;
+    ForEachCharacter(path, style, [&](std::size_t i) {
+        const bool lead = style.isLeadByte != nullptr &&
+                          style.isLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size();
+        if (lead) {
+            collapsed.append(path, i, 2);
+            run = 0;
+            return;
+        }
+        if (IsSeparator(path[i], style)) {
+            const std::size_t keep = collapsed.size() == run ? 2 : 1;
+            if (run < keep) collapsed += path[i];
+            ++run;
+            return;
+        }
+        collapsed += path[i];
+        run = 0;
+    });
+    return collapsed;
+}
+
 std::string PathKey(const std::string& path, const PathStyle& style) {
-    std::string key = AsciiUpper(path);
+    std::string key = AsciiUpper(CollapseSeparators(path, style));
     if (style.slashIsSeparator) {
         for (char& c : key) {
             if (c == '/') c = '\\';

@@ -51,11 +51,23 @@ std::string RemoveFileExt(const std::string& name, const PathStyle& style);
 // allowed; the second byte of a double-byte character is never taken for one.
 bool HasForbiddenNameCharacter(const std::string& path, const PathStyle& style);
 
+// Whether a path names its place without the current folder: a drive letter, ":"
+// and a separator ("D:\x"), or two separators (a network path, "\\server\share").
+// Where "/" separates (POSIX) also every path that starts with a separator, and
+// "D:x", which the Wine prefix takes from the drive's root. On Windows "\x" and
+// "D:x" still need the current drive or its folder.
+bool IsFullPath(const std::string& path, const PathStyle& style);
+
 // Bytes a to z become A to Z; every other byte stays.
 std::string AsciiUpper(std::string text);
 
+// The path with each run of separators written as its first separator, as the
+// file system reads it; a run that opens the path (a network path) keeps two.
+std::string CollapseSeparators(const std::string& path, const PathStyle& style);
+
 // A key under which two spellings of one path compare equal where they differ
-// only in letter case (as on Windows) or in "/" for "\" where "/" separates.
+// only in letter case (as on Windows), in "/" for "\" where "/" separates, or in
+// a run of separators for one (see CollapseSeparators).
 std::string PathKey(const std::string& path, const PathStyle& style);
 
 }  // namespace velmora

@@ -1,5 +1,6 @@
 #include "save/ExportScript.h"
 
+#include <optional>
 #include <vector>
 
 #include "files/TexturePlacement.h"
@@ -71,17 +72,36 @@ std::string TexturesSubfolder(const std::string& newName, const PathStyle& style
     return PlainFolderPart(NameInTexturesFolder(newName), style);
 }
 
-std::string MeshesSubfolder(const std::string& savedMesh, const std::string& dataDir,
-                            const PathStyle& style) {
-    if (dataDir.empty()) return {};
+namespace {
+
+// The saved mesh's path below the data folder's Meshes folder; nothing where it
+// does not lie below it.
+std::optional<std::string> PathBelowMeshes(const std::string& savedMesh, const std::string& dataDir,
+                                           const PathStyle& style) {
+    if (dataDir.empty()) return std::nullopt;
     // Both as the script names them, so that a POSIX path and the registry's
-    // Windows path of the same folder compare equal.
-    const std::string mesh = ToWindowsPath(savedMesh);
-    const std::string meshes = WithTrailingSeparator(ToWindowsPath(dataDir), style) + "Meshes\\";
+    // Windows path of the same folder compare equal, and as the file system reads
+    // them: an install path registered with a trailing "\" doubles the one before
+    // "Data Files".
+    const std::string mesh = CollapseSeparators(ToWindowsPath(savedMesh), style);
+    const std::string meshes =
+        CollapseSeparators(WithTrailingSeparator(ToWindowsPath(dataDir), style) + "Meshes\\", style);
     if (mesh.size() <= meshes.size() ||
         PathKey(mesh.substr(0, meshes.size()), style) != PathKey(meshes, style))
-        return {};
-    return PlainFolderPart(mesh.substr(meshes.size()), style);
+        return std::nullopt;
+    return mesh.substr(meshes.size());
+}
+
+}  // namespace
+
+bool LiesBelowMeshes(const std::string& savedMesh, const std::string& dataDir, const PathStyle& style) {
+    return PathBelowMeshes(savedMesh, dataDir, style).has_value();
+}
+
+std::string MeshesSubfolder(const std::string& savedMesh, const std::string& dataDir,
+                            const PathStyle& style) {
+    const std::optional<std::string> below = PathBelowMeshes(savedMesh, dataDir, style);
+    return below ? PlainFolderPart(*below, style) : std::string();
 }
 
 std::string ExportScriptPath(const std::string& savedMesh, const PathStyle& style) {
@@ -128,6 +148,12 @@ void TExportScript::WriteLinesThenPlacement(std::initializer_list<std::string> l
         all.push_back(Placement(path, target.c_str()));
     }
     WriteLines(all);
+}
+
+void TExportScript::WriteTexturePresentInArchive(const std::string& archive, const std::string& entry) {
+    WriteLines({"REM texture already exist, original not copied",
+                "REM texture in the game's archive " + Quoted(archive) + " as " + QuotedText(entry) +
+                    ", the game provides it"});
 }
 
 void TExportScript::WriteTextureCopyFailed(const std::string& source, const std::string& dest) {

@@ -26,6 +26,10 @@ std::string TexturesSubfolder(const std::string& newName, const PathStyle& style
 std::string MeshesSubfolder(const std::string& savedMesh, const std::string& dataDir,
                             const PathStyle& style = NativePathStyle());
 
+// Whether the saved mesh lies in the data folder's Meshes folder or below it.
+bool LiesBelowMeshes(const std::string& savedMesh, const std::string& dataDir,
+                     const PathStyle& style = NativePathStyle());
+
 // Writes the export script of one save: REM lines that record what the save did
 // and MKDIR/CD/COPY lines that gather the saved files into a separate
 // "Data Files" tree. Lines end in CR LF; paths are written byte for byte. Each
@@ -44,6 +48,9 @@ class TExportScript {
                                const std::string& folder = {});
     void WriteTextureCopied(const std::string& source, const std::string& dest,
                             const std::string& folder = {});
+    // A new name the game already has inside an archive: there is no file to
+    // copy, and the game provides the texture itself.
+    void WriteTexturePresentInArchive(const std::string& archive, const std::string& entry);
     void WriteTextureCopyFailed(const std::string& source, const std::string& dest);
     // A texture that was not placed because the game's folder was not found: where
     // it would have come from, and its new name.

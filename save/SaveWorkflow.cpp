@@ -1,6 +1,7 @@
 #include "save/SaveWorkflow.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 #include "core/NifRecord.h"
@@ -11,6 +12,58 @@
 #include "save/ExportScript.h"
 
 namespace velmora {
+
+namespace {
+
+// Writes the loaded image with the entries' names patched in, in list order (a
+// later name over an earlier one where records share bytes), and puts back the
+// bytes as loaded afterwards, also when the write fails: the image always holds
+// the mesh as loaded, so each save writes that with the names the list shows at
+// its moment, and a name renamed back is saved as loaded.
+void WritePatchedMesh(TMeshImage& image, const std::vector<TTextureEntry>& entries, const std::string& path) {
+    struct Loaded {
+        std::int32_t recordOffset;
+        std::string name;
+    };
+    std::vector<Loaded> loaded;
+    loaded.reserve(entries.size());
+    struct Restore {
+        TMeshImage& image;
+        std::vector<Loaded>& loaded;
+        ~Restore() {
+            for (auto it = loaded.rbegin(); it != loaded.rend(); ++it)
+                PatchTextureName(image, it->recordOffset, it->name);
+        }
+    } restore{image, loaded};
+    for (const TTextureEntry& entry : entries) {
+        const std::string name(entry.Name);
+        const std::size_t start = static_cast<std::size_t>(entry.RecordOffset) + NameOffset;
+        if (entry.RecordOffset < 0 || start + name.size() > image.MeshBytes.size()) {
+            throw std::out_of_range("texture name outside the mesh image");
+        }
+        loaded.push_back(
+            {entry.RecordOffset,
+             std::string(reinterpret_cast<const char*>(image.MeshBytes.data()) + start, name.size())});
+        PatchTextureName(image, entry.RecordOffset, name);
+    }
+    WriteMeshImage(image, path);
+}
+
+// The folder below its Textures folder that a loose file the game has for the
+// name lies in ("rf" for ...\Textures\rf\x.dds): from the first of the game's
+// names for it that the path ends in.
+std::string PresentSubfolder(const std::string& name, const std::string& path, const PathStyle& style) {
+    const std::string key = BsaKey(path);
+    for (const std::string& candidate : TextureCandidates(name)) {
+        if (key.size() <= candidate.size()) continue;
+        const std::size_t at = key.size() - candidate.size();
+        if (key[at - 1] == '\\' && key.compare(at, candidate.size(), candidate) == 0)
+            return TexturesSubfolder(candidate, style);
+    }
+    return {};
+}
+
+}  // namespace
 
 bool ExtensionChanged(const std::string& name, const std::string& origName, const PathStyle& style) {
     return AsciiUpper(ExtractFileExt(name, style)) != AsciiUpper(ExtractFileExt(origName, style));
@@ -39,9 +92,18 @@ std::optional<SaveMessage> SaveRefusal(const TextureList& list, const TMeshImage
     return SaveMessage{text, kBadNameLengthCaption, MessageIcon::Error};
 }
 
-SaveLocations LocationsFor(const SearchPathInputs& inputs, const PathStyle& style) {
-    return {inputs.gameDataDir, GameTexturesDir(inputs.gameDataDir),
-            BuildTextureSearchPath(inputs.gameDataDir, inputs.cdSwitch, inputs.cdPath, style)};
+SaveLocations LocationsFor(const SearchPathInputs& inputs, const std::string& savedMesh,
+                           const std::vector<std::string>& dataFolders, const PathStyle& style) {
+    SaveLocations where{inputs.gameDataDir, GameTexturesDir(inputs.gameDataDir), inputs};
+    if (savedMesh.empty() || LiesBelowMeshes(savedMesh, inputs.gameDataDir, style)) return where;
+    // The last folder first, as the game reads a later one over an earlier one.
+    for (auto folder = dataFolders.rbegin(); folder != dataFolders.rend(); ++folder) {
+        if (!LiesBelowMeshes(savedMesh, *folder, style)) continue;
+        where.dataDir = *folder;
+        where.texturesDir = GameTexturesDir(*folder);
+        break;
+    }
+    return where;
 }
 
 TexturePlacement PlanPlacement(const TTextureEntry& entry, const SaveLocations& where, FileServices& files,
@@ -50,31 +112,33 @@ TexturePlacement PlanPlacement(const TTextureEntry& entry, const SaveLocations& 
     const std::string origName(entry.OrigName);
     TexturePlacement placement{
         entry, {}, where.texturesDir + NameInTexturesFolder(name), false, PlacementAction::AlreadyPresent,
-        {}};
+        {},    {}};
     // Without the game's folder (no game key, or a game since moved) a folder made
     // for the textures would stand where the game never looks, often at the root of a drive.
     const bool gameFolderFound = files.FolderExists(where.dataDir);
-    // Never replace a texture that is already there, from an earlier save or the game.
+    // Never replace a texture that is already there, from an earlier save or the
+    // game, nor hide one the game has elsewhere: a loose file wins over every
+    // archive, so a copy here would change the picture of every mesh that names it.
     if (gameFolderFound && files.FileExists(placement.dest)) return placement;
+    if (gameFolderFound && gameData != nullptr) {
+        placement.present = gameData->Find(name);
+        if (placement.present.kind != TextureLocation::Kind::Nowhere) return placement;
+    }
 
     placement.extensionChanged = ExtensionChanged(name, origName, style);
-    placement.source.path = FindFileOnPath(origName, where.searchPath, files, style);
-    placement.source.found = !placement.source.path.empty();
-    if (gameFolderFound && !placement.source.found && gameData != nullptr) {
-        const TextureLocation found = gameData->Find(origName);
-        if (found.kind != TextureLocation::Kind::Nowhere) {
-            const TextureTarget how = PlanTexturePlacement(name, origName, found, where.texturesDir, style);
-            placement.source = {LocationText(found), true};
-            placement.inGameData = found;
-            placement.extensionChanged = how.convert;
-            if (how.dest != placement.dest) {
-                placement.dest = how.dest;
-                if (files.FileExists(placement.dest)) {
-                    placement.source = {};
-                    placement.inGameData = {};
-                    placement.extensionChanged = false;
-                    return placement;
-                }
+    placement.found = LocateTexture(origName, where.search, files, gameData, style);
+    if (placement.found.kind != TextureLocation::Kind::Nowhere) {
+        const TextureTarget how =
+            PlanTexturePlacement(name, origName, placement.found, where.texturesDir, style);
+        placement.source = {LocationText(placement.found), true};
+        placement.extensionChanged = how.convert;
+        if (how.dest != placement.dest) {
+            placement.dest = how.dest;
+            if (gameFolderFound && files.FileExists(placement.dest)) {
+                placement.source = {};
+                placement.found = {};
+                placement.extensionChanged = false;
+                return placement;
             }
         }
     }
@@ -94,15 +158,18 @@ TexturePlacement PlanPlacement(const TTextureEntry& entry, const SaveLocations& 
 SavePlanner::SavePlanner(FileServices& files, PathStyle style) : files_(files), style_(style) {}
 
 std::vector<TexturePlacement> SavePlanner::Plan(const TextureList& list, const SearchPathInputs& inputs,
-                                                bool anyLength) {
-    const SaveLocations where = LocationsFor(inputs, style_);
+                                                bool anyLength, const std::string& savedMesh) {
+    const SaveLocations where = LocationsFor(
+        inputs, savedMesh,
+        gameData_ != nullptr ? gameData_->Sources().dataFolders : std::vector<std::string>{}, style_);
     std::vector<TexturePlacement> placements;
     for (const TTextureEntry& entry : anyLength ? ChangedEntries(list) : RenamedEntries(list)) {
         TexturePlacement placement = PlanPlacement(entry, where, files_, style_, gameData_);
         const std::string key = PathKey(placement.dest, style_);
         if (filled_.count(key) > 0) {
             placement.source = {};
-            placement.inGameData = {};
+            placement.found = {};
+            placement.present = {};
             placement.extensionChanged = false;
             placement.action = PlacementAction::AlreadyPresent;
         } else if (placement.action == PlacementAction::Convert ||
@@ -169,11 +236,14 @@ SaveReport SaveWorkflow::Save(const std::string& openedMesh, const std::string& 
     script.WriteHeader(openedMesh);
 
     // Read once, so every texture of this save is looked for the same way.
-    const SaveLocations where = LocationsFor(searchPathInputs_(), style_);
+    const SaveLocations where = LocationsFor(
+        searchPathInputs_(), savedMesh,
+        gameData_ != nullptr ? gameData_->Sources().dataFolders : std::vector<std::string>{}, style_);
 
     SaveReport report;
-    for (const TTextureEntry& entry : rewrite ? ChangedEntries(list_) : RenamedEntries(list_)) {
-        report.textures.push_back(PlaceRenamedTexture(entry, script, where, !rewrite));
+    const std::vector<TTextureEntry> entries = rewrite ? ChangedEntries(list_) : RenamedEntries(list_);
+    for (const TTextureEntry& entry : entries) {
+        report.textures.push_back(PlaceRenamedTexture(entry, script, where));
         if (textureDone) textureDone(report.textures.back());
         if (report.textures.back().outcome == PlacementOutcome::NoGameFolder && !report.message) {
             report.message = SaveMessage{kNoGameFolderText, where.dataDir, MessageIcon::Warning};
@@ -184,7 +254,7 @@ SaveReport SaveWorkflow::Save(const std::string& openedMesh, const std::string& 
     if (rewrite) {
         WriteRewrittenMesh(image_, rewritten, savedMesh);
     } else {
-        WriteMeshImage(image_, savedMesh);
+        WritePatchedMesh(image_, entries, savedMesh);
     }
     // Only a mesh written whole gets its placement line.
     script.WriteMeshPlacement(savedMesh, MeshesSubfolder(savedMesh, where.dataDir, style_));
@@ -193,9 +263,8 @@ SaveReport SaveWorkflow::Save(const std::string& openedMesh, const std::string& 
 }
 
 PlacementResult SaveWorkflow::PlaceRenamedTexture(const TTextureEntry& entry, TExportScript& script,
-                                                  const SaveLocations& where, bool patch) {
+                                                  const SaveLocations& where) {
     const std::string name(entry.Name);
-    if (patch) PatchTextureName(image_, entry.RecordOffset, name);
 
     PlacementResult result{
         PlanPlacement(entry, where, files_, style_, gameData_), PlacementOutcome::AlreadyPresent, {}};
@@ -211,7 +280,19 @@ PlacementResult SaveWorkflow::PlaceRenamedTexture(const TTextureEntry& entry, TE
     (void)files_.ForceDirectories(where.texturesDir);
     const std::string folder = TexturesSubfolder(name, style_);
     if (placement.action == PlacementAction::AlreadyPresent) {
-        script.WriteTexturePresent(dest, folder);
+        const TextureLocation& present = placement.present;
+        if (present.kind == TextureLocation::Kind::Nowhere) {
+            script.WriteTexturePresent(dest, folder);
+            return result;
+        }
+        // The saved mesh will show the game's own texture of that name, not its
+        // original's picture: the user is told so.
+        if (present.kind == TextureLocation::Kind::Archive) {
+            script.WriteTexturePresentInArchive(present.path, present.entry);
+        } else {
+            script.WriteTexturePresent(present.path, PresentSubfolder(name, present.path, style_));
+        }
+        result.message = SaveMessage{kPresentInGameText, LocationText(present), MessageIcon::Warning};
         return result;
     }
 
@@ -239,7 +320,7 @@ PlacementResult SaveWorkflow::PlaceRenamedTexture(const TTextureEntry& entry, TE
 }
 
 bool SaveWorkflow::LoadSource(const TexturePlacement& placement) {
-    const TextureLocation& archived = placement.inGameData;
+    const TextureLocation& archived = placement.found;
     if (archived.kind != TextureLocation::Kind::Archive) return codec_.LoadImage(placement.source.path);
     try {
         return codec_.LoadImageBytes(archived.entry, gameData_->ReadEntry(archived));
@@ -250,7 +331,7 @@ bool SaveWorkflow::LoadSource(const TexturePlacement& placement) {
 }
 
 bool SaveWorkflow::CopySource(const TexturePlacement& placement) {
-    const TextureLocation& archived = placement.inGameData;
+    const TextureLocation& archived = placement.found;
     if (archived.kind != TextureLocation::Kind::Archive)
         return files_.CopyFileNoReplace(placement.source.path, placement.dest);
     try {

@@ -32,6 +32,10 @@ inline constexpr const char* kNoMeshText = "No mesh loaded, nothing to save!";
 inline constexpr const char* kNoMeshCaption = "Error";
 // Shown once per save, with the game's data folder as the caption.
 inline constexpr const char* kNoGameFolderText = "Game folder not found, textures not placed!";
+// Shown for a new name that the game already has elsewhere than at the
+// destination (in an archive, in another data folder, as its ".dds" stand-in),
+// with where it has it as the caption: the saved mesh shows the game's texture.
+inline constexpr const char* kPresentInGameText = "Texture already present in the game, original not copied!";
 
 // One message of a save, shown as a modal box with a single OK button.
 struct SaveMessage {
@@ -78,7 +82,7 @@ struct TextureSource {
 
 // What the save does with a renamed texture.
 enum class PlacementAction {
-    AlreadyPresent,  // a file stands at the destination and is left untouched
+    AlreadyPresent,  // a file stands at the destination, or the game has the new name: nothing is written
     Convert,         // the extension changed: converted, copied as it is when that fails
     Copy,            // the same extension: copied byte for byte
     SourceNotFound,  // no original was found; the attempt with the bare name fails
@@ -86,33 +90,45 @@ enum class PlacementAction {
 };
 
 // The decision for one renamed entry: where its texture comes from, where it goes
-// and what is done. The source is looked for only when nothing is at the
-// destination.
+// and what is done. The source is looked for only when the new name is not
+// present yet.
 struct TexturePlacement {
     TTextureEntry entry;
     TextureSource source;
     std::string dest;
     bool extensionChanged = false;
     PlacementAction action = PlacementAction::Copy;
-    // Where the search path finds nothing and the game would load a file or an
-    // archive entry, that is the source: source.path then names the file, or the
-    // archive's path followed by "\" and the entry. Nowhere otherwise.
-    TextureLocation inGameData;
+    // Where the original was found (LocateTexture): a file, whose path
+    // source.path names, or an archive entry, named in source.path by the
+    // archive's path followed by "\" and the entry. Nowhere when it was not found.
+    TextureLocation found;
+    // For AlreadyPresent: where the game already has the new name (a loose file
+    // or an archive entry) when that is not the file at dest; Nowhere when it is.
+    TextureLocation present;
 };
 
 // Where the textures of one save go and where their originals are looked for.
 struct SaveLocations {
-    std::string dataDir;  // the game's data folder, which must exist for textures to be placed
+    std::string dataDir;  // the data folder the textures go to, which must exist for them to be placed
     std::string texturesDir;
-    std::string searchPath;
+    SearchPathInputs search;
 };
-SaveLocations LocationsFor(const SearchPathInputs& inputs, const PathStyle& style = NativePathStyle());
+// The game's data folder and its Textures folder; but where the saved mesh lies
+// below the Meshes folder of another of the game's data folders (an add-on's own,
+// as OpenMW lists them), that folder and its Textures: the add-on then holds its
+// textures beside its meshes.
+SaveLocations LocationsFor(const SearchPathInputs& inputs, const std::string& savedMesh = {},
+                           const std::vector<std::string>& dataFolders = {},
+                           const PathStyle& style = NativePathStyle());
 
 // What the save would do with one renamed entry with the files as they are now.
 // Reads the disk, writes nothing. The new name goes into the textures folder
-// without a leading "textures\" of its own. gameData, when given, is asked where
-// the search path finds no original (see PlanTexturePlacement for the ".dds"
-// stand-in).
+// without a leading "textures\" of its own. A new name that stands at the
+// destination, or that the game (gameData, when given) already has anywhere it
+// looks, is present: nothing is written, as a texture placed here would replace
+// the game's own for every mesh that names it. The original is what
+// LocateTexture finds, as the preview shows it (see PlanTexturePlacement for the
+// ".dds" stand-in).
 TexturePlacement PlanPlacement(const TTextureEntry& entry, const SaveLocations& where, FileServices& files,
                                const PathStyle& style = NativePathStyle(),
                                const GameDataView* gameData = nullptr);
@@ -124,10 +140,12 @@ class SavePlanner {
   public:
     explicit SavePlanner(FileServices& files, PathStyle style = NativePathStyle());
 
-    // With anyLength, names of another length are planned too.
+    // With anyLength, names of another length are planned too. savedMesh, when
+    // given, is where the mesh would be saved (see LocationsFor).
     std::vector<TexturePlacement> Plan(const TextureList& list, const SearchPathInputs& inputs,
-                                       bool anyLength = false);
-    // Where the search path finds no original, the game's data is asked.
+                                       bool anyLength = false, const std::string& savedMesh = {});
+    // The game's data: where originals are found first, and which new names the
+    // game already has.
     void SetGameData(const GameDataView* gameData) { gameData_ = gameData; }
 
   private:
@@ -164,12 +182,13 @@ struct SaveReport {
     bool AnyNotPlaced() const;
 };
 
-// Saving a mesh: writes the export script, patches every renamed name into the
-// mesh image, places each renamed texture in the game's textures folder
-// (converted where the extension changed, copied otherwise, never over an
-// existing file), writes the mesh and completes the script. Input/output errors
-// of the script and the mesh raise IoError and end the save at that step; what
-// was done stays done.
+// Saving a mesh: writes the export script, places each renamed texture in the
+// game's textures folder (converted where the extension changed, copied
+// otherwise, never over an existing file), writes the loaded mesh with the
+// list's names patched in and completes the script. The loaded image is left as
+// it was loaded, so every save writes the mesh as loaded with the names the list
+// shows at that moment. Input/output errors of the script and the mesh raise
+// IoError and end the save at that step; what was done on disk stays done.
 class SaveWorkflow {
   public:
     // Called once a texture's placement is done and its script lines are written.
@@ -197,13 +216,14 @@ class SaveWorkflow {
     // texture is done. Nothing when the save was refused or cancelled.
     std::optional<SaveReport> SaveAs(SaveUi& ui, const std::string& openedMesh);
 
-    // Where the search path finds no original, the texture the game would load is
-    // taken: a loose file, or an archive entry written through the no-replace writer.
+    // The game's data: the original is the texture the game would load (a loose
+    // file, or an archive entry written through the no-replace writer), and a new
+    // name the game already has is left to the game.
     void SetGameData(const GameDataView* gameData) { gameData_ = gameData; }
 
   private:
     PlacementResult PlaceRenamedTexture(const TTextureEntry& entry, TExportScript& script,
-                                        const SaveLocations& where, bool patch);
+                                        const SaveLocations& where);
     bool AnyLengthAllowed() const { return anyLength_ && anyLength_(); }
     // The original into the codec's image, from its file or its archive entry.
     bool LoadSource(const TexturePlacement& placement);

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <cstring>
 
 #include "platform/Error.h"
+#include "platform/PathRules.h"
 #include "platform/posix/Environment.h"
 #include "platform/posix/NativeStat.h"
 
@@ -173,6 +175,15 @@ std::string ToNativePathForCreate(const std::string& path) {
         if (IsForbiddenInName(static_cast<unsigned char>(path[i]))) throw IoError(kErrorInvalidName);
     }
     return Translate(path);
+}
+
+std::string FullPath(const std::string& path) {
+    if (path.empty() || IsFullPath(path, PosixPathStyle())) return path;
+    std::string folder(PATH_MAX, '\0');
+    if (::getcwd(folder.data(), folder.size()) == nullptr) return path;
+    folder.resize(std::strlen(folder.c_str()));
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder + path;
 }
 
 std::string DisplayPath(const std::string& path) {

@@ -1,5 +1,7 @@
 #include "platform/NativePath.h"
 
+#include <windows.h>
+
 #include "platform/Error.h"
 #include "platform/PathRules.h"
 
@@ -19,6 +21,19 @@ std::string ToNativePathForCreate(const std::string& path) {
 
 std::string ToWindowsPath(const std::string& path) {
     return path;
+}
+
+std::string FullPath(const std::string& path) {
+    if (path.empty() || IsFullPath(path, NativePathStyle())) return path;
+    // A relative path, "\x" or "D:x": the system knows the current drive and the
+    // current folder of each drive.
+    const DWORD size = ::GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return path;
+    std::string full(size, '\0');
+    const DWORD written = ::GetFullPathNameA(path.c_str(), size, full.data(), nullptr);
+    if (written == 0 || written >= size) return path;
+    full.resize(written);
+    return full;
 }
 
 std::string DisplayPath(const std::string& path) {

@@ -16,6 +16,13 @@ TEST(ProgramArguments, TakesOneMeshAsAnAbsolutePath) {
         {{"/games/meshes/a.nif"}, "/games/meshes/a.nif"},
         {{"x/b.NIF"}, here + "/x/b.NIF"},
         {{"--", "-dash.nif"}, here + "/-dash.nif"},
+        // A Windows drive or network path is complete as it stands: the Wine
+        // prefix maps it, the current folder has no part in it.
+        {{"D:\\Games\\Morrowind\\Data Files\\Meshes\\a.nif"},
+         "D:\\Games\\Morrowind\\Data Files\\Meshes\\a.nif"},
+        {{"d:/mods/a.nif"}, "d:/mods/a.nif"},
+        {{"\\\\server\\share\\a.nif"}, "\\\\server\\share\\a.nif"},
+        {{"\\games\\a.nif"}, "\\games\\a.nif"},
     };
     for (const auto& [args, mesh] : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));

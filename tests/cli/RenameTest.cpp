@@ -6,6 +6,7 @@
 #include "cli/MeshFixture.h"
 #include "cli/RunCli.h"
 #include "core/MeshImage.h"
+#include "support/BsaFixture.h"
 #include "support/FakeWinePrefix.h"
 #include "support/KnownRecords.h"
 #include "support/TempDir.h"
@@ -127,6 +128,23 @@ TEST_F(CliRename, GathersIntoTheFoldersTheGameLooksIn) {
         "Files\\\\Meshes\\\\rf\\\\deck.nif\" \"Meshes\\\\rf\"\r\n$");
     EXPECT_TRUE(std::regex_search(script, texture)) << script;
     EXPECT_TRUE(std::regex_search(script, placement)) << script;
+}
+
+// An install path registered with a trailing backslash names the same folders.
+TEST_F(CliRename, GathersIntoTheMeshFolderAlsoWhereTheInstallPathEndsInABackslash) {
+    wine_.WriteGameKey("C:\\Games\\Morrowind\\");
+    const fs::path meshes = wine_.Drive('c') / "Games" / "Morrowind" / "Data Files" / "Meshes" / "rf";
+    const std::string mesh = "rfuzzo-tes3-mods__Flin_meshes_rf_flin_deck_20.nif";
+    const CliResult result =
+        Run({"rename", "--set", kPair, "--to", (meshes / "deck.nif").string(), "mods/" + mesh});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string script = ReadText(meshes / "deck.LOG");
+    const std::string placement =
+        "\r\nMKDIR \"Meshes\\rf\"\r\nCOPY /B \"C:\\Games\\Morrowind\\Data Files\\Meshes\\rf\\deck.nif\" "
+        "\"Meshes\\rf\"\r\n";
+    ASSERT_GE(script.size(), placement.size());
+    EXPECT_EQ(script.substr(script.size() - placement.size()), placement) << script;
+    EXPECT_EQ(ReadText(TexturesDir() / "rf" / "flin_cardz.tga"), "the cards");
 }
 
 TEST_F(CliRename, RefusesAPairOfDifferentLengthsAndWritesNothing) {
@@ -296,6 +314,123 @@ TEST_F(CliRename, RefusesTwoMeshesThatWouldBeSavedToOneFile) {
     EXPECT_EQ(result.err, "velmora-cli: out/" + mesh + ": would be saved from both mods/" + mesh +
                               " and other/" + mesh + "\n");
     EXPECT_EQ(Snapshot(), before);
+}
+
+// A new name the game holds only in its archive: the game's texture is left to
+// the game, the dry run and the save say so, and the script has no COPY line that
+// would fail.
+TEST_F(CliRename, LeavesANewNameTheGameHoldsInItsArchiveToTheGame) {
+    const fs::path dataFiles = wine_.Drive('c') / "Games" / "Morrowind" / "Data Files";
+    WriteBytes(dataFiles / "Morrowind.bsa", test::MakeBsa({{"textures\\rf\\flin_cardz.dds", "the game's"}}));
+    const std::string mesh = "mods/rfuzzo-tes3-mods__Flin_meshes_rf_acorns.ace.nif";
+    const std::string where = "C:\\Games\\Morrowind\\Data Files\\Morrowind.bsa\\textures\\rf\\flin_cardz.dds";
+
+    const CliResult dry = Run({"rename", "--dry-run", "--set", kPair, "--to", "saved.nif", mesh});
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_NE(dry.out.find("  texture C:\\Games\\Morrowind\\Data Files\\Textures\\" + kPlaced +
+                           " (already present in the game: " + where + ", nothing placed)\n"),
+              std::string::npos)
+        << dry.out;
+
+    const CliResult result = Run({"rename", "--set", kPair, "--to", "saved.nif", mesh});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err,
+              "velmora-cli: " + where + ": Texture already present in the game, original not copied!\n");
+    EXPECT_FALSE(fs::exists(TexturesDir() / "rf" / "flin_cardz.tga"));
+    EXPECT_FALSE(fs::exists(TexturesDir() / "rf" / "flin_cardz.dds"));
+    const std::string script = ReadText(Work() / "saved.LOG");
+    EXPECT_NE(script.find(
+                  "\r\nREM texture already exist, original not copied\r\n"
+                  "REM texture in the game's archive \"C:\\Games\\Morrowind\\Data Files\\Morrowind.bsa\" as "
+                  "\"textures\\rf\\flin_cardz.dds\", the game provides it\r\nREM modifyed model "),
+              std::string::npos)
+        << script;
+    EXPECT_EQ(script.find("COPY /B \"C:\\Games\\Morrowind\\Data Files\\Textures"), std::string::npos)
+        << script;
+}
+
+std::string Joined(std::initializer_list<const char*> lines) {
+    std::string text;
+    for (const char* line : lines) text += std::string(line) + "\r\n";
+    return text;
+}
+
+// The worked example of the export script, through velmora-cli with the drive
+// paths a modder types: the game at D:\Games\Morrowind, the editor's CD at E:\,
+// every path going through the Wine prefix. Run twice, it gives both scripts line
+// for line.
+TEST(CliRenameWorkedExample, TakesDrivePathsAndWritesTheScriptLineForLine) {
+    const FakeWinePrefix wine("cde");
+    wine.WriteGameKey("D:\\Games\\Morrowind");
+    wine.WriteRegistryFile(
+        "Windows Registry Editor Version 5.00\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Brisvel Software\\Velmora\\1.0]\r\n"
+        "\"Use CDROM\"=dword:00000001\r\n"
+        "\"CDROM Path\"=\"E:\\\\\"\r\n");
+    const fs::path dataFiles = wine.Drive('d') / "Games" / "Morrowind" / "Data Files";
+    const fs::path cd = wine.Drive('e');
+    fs::create_directories(dataFiles / "Meshes");
+    fs::create_directories(dataFiles / "Textures");
+    fs::create_directories(cd / "Data Files" / "Textures");
+    fs::create_directories(wine.Root() / "work");
+    fs::copy_file(DataFile("niftools-pyffi__tests_formats_tga_test.tga"),
+                  dataFiles / "Textures" / "tx_oak_lid.tga");
+    WriteText(cd / "Data Files" / "Textures" / "tx_iron_band.dds", "iron band pixels");
+    WriteBytes(dataFiles / "Meshes" / "chest01.nif",
+               test::MeshWithTextures({"tx_oak_lid.tga", "tx_brass.dds", "tx_iron_band.dds"}));
+
+    const std::vector<std::string> args = {"rename",
+                                           "--set",
+                                           "tx_oak_lid.tga=tx_oak_top.dds",
+                                           "--set",
+                                           "tx_iron_band.dds=tx_iron_bnd2.dds",
+                                           "--to",
+                                           "D:\\Games\\Morrowind\\Data Files\\Meshes\\chest02.nif",
+                                           "D:\\Games\\Morrowind\\Data Files\\Meshes\\chest01.nif"};
+    const std::string header = Joined({
+        R"(REM ----- New model from "D:\Games\Morrowind\Data Files\Meshes\chest01.nif")",
+        R"(REM This file can be used for extract modified model and textures to separate Data Files structure)",
+        R"(MKDIR "Data Files")",
+        R"(CD "Data Files")",
+        R"(MKDIR "Textures")",
+        R"(MKDIR "Meshes")",
+    });
+    const std::string modelLines = Joined({
+        R"(REM modifyed model "D:\Games\Morrowind\Data Files\Meshes\chest01.nif" -) "D:\Games\Morrowind\Data Files\Meshes\chest02.nif")",
+        R"(COPY /B "D:\Games\Morrowind\Data Files\Meshes\chest02.nif" Meshes)",
+    });
+
+    const CliResult first = RunCli(args, {}, (wine.Root() / "work").string());
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.err, "");
+    EXPECT_EQ(
+        ReadText(dataFiles / "Meshes" / "chest02.LOG"),
+        header +
+            Joined({
+                R"(REM texture converted "D:\Games\Morrowind\Data Files\Textures\tx_oak_lid.tga" -) "D:\Games\Morrowind\Data Files\Textures\tx_oak_top.dds")",
+                R"(COPY /B "D:\Games\Morrowind\Data Files\Textures\tx_oak_top.dds" Textures)",
+                R"(REM texture copied "E:\Data Files\Textures\tx_iron_band.dds" -) "D:\Games\Morrowind\Data Files\Textures\tx_iron_bnd2.dds")",
+                R"(COPY /B "D:\Games\Morrowind\Data Files\Textures\tx_iron_bnd2.dds" Textures)",
+            }) +
+            modelLines);
+
+    const CliResult second = RunCli(args, {}, (wine.Root() / "work").string());
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(ReadText(dataFiles / "Meshes" / "chest02.LOG"),
+              header +
+                  Joined({
+                      R"(REM texture already exist, original not copied)",
+                      R"(COPY /B "D:\Games\Morrowind\Data Files\Textures\tx_oak_top.dds" Textures)",
+                      R"(REM texture already exist, original not copied)",
+                      R"(COPY /B "D:\Games\Morrowind\Data Files\Textures\tx_iron_bnd2.dds" Textures)",
+                  }) +
+                  modelLines);
+    EXPECT_EQ(ReadBytes(dataFiles / "Meshes" / "chest02.nif"),
+              test::MeshWithTextures({"tx_oak_top.dds", "tx_brass.dds", "tx_iron_bnd2.dds"}));
+    EXPECT_EQ(ReadText(dataFiles / "Textures" / "tx_iron_bnd2.dds"), "iron band pixels");
+    EXPECT_EQ(ReadText(dataFiles / "Textures" / "tx_oak_top.dds").substr(0, 4), "DDS ");
+    // Nothing lands in the working folder.
+    EXPECT_EQ(ListFiles(wine.Root() / "work"), std::vector<std::string>{});
 }
 
 }  // namespace

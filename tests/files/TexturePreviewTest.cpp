@@ -242,7 +242,73 @@ TEST_F(TexturePreviewTest, SearchesTheCdFoldersOnlyWhileTheSwitchPassedInIsOn) {
     EXPECT_EQ(codec_.lastLoaded, cdPath + "\\Data Files\\Textures\\tx\\cd_only.dds");
 }
 
-TEST_F(TexturePreviewTest, WhereTheSearchFindsNothingShowsWhatTheGameLoadsFromItsArchives) {
+// The game loads a texture's ".dds" stand-in before the file of the name
+// itself; the preview shows what the game shows, and the search path only
+// where the game has nothing of that name.
+TEST_F(TexturePreviewTest, ShowsTheDdsStandInTheGameLoadsBeforeTheFileOfTheName) {
+    GameDataView gameData(MorrowindSources(root_.File("Morrowind")));
+    test::WriteText(TexturesFolder() / "foo.tga", "TEXTURE:tga");
+    test::WriteText(TexturesFolder() / "foo.dds", "TEXTURE:dds");
+    const fs::path cd = root_.Path() / "cd";
+    fs::create_directories(cd);
+    test::WriteText(cd / "cd_only.tga", "TEXTURE:cd");
+    gameData.Refresh();
+    preview_.SetGameData(&gameData);
+
+    const std::string textures = GameDataDir() + "\\Textures\\";
+    const struct {
+        const char* name;
+        const char* picture;
+        TextureLocation found;
+    } cases[] = {
+        {"foo.tga", "dds", {TextureLocation::Kind::File, textures + "foo.dds", {}}},
+        {"textures\\FOO.TGA", "dds", {TextureLocation::Kind::File, textures + "foo.dds", {}}},
+        {"cd_only.tga", "cd", {TextureLocation::Kind::File, root_.File("cd") + "\\cd_only.tga", {}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Refresh(c.name, true, root_.File("cd"));
+        EXPECT_EQ(view_.picture_, c.picture);
+        EXPECT_EQ(preview_.Locate(c.name, {GameDataDir(), true, root_.File("cd")}), c.found);
+    }
+}
+
+// The CD's Data Files is the game's data as it comes on the CD: the game's name
+// rules find its textures, the ".dds" stand-in first, while the CD is switched on.
+TEST_F(TexturePreviewTest, FindsTheCdsTexturesByTheGamesRules) {
+    const fs::path cdTextures = root_.Path() / "cd" / "Data Files" / "Textures";
+    fs::create_directories(cdTextures / "rf");
+    test::WriteText(cdTextures / "tx_book_pages_04.dds", "TEXTURE:book");
+    test::WriteText(cdTextures / "tx_book_pages_04.tga", "TEXTURE:book tga");
+    test::WriteText(cdTextures / "rf" / "deck.tga", "TEXTURE:deck");
+    test::WriteText(cdTextures / "book.tga", "TEXTURE:bare book");
+    const std::string cd = root_.File("cd");
+    const std::string onCd = cd + "\\Data Files\\Textures\\";
+    const struct {
+        const char* name;
+        bool cdSwitch;
+        TextureLocation found;
+        const char* status;
+    } cases[] = {
+        {"Tx_book_pages_04.tga", true, {TextureLocation::Kind::File, onCd + "Tx_book_pages_04.dds", {}}, ""},
+        {"textures/tx_book_pages_04.bmp",
+         true,
+         {TextureLocation::Kind::File, onCd + "tx_book_pages_04.dds", {}},
+         ""},
+        {"\\TEXTURES\\RF\\deck.tga", true, {TextureLocation::Kind::File, onCd + "RF\\deck.tga", {}}, ""},
+        {"other\\book.tga", true, {TextureLocation::Kind::File, onCd + "book.tga", {}}, ""},
+        {"other\\deck.tga", true, {}, " Image not found"},
+        {"Tx_book_pages_04.tga", false, {}, " Image not found"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(preview_.Locate(c.name, {GameDataDir(), c.cdSwitch, cd}), c.found);
+        Refresh(c.name, c.cdSwitch, cd);
+        EXPECT_EQ(view_.status_, c.status);
+    }
+}
+
+TEST_F(TexturePreviewTest, ShowsWhatTheGameLoadsFromItsArchivesBeforeTheSearchPath) {
     // The game's own data lies elsewhere than the search path looks.
     const fs::path data = root_.Path() / "Game" / "Data Files";
     fs::create_directories(data / "Textures");
@@ -253,6 +319,7 @@ TEST_F(TexturePreviewTest, WhereTheSearchFindsNothingShowsWhatTheGameLoadsFromIt
     gameData.Refresh();
     preview_.SetGameData(&gameData);
     test::WriteText(TexturesFolder() / "tx_archived.tga", "TEXTURE:search path");
+    test::WriteText(TexturesFolder() / "tx_search.tga", "TEXTURE:search path");
 
     const std::string loose = root_.File("Game") + "\\Data Files\\Textures\\tx_loose.dds";
     const struct {
@@ -261,7 +328,8 @@ TEST_F(TexturePreviewTest, WhereTheSearchFindsNothingShowsWhatTheGameLoadsFromIt
         const char* picture;
         const char* loaded;
     } cases[] = {
-        {"tx_archived.tga", "", "search path", nullptr},
+        {"tx_archived.tga", "", "archived", "memory:textures\\tx_archived.dds"},
+        {"tx_search.tga", "", "search path", nullptr},
         {"Textures\\Sub\\TX_ARCHIVED.tga", "", "archived", "memory:textures\\tx_archived.dds"},
         {"tx_loose.tga", "", "loose", loose.c_str()},
         {"tx_broken.tga", " Image load error", "loose", "memory:textures\\tx_broken.dds"},

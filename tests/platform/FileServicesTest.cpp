@@ -2,6 +2,8 @@
 
 #include "platform/Error.h"
 #include "platform/FileServices.h"
+#include "platform/NativePath.h"
+#include "platform/PathRules.h"
 #include "support/TempDir.h"
 
 namespace velmora {
@@ -19,6 +21,21 @@ class FileServicesTest : public testing::Test {
     TempDir dir_;
     FileServices& files_ = SystemFileServices();
 };
+
+// A drive or network path is complete as given; a relative one is joined to the
+// current folder, where the file it names is then found.
+TEST_F(FileServicesTest, FullPathKeepsFullPathsAndCompletesRelativeOnes) {
+    for (const std::string full : {"C:\\Games\\Morrowind\\a.nif", "\\\\server\\share\\a.nif"})
+        EXPECT_EQ(FullPath(full), full);
+    EXPECT_EQ(FullPath(""), "");
+    const std::string relative = "velmora-full-path-test.nif";
+    const std::string completed = FullPath(relative);
+    EXPECT_TRUE(IsFullPath(completed, NativePathStyle())) << completed;
+    ASSERT_GT(completed.size(), relative.size() + 1);
+    EXPECT_EQ(completed.substr(completed.size() - relative.size()), relative);
+    EXPECT_TRUE(EndsWithSeparator(completed.substr(0, completed.size() - relative.size()), NativePathStyle()))
+        << "joined to the current folder with a separator: " << completed;
+}
 
 TEST_F(FileServicesTest, FileExistsCountsRegularFilesOnly) {
     WriteText(dir_.Path() / "tx_a.dds", "dds");

@@ -137,5 +137,41 @@ TEST(PathRulesTest, PathKeyFoldsLetterCaseAndSlashWhereItSeparates) {
     CheckAllStyles<std::string>({{"tx/a\\b.dds", "TX/A\\B.DDS", "TX\\A\\B.DDS", "TX/A\\B.DDS"}}, PathKey);
 }
 
+TEST(PathRulesTest, AFullPathNeedsNoCurrentFolder) {
+    CheckAllStyles<bool>(
+        {
+            {"D:\\Games\\a.nif", true, true, true},
+            {"d:/mods/a.nif", false, true, false},
+            {"\\\\server\\share\\a.nif", true, true, true},
+            {"//server/share/a.nif", false, true, false},
+            {"/home/a.nif", false, true, false},
+            {"\\games\\a.nif", false, true, false},  // the current drive's root on Windows
+            {"D:a.nif", false, true, false},         // the drive's current folder on Windows
+            {"a.nif", false, false, false},
+            {"mods\\D:\\a.nif", false, false, false},
+            {"", false, false, false},
+        },
+        IsFullPath);
+}
+
+// The file system reads a run of separators as one; the two that open a network
+// path stay two, so that it never meets the folder of that name at the root.
+TEST(PathRulesTest, PathKeyReadsARunOfSeparatorsAsOne) {
+    CheckAllStyles<std::string>(
+        {
+            {"C:\\game\\\\Data Files\\", "C:\\GAME\\DATA FILES\\", "C:\\GAME\\DATA FILES\\",
+             "C:\\GAME\\DATA FILES\\"},
+            {"C:\\game\\/Data Files", "C:\\GAME\\/DATA FILES", "C:\\GAME\\DATA FILES",
+             "C:\\GAME\\/DATA FILES"},
+            {"\\\\srv\\share\\\\x", "\\\\SRV\\SHARE\\X", "\\\\SRV\\SHARE\\X", "\\\\SRV\\SHARE\\X"},
+            {"\\\\\\srv\\x", "\\\\SRV\\X", "\\\\SRV\\X", "\\\\SRV\\X"},
+            {"//srv/x", "//SRV/X", "\\\\SRV\\X", "//SRV/X"},
+            // The second byte of a double-byte character is no separator.
+            {"\x83\\\\x", "\x83\\X", "\x83\\X", "\x83\\\\X"},
+        },
+        PathKey);
+    EXPECT_NE(PathKey("\\\\srv\\x", WindowsPathStyle()), PathKey("\\srv\\x", WindowsPathStyle()));
+}
+
 }  // namespace
 }  // namespace velmora

@@ -133,6 +133,11 @@ TEST(MeshesSubfolderTest, IsTheFolderBelowTheGamesMeshes) {
         {"D:\\G\\Data Files\\Textures\\rf\\x.nif", "D:\\G\\Data Files", ""},
         {"E:\\Mods\\Meshes\\rf\\x.nif", "D:\\G\\Data Files", ""},
         {"D:\\G\\Data Files\\Meshes\\rf\\x.nif", "", ""},
+        // An install path registered with a trailing backslash, and separators
+        // doubled in the mesh's path: the same folders to the file system.
+        {"D:\\G\\Data Files\\Meshes\\rf\\x.nif", "D:\\G\\\\Data Files", "rf"},
+        {"D:\\G\\\\Data Files\\Meshes\\\\rf\\\\a\\x.nif", "D:\\G\\Data Files", "rf\\a"},
+        {"D:\\G\\Data Files\\\\Meshes\\x.nif", "D:\\G\\\\Data Files\\\\", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MeshesSubfolder(c.mesh, c.dataDir, WindowsPathStyle()), c.folder) << c.mesh;

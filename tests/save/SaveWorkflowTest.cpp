@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <functional>
@@ -75,8 +76,9 @@ TEST_P(OutcomeTest, RecordsPlacesAndReports) {
         EXPECT_FALSE(fs::is_regular_file(TexturesFolder() / c.name));
     }
     // The name is patched whatever became of the texture; the other record is not.
+    // The loaded mesh stays as it was, for the next save.
     EXPECT_EQ(ReadBytes(dir_.Path() / "chest02.nif"), Patched({{1, c.name}}));
-    EXPECT_EQ(ImageContent(), Patched({{1, c.name}}));
+    EXPECT_EQ(ImageContent(), mesh_.Bytes);
     EXPECT_TRUE(fs::is_directory(TexturesFolder()));
     // Present files are never opened, and the codec only runs for another extension.
     if (c.setup == Setup::DestPresent || !ExtensionChanged(c.name, c.origName)) {
@@ -461,7 +463,7 @@ TEST_F(SaveWorkflowTest, MeshThatCannotBeWrittenLeavesTheOldTargetAndAScriptUpTo
     expected.pop_back();  // no mesh placement line
     EXPECT_EQ(ScriptLines(ReadText(dir_.Path() / "chest02.LOG")), expected);
     EXPECT_EQ(ReadText(TexturesFolder() / "tx_b.dds"), "pixels");
-    EXPECT_EQ(ImageContent(), Patched({{0, "tx_b.dds"}}));
+    EXPECT_EQ(ImageContent(), mesh_.Bytes);
     EXPECT_EQ(ListFiles(dir_.Path()), (Lines{"CD/tx_a.dds", "Game/Data Files/Textures/tx_b.dds",
                                              "chest02.LOG", "chest02.nif", "loaded.nif"}));
 }
@@ -552,6 +554,62 @@ TEST_F(RealMeshSaveTest, RewriteThatDoesNotReadBackAsExpectedWritesNothing) {
     }
     EXPECT_EQ(ListFiles(dir_.Path()), (Lines{"chest02.nif", "loaded.nif"}));
     EXPECT_EQ(ReadText(dir_.Path() / "chest02.nif"), "the user's mesh");
+    EXPECT_EQ(ImageContent(), original);
+}
+
+// What a save writes is the mesh as loaded with the names the list shows now:
+// a name renamed back after a save is saved as loaded, not as the earlier save
+// left it.
+TEST_F(SaveWorkflowTest, ANameRenamedBackAfterASaveIsSavedAsLoaded) {
+    Load({"tx_a.dds", "tx_b.dds"});
+    PutOriginal("tx_a.dds", "first");
+    PutOriginal("tx_b.dds", "second");
+    Rename(0, "tx_x.dds");
+    Rename(1, "tx_y.dds");
+    Save("first.nif");
+    EXPECT_EQ(ReadBytes(dir_.Path() / "first.nif"), Patched({{0, "tx_x.dds"}, {1, "tx_y.dds"}}));
+    EXPECT_EQ(ImageContent(), mesh_.Bytes);
+
+    Rename(0, "tx_a.dds");
+    ASSERT_EQ(list_[0].State, tsUnchanged);
+    Save("second.nif");
+    EXPECT_EQ(ReadBytes(dir_.Path() / "second.nif"), Patched({{1, "tx_y.dds"}}));
+
+    Rename(1, "tx_b.dds");
+    EXPECT_EQ(Save("third.nif"), Complete({}, "third.nif"));
+    EXPECT_EQ(ReadBytes(dir_.Path() / "third.nif"), mesh_.Bytes);
+    EXPECT_EQ(ImageContent(), mesh_.Bytes);
+}
+
+// The same where the next save rewrites names of another length: the records
+// the list shows unchanged hold their loaded names.
+TEST_F(RealMeshSaveTest, ANameRenamedBackIsSavedAsLoadedAlsoWhereAnotherIsRewritten) {
+    const std::vector<unsigned char> original = ReadBytes(
+        DataFile("rfuzzo-tes3-mods__Immersive-Travel_00-Core_Meshes_l_light_paper_lantern_01_NR.nif"));
+    WriteBytes(dir_.Path() / "loaded.nif", original);
+    opened_ = dir_.File("loaded.nif");
+    LoadMeshImage(image_, opened_);
+    BuildTextureEntries(list_, FindTextureRecords(image_));
+    ASSERT_EQ(list_.Count(), 3u);
+    ASSERT_EQ(std::string(list_[1].OrigName), "tx_metal_6th_bells.dds");
+    ASSERT_EQ(std::string(list_[2].OrigName), "tx_metal_6th_top.dds");
+    const auto holds = [](const std::vector<unsigned char>& bytes, const std::string& text) {
+        return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+    };
+
+    Rename(1, "tx_metal_6th_bellz.dds");
+    Save("first.nif");
+    ASSERT_TRUE(holds(ReadBytes(dir_.Path() / "first.nif"), "tx_metal_6th_bellz.dds"));
+
+    Rename(1, "tx_metal_6th_bells.dds");
+    Rename(2, "tx_metal_6th_top_mymod.dds");
+    workflow_.AllowAnyLength([] { return true; });
+    Save("second.nif");
+    const std::vector<unsigned char> saved = ReadBytes(dir_.Path() / "second.nif");
+    EXPECT_TRUE(holds(saved, "tx_metal_6th_bells.dds"));
+    EXPECT_FALSE(holds(saved, "tx_metal_6th_bellz.dds"));
+    EXPECT_TRUE(holds(saved, "tx_metal_6th_top_mymod.dds"));
+    EXPECT_EQ(saved.size(), original.size() + 6);
     EXPECT_EQ(ImageContent(), original);
 }
 

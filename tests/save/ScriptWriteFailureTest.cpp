@@ -39,8 +39,9 @@ TEST_F(SaveWorkflowTest, ScriptWriteFailingForAnEntryEndsTheSaveAfterItsPlacemen
     const std::string script = ReadText(dir_.Path() / "chest02.LOG");
     EXPECT_EQ(script.size(), room);
     EXPECT_EQ(script, complete.substr(0, room));
-    // The failing entry was patched and placed before its lines; the next one was not touched.
-    EXPECT_EQ(ImageContent(), Patched({{0, "tx_x.dds"}, {1, "tx_y.dds"}}));
+    // The failing entry was placed before its lines; the next one was not touched.
+    // The loaded mesh stays as loaded.
+    EXPECT_EQ(ImageContent(), mesh_.Bytes);
     EXPECT_EQ(ListFiles(dir_.Path()),
               (Lines{"CD/tx_a.dds", "CD/tx_b.dds", "CD/tx_c.dds", "Game/Data Files/Textures/tx_x.dds",
                      "Game/Data Files/Textures/tx_y.dds", "chest02.LOG", "loaded.nif"}));
