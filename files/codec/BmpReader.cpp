@@ -133,8 +133,13 @@ bool ReadBmp(std::span<const std::uint8_t> file, Picture& picture) {
             return false;
         }
         const std::size_t most = std::size_t{1} << bits;
-        const std::size_t entries = colours == 0 || colours > most ? most : colours;
         const std::size_t entrySize = core ? 3 : 4;
+        std::size_t entries = colours == 0 || colours > most ? most : colours;
+        // Without a count the palette runs up to the pixels, as many entries as fit.
+        const std::size_t before = static_cast<std::size_t>(after - begin);
+        if (colours == 0 && dataOffset > before && (dataOffset - before) / entrySize < entries) {
+            entries = std::max<std::size_t>(1, (dataOffset - before) / entrySize);
+        }
         if (static_cast<std::size_t>(end - after) < entries * entrySize) return false;
         if (dataOffset > file.size()) return false;
         const std::uint8_t* data = begin + dataOffset;
