@@ -15,6 +15,7 @@
 
 #include "files/codec/Readers.h"
 #include "files/codec/TextureCodec.h"
+#include "files/codec/Writers.h"
 #include "files/devil/DevilCodec.h"
 #include "support/TempDir.h"
 
@@ -33,6 +34,7 @@ struct Bgra {
 // top first, and the preview's bitmap.
 struct DevilResult {
     bool read = false;
+    int mipmaps = 0;  // below the first level
     Bgra picture;
     std::vector<unsigned char> bitmap;
 };
@@ -67,7 +69,7 @@ DevilResult ReadWithDevil(const std::string& path) {
         ::close(pipeEnds[0]);
         DevilCodec devil;
         devil.Init();
-        std::uint32_t header[3] = {0, 0, 0};
+        std::uint32_t header[4] = {0, 0, 0, 0};
         if (!devil.LoadImage(path)) {
             WriteAll(pipeEnds[1], header, sizeof header);
             ::_exit(0);
@@ -84,6 +86,7 @@ DevilResult ReadWithDevil(const std::string& path) {
         std::vector<unsigned char> bitmap;
         if (!devil.EncodeImage(".bmp", bitmap)) bitmap.clear();
         header[0] = width, header[1] = height, header[2] = static_cast<std::uint32_t>(bitmap.size());
+        header[3] = static_cast<std::uint32_t>(ilGetInteger(IL_NUM_MIPMAPS));
         const bool sent = WriteAll(pipeEnds[1], header, sizeof header) &&
                           WriteAll(pipeEnds[1], pixels.data(), pixels.size()) &&
                           WriteAll(pipeEnds[1], bitmap.data(), bitmap.size());
@@ -91,12 +94,13 @@ DevilResult ReadWithDevil(const std::string& path) {
     }
     ::close(pipeEnds[1]);
     DevilResult result;
-    std::uint32_t header[3];
+    std::uint32_t header[4];
     if (child > 0 && ReadAll(pipeEnds[0], header, sizeof header) && header[0] != 0) {
         result.picture.width = header[0];
         result.picture.height = header[1];
         result.picture.pixels.resize(std::size_t{header[0]} * header[1] * 4);
         result.bitmap.resize(header[2]);
+        result.mipmaps = static_cast<int>(header[3]);
         result.read = ReadAll(pipeEnds[0], result.picture.pixels.data(), result.picture.pixels.size()) &&
                       ReadAll(pipeEnds[0], result.bitmap.data(), result.bitmap.size());
     }
@@ -238,6 +242,71 @@ TEST_F(CodecAgreementTest, EveryCorpusTextureDecodesToDevilsPicture) {
             EXPECT_TRUE(devil.bitmap == ownBitmap) << "the preview's bitmaps differ";
         } else {
             EXPECT_EQ(devil.bitmap.size(), ownBitmap.size()) << "the preview's bitmaps differ in form";
+        }
+    }
+}
+
+// What the texture codec writes, DevIL reads as the same picture: Targa and
+// bitmap exactly (a bitmap has no alpha), DDS within what DXT keeps, alpha that is
+// only on and off exactly, and with the whole chain of mipmaps.
+TEST_F(CodecAgreementTest, ConvertedTexturesReadBackInDevilAsTheSamePicture) {
+    if (!fs::is_directory(TextureCorpus()) && std::getenv("CI") == nullptr) {
+        GTEST_SKIP() << "no texture corpus at " << TextureCorpus();
+    }
+    test::TempDir dir;
+    int file = 0;
+    for (const fs::path& path : Textures()) {
+        const std::string name = path.filename().string();
+        if (!own_.LoadImage(path.string())) continue;
+        const codec::Picture source = own_.Current();
+        const auto expected = codec::ToBgra(source);
+        for (const char* extension : {".tga", ".bmp", ".dds"}) {
+            SCOPED_TRACE(name + " as " + extension);
+            const std::string target = dir.File("converted" + std::to_string(++file) + extension);
+            ASSERT_TRUE(own_.SaveImage(target));
+            const DevilResult devil = ReadWithDevil(target);
+            ASSERT_TRUE(devil.read);
+            ASSERT_EQ(devil.picture.width, source.width);
+            ASSERT_EQ(devil.picture.height, source.height);
+            const auto& got = devil.picture.pixels;
+            const std::string kind = extension;
+            int worstColour = 0, worstAlpha = 0;
+            double sum = 0;
+            for (std::size_t i = 0; i < expected.size(); i += 4) {
+                const bool transparent = expected[i + 3] < 128;
+                for (std::size_t c = 0; c < 3; ++c) {
+                    // A DXT1 pixel below half alpha is transparent black.
+                    if (kind == ".dds" && transparent &&
+                        codec::ChooseDdsFormat(source) == codec::DdsFormat::Dxt1)
+                        break;
+                    const int d = std::abs(expected[i + c] - got[i + c]);
+                    worstColour = std::max(worstColour, d);
+                    sum += d;
+                }
+                if (kind != ".bmp") worstAlpha = std::max(worstAlpha, std::abs(expected[i + 3] - got[i + 3]));
+            }
+            const double mean = sum / static_cast<double>(expected.size() / 4 * 3);
+            if (kind == ".dds") {
+                const auto format = codec::ChooseDdsFormat(source);
+                std::cout << "[ measured ] " << name << " as "
+                          << (format == codec::DdsFormat::Dxt1 ? "DXT1" : "DXT5") << ": mean colour error "
+                          << mean << ", worst " << worstColour << ", alpha worst " << worstAlpha << ", "
+                          << devil.mipmaps + 1 << " levels\n";
+                // DevIL's shifted widening alone costs about 2; DevIL's own DXT1
+                // writer makes 8.8 and 7.2 of the noisiest two (a4r4g4b4, a8b8g8r8).
+                EXPECT_LE(mean, 7.0);
+                EXPECT_LE(worstAlpha, format == codec::DdsFormat::Dxt1 ? 0 : 18);
+                int levels = 1;
+                for (std::uint32_t side = std::max(source.width, source.height); side > 1; side /= 2)
+                    ++levels;
+                EXPECT_EQ(devil.mipmaps + 1, levels);
+            } else if (source.layout == codec::PixelLayout::Bgr ||
+                       source.layout == codec::PixelLayout::Bgra ||
+                       source.layout == codec::PixelLayout::Indexed ||
+                       source.layout == codec::PixelLayout::Luminance) {
+                EXPECT_EQ(worstColour, 0);
+                EXPECT_EQ(worstAlpha, 0);
+            }
         }
     }
 }
