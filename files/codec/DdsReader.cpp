@@ -22,10 +22,12 @@ constexpr std::uint32_t FourCc(const char (&code)[5]) {
            static_cast<std::uint32_t>(static_cast<unsigned char>(code[3])) << 24;
 }
 
+// The same widening as Widen, written out for the two widths of DXT's colours.
 void Expand565(std::uint16_t colour, int* bgr) {
-    bgr[0] = Widen(colour & 0x1Fu, 5);
-    bgr[1] = Widen(colour >> 5 & 0x3Fu, 6);
-    bgr[2] = Widen(colour >> 11 & 0x1Fu, 5);
+    const int blue = colour & 0x1F, green = colour >> 5 & 0x3F, red = colour >> 11 & 0x1F;
+    bgr[0] = blue << 3 | blue >> 2;
+    bgr[1] = green << 2 | green >> 4;
+    bgr[2] = red << 3 | red >> 2;
 }
 
 enum class Dxt { One, Three, Five };
@@ -166,11 +168,12 @@ void DecodeColourBlock(const std::uint8_t* block, bool punchThrough, std::uint8_
         }
     }
     if (!four) colours[3][3] = 0;
-    const std::uint32_t indices = Get32(block + 4);
-    for (int i = 0; i < 16; ++i) {
-        const int* colour = colours[indices >> (2 * i) & 3u];
-        for (int c = 0; c < 4; ++c) bgra[i * 4 + c] = static_cast<std::uint8_t>(colour[c]);
+    std::uint8_t packed[4][4];
+    for (int k = 0; k < 4; ++k) {
+        for (int c = 0; c < 4; ++c) packed[k][c] = static_cast<std::uint8_t>(colours[k][c]);
     }
+    const std::uint32_t indices = Get32(block + 4);
+    for (int i = 0; i < 16; ++i) std::memcpy(bgra + i * 4, packed[indices >> (2 * i) & 3u], 4);
 }
 
 void DecodeExplicitAlphaBlock(const std::uint8_t* block, std::uint8_t* bgra) noexcept {
