@@ -38,6 +38,8 @@ void RegisterLoadBenchmarks(const Options& options, std::vector<Ratio>& ratios);
 void RegisterRewriteBenchmarks(const Options& options, std::vector<Ratio>& ratios);
 void RegisterPreviewBenchmarks(const Options& options, std::vector<Ratio>& ratios);
 void RegisterGameDataBenchmarks(const Options& options, std::vector<Ratio>& ratios);
+// In the worker's benchmark program, which has DevIL and no windows.
+void RegisterCodecBenchmarks(const Options& options, std::vector<Ratio>& ratios);
 
 // The files the benchmarks make live in one folder of their own, removed at exit.
 class ScratchFolder {

@@ -1,7 +1,8 @@
 // A preview refresh of a DXT1 texture of 1024 and of 2048 pixels square (read
 // it, write it as a BMP file, delete that file), with the image library in this
 // process and through the image worker, which stays up between refreshes. Ends with the ratio, in
-// wall-clock time: the worker's CPU time is not this process's. Usage:
+// wall-clock time: the worker's CPU time is not this process's. Also the texture codec of our own
+// against DevIL (bench/CodecBench.cpp). Usage:
 //   velmora_bench_worker [--smoke] [Google Benchmark flags]
 #include <cstdio>
 #include <cstdlib>
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
                           "WorkerRefresh" + suffix, "InProcessRefresh" + suffix, Ratio::Kind::Time,
                           size == 1024 ? 1.3 : 0, true});
     }
+    RegisterCodecBenchmarks(options, ratios);
     const bool ok = RunAndPrintRatios(ratios, options.smoke);
     benchmark::Shutdown();
     return ok ? 0 : 1;

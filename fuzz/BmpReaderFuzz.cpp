@@ -1,0 +1,6 @@
+// Reads any bytes as a BMP texture (fuzz/TextureReaderFuzz.h has the invariants).
+#include "fuzz/TextureReaderFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return velmora::codec::FuzzTextureReader(velmora::codec::FileKind::Bmp, data, size);
+}
