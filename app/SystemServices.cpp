@@ -5,7 +5,8 @@
 #include "files/WorkerCodec.h"
 #include "platform/FileServices.h"
 #include "platform/Registry.h"
-#include "ui/Dialogs.h"
+#include "ui/qt/QtControls.h"
+#include "ui/qt/QtDialogs.h"
 
 namespace velmora {
 
@@ -14,6 +15,7 @@ int WithSystemServices(const std::function<int(AppServices&)>& run) {
     QtFileChooser fileChooser;
     QtMessageBoxes messageBoxes;
     QtFolderBrowser folderBrowser;
+    QtToolkit toolkit;
     // The image library runs in a worker process of its own, so that a damaged
     // texture cannot take the program and its unsaved renames down with it.
     WorkerCodec codec(DefaultImageWorkerProgram());
@@ -26,7 +28,8 @@ int WithSystemServices(const std::function<int(AppServices&)>& run) {
                          [] {},  // the worker initialises the image library itself
                          codec,
                          SystemFileServices(),
-                         [&registry] { return ReadInstalledGameSources(*registry); }};
+                         [&registry] { return ReadInstalledGameSources(*registry); },
+                         toolkit};
     return run(services);
 }
 

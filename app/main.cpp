@@ -6,6 +6,7 @@
 #include "app/SystemServices.h"
 #include "ui/Application.h"
 #include "ui/ErrorGuard.h"
+#include "ui/qt/AppIcon.h"
 
 int main(int argc, char** argv) {
     const velmora::ProgramArguments arguments = velmora::ParseProgramArguments({argv + 1, argv + argc});

@@ -7,6 +7,7 @@
 #include "bench/startup/FirstShown.h"
 #include "ui/Application.h"
 #include "ui/ErrorGuard.h"
+#include "ui/qt/QtControls.h"
 
 int main(int argc, char** argv) {
     (void)argc;
@@ -15,6 +16,6 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(velmora::kApplicationTitle);
     return velmora::WithSystemServices([](velmora::AppServices& services) {
         velmora::ApplicationWindows windows(services);
-        return velmora::bench::ShowUntilExposed(windows.Form1);
+        return velmora::bench::ShowUntilExposed(*velmora::QtWindowOf(&windows.Form1.Window()));
     });
 }
