@@ -248,8 +248,8 @@ class TToolkit {
     // own background.
     virtual TCheckBox* CreateCheckBox(TWinControl* parent, const char* name, const std::string& caption,
                                       TRect place, bool framesCaption) = 0;
-    virtual TLabel* CreateLabel(TWinControl* parent, const char* name, const std::string& caption, TRect place,
-                                bool autoSize) = 0;
+    virtual TLabel* CreateLabel(TWinControl* parent, const char* name, const std::string& caption,
+                                TRect place, bool autoSize) = 0;
     virtual TEdit* CreateEdit(TWinControl* parent, const char* name, TRect place, TTextKind kind) = 0;
     // A memo aligned to its window's client area, in the colours of a tooltip.
     virtual TMemo* CreateMemo(TWinControl* parent, const char* name) = 0;
