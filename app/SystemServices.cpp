@@ -5,28 +5,25 @@
 #include "files/WorkerCodec.h"
 #include "platform/FileServices.h"
 #include "platform/Registry.h"
-#include "ui/Dialogs.h"
 
 namespace velmora {
 
-int WithSystemServices(const std::function<int(AppServices&)>& run) {
+int WithSystemServices(PlatformUi& ui, const std::function<int(AppServices&)>& run) {
     const auto registry = OpenSystemRegistry();
-    QtFileChooser fileChooser;
-    QtMessageBoxes messageBoxes;
-    QtFolderBrowser folderBrowser;
     // The image library runs in a worker process of its own, so that a damaged
     // texture cannot take the program and its unsaved renames down with it.
     WorkerCodec codec(DefaultImageWorkerProgram());
-    AppServices services{fileChooser,
-                         messageBoxes,
-                         folderBrowser,
+    AppServices services{ui.fileChooser,
+                         ui.messageBoxes,
+                         ui.folderBrowser,
                          *registry,
                          [&registry] { return ReadGameDataDirOrOpenMw(*registry); },
                          [] { return SystemTempPath(); },
                          [] {},  // the worker initialises the image library itself
                          codec,
                          SystemFileServices(),
-                         [&registry] { return ReadInstalledGameSources(*registry); }};
+                         [&registry] { return ReadInstalledGameSources(*registry); },
+                         ui.toolkit};
     return run(services);
 }
 

@@ -6,6 +6,9 @@
 #include "app/SystemServices.h"
 #include "ui/Application.h"
 #include "ui/ErrorGuard.h"
+#include "ui/qt/AppIcon.h"
+#include "ui/qt/QtControls.h"
+#include "ui/qt/QtDialogs.h"
 
 int main(int argc, char** argv) {
     const velmora::ProgramArguments arguments = velmora::ParseProgramArguments({argv + 1, argv + argc});
@@ -28,7 +31,12 @@ int main(int argc, char** argv) {
     // Ties the windows to the desktop entry and its icon.
     QGuiApplication::setDesktopFileName(VELMORA_DESKTOP_ID);
     QApplication::setWindowIcon(velmora::ApplicationIcon());
-    return velmora::WithSystemServices([&arguments](velmora::AppServices& services) {
+    velmora::QtToolkit toolkit;
+    velmora::QtFileChooser fileChooser;
+    velmora::QtMessageBoxes messageBoxes;
+    velmora::QtFolderBrowser folderBrowser;
+    velmora::PlatformUi ui{toolkit, fileChooser, messageBoxes, folderBrowser};
+    return velmora::WithSystemServices(ui, [&arguments](velmora::AppServices& services) {
         return velmora::RunApplication(services, arguments.mesh);
     });
 }

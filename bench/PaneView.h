@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "files/TexturePreview.h"
-#include "ui/Picture.h"
+#include "ui/qt/Picture.h"
 
 namespace velmora::bench {
 

@@ -39,3 +39,12 @@ bool GameMayLackRegistryKey();
 std::string OpenMwConfigFile();
 
 }  // namespace velmora
+
+namespace velmora {
+
+// Makes the folder holding the file at this native path the process's current
+// folder; a bare name leaves it as it is, and so does a folder that cannot be
+// entered.
+void SetCurrentFolderOf(const std::string& path);
+
+}  // namespace velmora

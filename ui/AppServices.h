@@ -7,7 +7,8 @@
 #include "files/ImageCodec.h"
 #include "platform/FileServices.h"
 #include "platform/Registry.h"
-#include "ui/Dialogs.h"
+#include "ui/controls/Controls.h"
+#include "ui/controls/Dialogs.h"
 
 namespace velmora {
 
@@ -30,6 +31,8 @@ struct AppServices {
     FileServices& files;
     // The game's data folders and archives, from its own settings; never raises.
     std::function<GameDataSources()> readGameDataSources;
+    // Makes the windows and their controls: the platform's toolkit.
+    TToolkit& toolkit;
 };
 
 }  // namespace velmora

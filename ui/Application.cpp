@@ -1,18 +1,8 @@
 #include "ui/Application.h"
 
-#include <QApplication>
-#include <QLabel>
-#include <QTimer>
-#include <QTreeWidget>
-
 #include "platform/NativePath.h"
 #include "ui/ErrorGuard.h"
-#include "ui/Text.h"
-
-// The program's icon lives in this static library; register it before first use.
-static void InitAppIconResources() {
-    Q_INIT_RESOURCE(resources);
-}
+#include "ui/controls/ShownName.h"
 
 namespace velmora {
 
@@ -40,8 +30,8 @@ GameDataSources ReadGameDataSourcesGuarded(const AppServices& services) {
 
 ApplicationWindows::ApplicationWindows(AppServices& services)
     : Form1(services),
-      Form2(services, &Form1),
-      Form3(&Form1),
+      Form2(services, &Form1.Window()),
+      Form3(services.toolkit, &Form1.Window()),
       saveUi_(Form1, services.messageBoxes),
       save_(
           Form1.MeshImage(), Form1.Textures(), [this] { return LiveSearchPathInputs(); }, services.codec,
@@ -52,8 +42,8 @@ ApplicationWindows::ApplicationWindows(AppServices& services)
       gameData_(ReadGameDataSourcesGuarded(services)) {
     preview_.SetGameData(&gameData_);
     save_.SetGameData(&gameData_);
-    Form1.SetOptionsWindow(&Form2);
-    Form1.SetReadmeWindow(&Form3);
+    Form1.SetOptionsWindow(&Form2.Window());
+    Form1.SetReadmeWindow(&Form3.Window());
     save_.AllowAnyLength([this] { return Form2.AnyLength(); });
     Form1.SetSaveWorkflow([this] {
         RefreshGameData();
@@ -63,7 +53,7 @@ ApplicationWindows::ApplicationWindows(AppServices& services)
     // Said once at start; the places looked at are in the line's tooltip.
     if (const std::string missing = NoGameFoundText(gameData_.Sources()); !missing.empty()) {
         previewPane_.SetStatusText(missing);
-        Form1.Label1->setToolTip(PathToQString(PlacesLookedText(gameData_.Sources())));
+        Form1.Label1->SetHint(PlacesLookedText(gameData_.Sources()));
     }
 }
 
@@ -74,54 +64,36 @@ SearchPathInputs ApplicationWindows::LiveSearchPathInputs() const {
 void ApplicationWindows::RefreshGameData() {
     // A damaged archive is named once, when it is first seen so; its textures are left out.
     for (const std::string& message : gameData_.Refresh()) {
-        services_.messageBoxes.Show(&Form1, PathToQString(message), kApplicationTitle,
-                                    MessageBoxes::Icon::Warning);
+        services_.messageBoxes.Show(&Form1.Window(), message, kApplicationTitle, MessageBoxes::Icon::Warning);
     }
 }
-
-namespace {
-
-// Where the game finds a texture, as a row's tooltip, as this system writes
-// paths; an archive entry's name too long for any path is cut as the list cuts it.
-QString LocationTip(TextureLocation found) {
-    if (found.kind == TextureLocation::Kind::Nowhere) return QStringLiteral("not found");
-    const QString cut = ShownNameCut(found.entry);
-    found.entry.resize(ShownNameLength(found.entry));
-    return PathToQString(DisplayPath(LocationText(found))) + cut;
-}
-
-}  // namespace
 
 void ApplicationWindows::RefreshPreview() {
     const TTextureEntry* entry = Form1.Textures().SelectedEntry();
     if (entry == nullptr) return;
     RefreshGameData();
     const TextureLocation found = preview_.Locate(std::string(entry->OrigName), LiveSearchPathInputs());
-    const QString where = LocationTip(found);
-    if (QTreeWidgetItem* row = Form1.ListView1->topLevelItem(Form1.Textures().Selected())) {
-        for (int column = 0; column < Form1.ListView1->columnCount(); ++column)
-            row->setToolTip(column, where);
+    // Where the game finds the texture, as this system writes paths; an archive
+    // entry's name too long for any path is cut as the list cuts it.
+    if (found.kind == TextureLocation::Kind::Nowhere) {
+        Form1.ListView1->SetItemHint(Form1.Textures().Selected(), "not found", {});
+    } else {
+        TextureLocation shown = found;
+        shown.entry.resize(ShownNameLength(found.entry));
+        Form1.ListView1->SetItemHint(Form1.Textures().Selected(), DisplayPath(LocationText(shown)),
+                                     found.entry);
     }
     preview_.Show(found, Form2.TempDir());
 }
 
-QIcon ApplicationIcon() {
-    InitAppIconResources();
-    QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QString(":/appicon/%1.png").arg(size), QSize(size, size));
-    return icon;
-}
-
 int RunApplication(AppServices& services, const std::string& meshToOpen) {
     ApplicationWindows windows(services);
-    windows.Form1.show();
+    windows.Form1.Window().Show();
     // Once the window is up, so that an error report has it as its owner.
     if (!meshToOpen.empty()) {
-        QTimer::singleShot(0, &windows.Form1,
-                           [&windows, &meshToOpen] { windows.Form1.OpenMesh(meshToOpen); });
+        services.toolkit.Post([&windows, &meshToOpen] { windows.Form1.OpenMesh(meshToOpen); });
     }
-    return QApplication::exec();
+    return services.toolkit.Run();
 }
 
 }  // namespace velmora

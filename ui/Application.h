@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QIcon>
 #include <string>
 
 #include "files/TexturePreview.h"
@@ -41,9 +40,6 @@ class ApplicationWindows {
     AppServices& services_;
     GameDataView gameData_;
 };
-
-// The program's icon at the sizes it is drawn in, for its windows.
-QIcon ApplicationIcon();
 
 // Makes the windows, shows the main window and runs the event loop until it is
 // closed; a mesh given (a native path) is loaded once the loop runs, as "Load

@@ -4,9 +4,7 @@
 #include <new>
 #include <string>
 
-#include "ui/Dialogs.h"
-
-class QWidget;
+#include "ui/controls/Dialogs.h"
 
 namespace velmora {
 
@@ -16,12 +14,12 @@ inline constexpr const char* kApplicationTitle = "Velmora";
 
 // The application error report: the message (with the "." rule), the error icon
 // and the application's title.
-void ReportApplicationError(MessageBoxes& boxes, QWidget* parent, const std::string& message) noexcept;
+void ReportApplicationError(MessageBoxes& boxes, TForm* parent, const std::string& message) noexcept;
 
 // Runs an event handler; an error that escapes it ends the handler and goes to the
 // application error report, and the event loop goes on.
 template <class Handler>
-void RunGuarded(MessageBoxes& boxes, QWidget* parent, Handler&& handler) noexcept {
+void RunGuarded(MessageBoxes& boxes, TForm* parent, Handler&& handler) noexcept {
     try {
         handler();
     } catch (const std::bad_alloc&) {

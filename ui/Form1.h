@@ -1,38 +1,20 @@
 #pragma once
 
-#include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/MeshImage.h"
 #include "core/TextureList.h"
 #include "ui/AppServices.h"
-#include "ui/Controls.h"
-#include "ui/Dialogs.h"
-#include "ui/Picture.h"
-
-class QDialog;
-class QIcon;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTreeWidget;
+#include "ui/controls/Controls.h"
+#include "ui/controls/Dialogs.h"
 
 namespace velmora {
 
-// The three row icons in the order of TTextureState.
-class TImageList {
-  public:
-    TImageList();
-    const QIcon& Icon(TTextureState state) const;
-
-  private:
-    std::vector<QIcon> icons_;
-};
-
 // The main window: the mesh image, the texture list shown in ListView1, the name
 // box, the preview pane and the two file dialogs.
-class TForm1 : public QWidget {
+class TForm1 {
   public:
     // The most characters the name box holds (the platform's usual limit of an
     // edit box); a longer name shows there only as the list shows it.
@@ -41,9 +23,11 @@ class TForm1 : public QWidget {
     // Runs FormCreate; an error there is reported and the window is made all the same.
     explicit TForm1(AppServices& services);
 
+    TForm& Window() const { return *window_; }
+
     // The windows shown by "Options" and "?".
-    void SetOptionsWindow(QDialog* form2) { form2_ = form2; }
-    void SetReadmeWindow(QDialog* form3) { form3_ = form3; }
+    void SetOptionsWindow(TForm* form2) { form2_ = form2; }
+    void SetReadmeWindow(TForm* form3) { form3_ = form3; }
     // What the selection refresh does after the name box: the preview.
     void SetPreviewRefresh(std::function<void()> refresh) { previewRefresh_ = std::move(refresh); }
     // What "Save as..." does.
@@ -54,10 +38,10 @@ class TForm1 : public QWidget {
     const std::string& GameDataDir() const { return gameDataDir_; }
     TFileDialog& OpenDialog1() { return openDialog1_; }
     TFileDialog& SaveDialog1() { return saveDialog1_; }
-    const TImageList& ImageList1() const { return imageList1_; }
+    // The three row icons in the order of TTextureState.
+    const TImageList& ImageList1() const { return *imageList1_; }
 
-    // What the list reports about a row.
-    enum class TItemChange { Text, Image, State };
+    using TItemChange = TListView::TItemChange;
 
     void FormCreate();
     void Button1Click();
@@ -74,46 +58,40 @@ class TForm1 : public QWidget {
     TSplitter* Splitter1;
     TPanel* Panel1;
     TPanel* Panel2;
-    QPushButton* Button1;
-    QPushButton* Button2;
-    QPushButton* Button3;
-    QPushButton* Button4;
-    QTreeWidget* ListView1;
+    TButton* Button1;
+    TButton* Button2;
+    TButton* Button3;
+    TButton* Button4;
+    TListView* ListView1;
     TPanel* Panel3;
-    QLabel* Label2;
-    QLabel* Label3;
-    QLineEdit* Edit1;
+    TLabel* Label2;
+    TLabel* Label3;
+    TEdit* Edit1;
     TScrollBox* ScrollBox1;
-    QLabel* Label1;
+    TLabel* Label1;
     TImage* Image1;
-
-  protected:
-    void resizeEvent(QResizeEvent* event) override;
 
   private:
     template <class Handler>
     void Guarded(Handler&& handler);
     void CreateControls();
-    void FitColumns();
     // Makes the list's selected entry the list view's selected row.
     void TakeSelection();
     // "Load from..." after the open dialog's choice.
     void LoadChosenMesh();
 
     AppServices& services_;
+    std::unique_ptr<TForm> window_;
     TMeshImage meshImage_;
     std::string gameDataDir_;
     TextureList textureList_;
     TFileDialog openDialog1_;
-    TImageList imageList1_;
+    std::unique_ptr<TImageList> imageList1_;
     TFileDialog saveDialog1_;
-    TDesign design_{this};
-    TAligner aligner_;
-    QDialog* form2_ = nullptr;
-    QDialog* form3_ = nullptr;
+    TForm* form2_ = nullptr;
+    TForm* form3_ = nullptr;
     std::function<void()> previewRefresh_;
     std::function<void()> saveWorkflow_;
-    bool clearingRows_ = false;
     // The name box shows a name too long for it, read-only, as the list shows it.
     bool nameBoxStandIn_ = false;
 };

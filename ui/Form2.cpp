@@ -1,14 +1,7 @@
 #include "ui/Form2.h"
 
-#include <QCheckBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QScreen>
-
 #include "platform/SystemColors.h"
 #include "ui/ErrorGuard.h"
-#include "ui/Text.h"
 
 namespace velmora {
 
@@ -16,108 +9,75 @@ namespace {
 
 // An edit box takes the window background while its frame is enabled and the
 // inactive border colour while it is not.
-void ColourEditBox(QLineEdit* box, bool enabled) {
-    QPalette palette = box->palette();
-    const RgbColor inactive = InactiveBorderColor();
-    const QColor colour = enabled ? QPalette().color(QPalette::Active, QPalette::Base)
-                                  : QColor(inactive.red, inactive.green, inactive.blue);
-    palette.setColor(QPalette::All, QPalette::Base, colour);
-    box->setPalette(palette);
+void ColourEditBox(TEdit* box, bool enabled) {
+    box->SetColor(enabled ? std::nullopt : std::optional<RgbColor>(InactiveBorderColor()));
 }
 
 }  // namespace
 
-TForm2::TForm2(AppServices& services, QWidget* owner)
-    : QDialog(owner), services_(services), logic_(*this, services.registry, services.systemTempPath) {
-    setObjectName("Form2");
-    setWindowTitle("Velmora - Options");
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+TForm2::TForm2(AppServices& services, TForm* owner)
+    : services_(services),
+      window_(services.toolkit.CreateForm({.Name = "Form2",
+                                           .Caption = "Velmora - Options",
+                                           .Dialog = true,
+                                           .Sizeable = false,
+                                           .MaximizeBox = false,
+                                           .ScreenCenter = true},
+                                          owner)),
+      logic_(*this, services.registry, services.systemTempPath) {
     CreateControls();
     Guarded([this] { FormCreate(); });
 }
 
 template <class Handler>
 void TForm2::Guarded(Handler&& handler) {
-    RunGuarded(services_.messageBoxes, isVisible() ? this : nullptr, std::forward<Handler>(handler));
+    RunGuarded(services_.messageBoxes, window_->Visible() ? window_.get() : nullptr,
+               std::forward<Handler>(handler));
 }
 
 void TForm2::CreateControls() {
-    TDesign design(this);
-    const auto makePanel = [this, &design](const char* name, int top) {
-        auto* panel = new TPanel(this, TPanel::Bevel::Lowered, TPanel::Bevel::Raised);
-        panel->setObjectName(name);
-        design.Place(panel, {24, top, 377, 57});
-        return panel;
+    TToolkit& make = services_.toolkit;
+    TForm* form = window_.get();
+    const auto makePanel = [&make, form](const char* name, int top) {
+        return make.CreatePanel(form, name, {24, top, 377, 57}, TBevel::Lowered, TBevel::Raised);
     };
-    const auto makeEdit = [&design](QWidget* parent, const char* name) {
-        auto* edit = new QLineEdit(parent);
-        edit->setObjectName(name);
-        design.Place(edit, {48, 16, 289, 21});
-        return edit;
-    };
-    const auto makeCheckBox = [this, &design](const char* name, const char* caption, QRect place,
-                                              bool checked) {
-        auto* box = new QCheckBox(caption, this);
-        box->setObjectName(name);
-        box->setChecked(checked);
-        // It lies across its frame's top edge as the group's caption.
-        box->setAutoFillBackground(true);
-        design.Place(box, place);
-        return box;
+    const auto makeEdit = [&make](TPanel* parent, const char* name) {
+        return make.CreateEdit(parent, name, {48, 16, 289, 21}, TTextKind::System);
     };
 
     Panel1 = makePanel("Panel1", 16);
-    Label1 = MakeLabel(design, Panel1, "Label1", "Path:", {16, 20, 25, 13});
+    Label1 = make.CreateLabel(Panel1, "Label1", "Path:", {16, 20, 25, 13}, false);
     Edit1 = makeEdit(Panel1, "Edit1");
-    Button1 = MakeButton(design, Panel1, "Button1", "...", {336, 14, 25, 25});
-    CheckBox1 = makeCheckBox("CheckBox1", "Use TES CS CDROM", {32, 8, 129, 17}, false);
-    Button2 = MakeButton(design, this, "Button2", "OK", {216, 200, 75, 25});
-    Button2->setDefault(true);
+    Button1 = make.CreateButton(Panel1, "Button1", "...", {336, 14, 25, 25});
+    // Each check box lies across its frame's top edge as the group's caption.
+    CheckBox1 = make.CreateCheckBox(form, "CheckBox1", "Use TES CS CDROM", {32, 8, 129, 17}, true);
+    CheckBox1->SetChecked(false);
+    Button2 = make.CreateButton(form, "Button2", "OK", {216, 200, 75, 25});
+    Button2->SetDefault(true);
     Panel2 = makePanel("Panel2", 96);
-    Label2 = MakeLabel(design, Panel2, "Label2", "Path:", {16, 20, 25, 13});
+    Label2 = make.CreateLabel(Panel2, "Label2", "Path:", {16, 20, 25, 13}, false);
     Edit2 = makeEdit(Panel2, "Edit2");
-    Button3 = MakeButton(design, Panel2, "Button3", "...", {336, 14, 25, 25});
-    CheckBox2 = makeCheckBox("CheckBox2", "Use Windows temporary folder", {32, 88, 169, 17}, true);
-    Button4 = MakeButton(design, this, "Button4", "Cancel", {312, 200, 75, 25});
-    CheckBox3 = new QCheckBox("Allow names of another length", this);
-    CheckBox3->setObjectName("CheckBox3");
-    CheckBox3->setToolTip(
+    Button3 = make.CreateButton(Panel2, "Button3", "...", {336, 14, 25, 25});
+    CheckBox2 =
+        make.CreateCheckBox(form, "CheckBox2", "Use Windows temporary folder", {32, 88, 169, 17}, true);
+    CheckBox2->SetChecked(true);
+    Button4 = make.CreateButton(form, "Button4", "Cancel", {312, 200, 75, 25});
+    CheckBox3 =
+        make.CreateCheckBox(form, "CheckBox3", "Allow names of another length", {24, 168, 201, 17}, false);
+    CheckBox3->SetHint(
         "A texture name may change length where the mesh's structure proves it safe;\n"
         "the save says which names cannot.");
-    design.Place(CheckBox3, {24, 168, 201, 17});
 
-    design.Apply({425, 244});
-    setFixedSize(size());
+    form->ScaleToFont(425, 244);
 
-    setTabOrder(Edit1, Button1);
-    setTabOrder(Button1, CheckBox1);
-    setTabOrder(CheckBox1, Button2);
-    setTabOrder(Button2, CheckBox2);
-    setTabOrder(CheckBox2, Edit2);
-    setTabOrder(Edit2, Button3);
-    setTabOrder(Button3, CheckBox3);
-    setTabOrder(CheckBox3, Button4);
+    form->SetTabOrder({Edit1, Button1, CheckBox1, Button2, CheckBox2, Edit2, Button3, CheckBox3, Button4});
 
-    connect(CheckBox1, &QCheckBox::clicked, this, [this] { Guarded([this] { CheckBox1Click(); }); });
-    connect(CheckBox2, &QCheckBox::clicked, this, [this] { Guarded([this] { CheckBox2Click(); }); });
-    connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Guarded([this] { Button2Click(); }); });
-    connect(Button3, &QPushButton::clicked, this, [this] { Guarded([this] { Button3Click(); }); });
-    connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TForm2::setVisible(bool visible) {
-    // Centred on the screen the first time, then shown where it was left.
-    if (visible && !shownBefore_) {
-        shownBefore_ = true;
-        if (const QScreen* screen = this->screen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
-    }
-    QDialog::setVisible(visible);
+    CheckBox1->OnClick = [this] { Guarded([this] { CheckBox1Click(); }); };
+    CheckBox2->OnClick = [this] { Guarded([this] { CheckBox2Click(); }); };
+    Button1->OnClick = [this] { Guarded([this] { Button1Click(); }); };
+    Button2->OnClick = [this] { Guarded([this] { Button2Click(); }); };
+    Button3->OnClick = [this] { Guarded([this] { Button3Click(); }); };
+    Button4->OnClick = [this] { window_->CloseModal(TModalResult::Cancel); };
 }
 
 void TForm2::FormCreate() {
@@ -138,58 +98,58 @@ void TForm2::Button3Click() {
 
 void TForm2::Button2Click() {
     logic_.OkClick();
-    accept();
+    window_->CloseModal(TModalResult::Ok);
 }
 
-bool TForm2::Browse(QLineEdit* box, const char* title) {
-    const auto folder = services_.folderBrowser.BrowseForFolder(this, title);
-    if (folder) box->setText(*folder);
+bool TForm2::Browse(TEdit* box, const char* title) {
+    const auto folder = services_.folderBrowser.BrowseForFolder(window_.get(), title);
+    if (folder) box->SetText(*folder);
     return folder.has_value();
 }
 
 bool TForm2::CdSwitch() const {
-    return CheckBox1->isChecked();
+    return CheckBox1->Checked();
 }
 void TForm2::SetCdSwitch(bool on) {
-    CheckBox1->setChecked(on);
+    CheckBox1->SetChecked(on);
 }
 std::string TForm2::CdPath() const {
-    return PathFromQString(Edit1->text());
+    return Edit1->Text();
 }
 void TForm2::SetCdPath(const std::string& text) {
-    Edit1->setText(PathToQString(text));
+    Edit1->SetText(text);
 }
 bool TForm2::TempSwitch() const {
-    return CheckBox2->isChecked();
+    return CheckBox2->Checked();
 }
 void TForm2::SetTempSwitch(bool on) {
-    CheckBox2->setChecked(on);
+    CheckBox2->SetChecked(on);
 }
 std::string TForm2::TempPath() const {
-    return PathFromQString(Edit2->text());
+    return Edit2->Text();
 }
 void TForm2::SetTempPath(const std::string& text) {
-    Edit2->setText(PathToQString(text));
+    Edit2->SetText(text);
 }
 
 void TForm2::SetCdGroupEnabled(bool enabled) {
-    Panel1->setEnabled(enabled);
-    Button1->setEnabled(enabled);
+    Panel1->SetEnabled(enabled);
+    Button1->SetEnabled(enabled);
     ColourEditBox(Edit1, enabled);
 }
 
 void TForm2::SetTempGroupEnabled(bool enabled) {
-    Panel2->setEnabled(enabled);
-    Button3->setEnabled(enabled);
+    Panel2->SetEnabled(enabled);
+    Button3->SetEnabled(enabled);
     ColourEditBox(Edit2, enabled);
 }
 
 bool TForm2::AnyLength() const {
-    return CheckBox3->isChecked();
+    return CheckBox3->Checked();
 }
 
 void TForm2::SetAnyLength(bool on) {
-    CheckBox3->setChecked(on);
+    CheckBox3->SetChecked(on);
 }
 
 }  // namespace velmora

@@ -1,26 +1,22 @@
 #pragma once
 
-#include <QDialog>
+#include <memory>
 #include <string>
 
 #include "settings/Settings.h"
 #include "ui/AppServices.h"
-#include "ui/Controls.h"
-
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
+#include "ui/controls/Controls.h"
 
 namespace velmora {
 
 // The options window. Its controls are the live settings; the logic behind them
 // loads and saves the registry values and keeps TempDir.
-class TForm2 : public QDialog, private OptionsControls {
+class TForm2 : private OptionsControls {
   public:
     // Loads the settings and sets TempDir.
-    TForm2(AppServices& services, QWidget* owner);
+    TForm2(AppServices& services, TForm* owner);
 
+    TForm& Window() const { return *window_; }
     const std::string& TempDir() const { return logic_.TempDir(); }
 
     void FormCreate();
@@ -31,20 +27,18 @@ class TForm2 : public QDialog, private OptionsControls {
     void Button3Click();
 
     TPanel* Panel1;
-    QLabel* Label1;
-    QLineEdit* Edit1;
-    QPushButton* Button1;
-    QCheckBox* CheckBox1;
-    QPushButton* Button2;
+    TLabel* Label1;
+    TEdit* Edit1;
+    TButton* Button1;
+    TCheckBox* CheckBox1;
+    TButton* Button2;
     TPanel* Panel2;
-    QLabel* Label2;
-    QLineEdit* Edit2;
-    QPushButton* Button3;
-    QCheckBox* CheckBox2;
-    QPushButton* Button4;
-    QCheckBox* CheckBox3;
-
-    void setVisible(bool visible) override;
+    TLabel* Label2;
+    TEdit* Edit2;
+    TButton* Button3;
+    TCheckBox* CheckBox2;
+    TButton* Button4;
+    TCheckBox* CheckBox3;
 
     // The CD switch and path as they stand; the preview and the save read them at
     // the moment of use, saved or not.
@@ -68,11 +62,11 @@ class TForm2 : public QDialog, private OptionsControls {
     void Guarded(Handler&& handler);
     void CreateControls();
     // Fills the box with a folder the user chose; false when the user cancelled.
-    bool Browse(QLineEdit* box, const char* title);
+    bool Browse(TEdit* box, const char* title);
 
     AppServices& services_;
+    std::unique_ptr<TForm> window_;
     OptionsLogic logic_;
-    bool shownBefore_ = false;
 };
 
 }  // namespace velmora

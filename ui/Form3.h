@@ -1,25 +1,25 @@
 #pragma once
 
-#include <QDialog>
+#include <memory>
 
-class QKeyEvent;
-class QPlainTextEdit;
+#include "ui/controls/Controls.h"
 
 namespace velmora {
 
 // The readme window: the built-in user guide in a read-only text box.
-class TForm3 : public QDialog {
+class TForm3 {
   public:
-    explicit TForm3(QWidget* owner);
+    TForm3(TToolkit& toolkit, TForm* owner);
+
+    TForm& Window() const { return *window_; }
 
     // Esc closes the window whatever modifier keys are held.
-    void Memo1KeyDown(QKeyEvent* event);
+    void Memo1KeyDown(TKeyEvent& key);
 
-    QPlainTextEdit* Memo1;
+    TMemo* Memo1;
 
-  protected:
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+  private:
+    std::unique_ptr<TForm> window_;
 };
 
 }  // namespace velmora

@@ -1,17 +1,13 @@
 #include "ui/PreviewPane.h"
 
-#include <QLabel>
-
-#include "ui/Picture.h"
-
 namespace velmora {
 
 void PreviewPane::SetPictureVisible(bool visible) {
-    picture_->setVisible(visible);
+    picture_->SetVisible(visible);
 }
 
 void PreviewPane::SetStatusText(const std::string& text) {
-    statusLine_->setText(QString::fromStdString(text));
+    statusLine_->SetCaption(text);
 }
 
 void PreviewPane::LoadPicture(const std::string& path) {

@@ -5,17 +5,14 @@
 #include <vector>
 
 #include "files/TexturePreview.h"
-
-class QLabel;
+#include "ui/controls/Controls.h"
 
 namespace velmora {
-
-class TImage;
 
 // The main window's status line and picture, as the preview drives them.
 class PreviewPane : public PreviewView {
   public:
-    PreviewPane(QLabel* statusLine, TImage* picture) : statusLine_(statusLine), picture_(picture) {}
+    PreviewPane(TLabel* statusLine, TImage* picture) : statusLine_(statusLine), picture_(picture) {}
 
     void SetPictureVisible(bool visible) override;
     void SetStatusText(const std::string& text) override;
@@ -25,7 +22,7 @@ class PreviewPane : public PreviewView {
     void KeepBitmap(std::vector<unsigned char>& bitmap) override;
 
   private:
-    QLabel* statusLine_;
+    TLabel* statusLine_;
     TImage* picture_;
 };
 

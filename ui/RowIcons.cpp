@@ -1,6 +1,7 @@
 #include "ui/RowIcons.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace velmora {
 
@@ -8,14 +9,19 @@ namespace {
 
 struct Ink {
     char key;
-    QRgb colour;
+    std::uint32_t colour;
 };
 
+constexpr std::uint32_t Rgba(std::uint32_t red, std::uint32_t green, std::uint32_t blue,
+                             std::uint32_t alpha) {
+    return alpha << 24 | red << 16 | green << 8 | blue;
+}
+
 constexpr Ink kInks[] = {
-    {'K', qRgba(0, 0, 0, 255)},       {'S', qRgba(255, 224, 189, 255)},  // skin
-    {'s', qRgba(222, 178, 140, 255)},                                    // skin shade
-    {'B', qRgba(40, 80, 200, 255)},                                      // sleeve
-    {'R', qRgba(220, 0, 0, 255)},     {'r', qRgba(150, 0, 0, 255)},
+    {'K', Rgba(0, 0, 0, 255)},       {'S', Rgba(255, 224, 189, 255)},  // skin
+    {'s', Rgba(222, 178, 140, 255)},                                   // skin shade
+    {'B', Rgba(40, 80, 200, 255)},                                     // sleeve
+    {'R', Rgba(220, 0, 0, 255)},     {'r', Rgba(150, 0, 0, 255)},
 };
 
 using Art = const char* const[16];
@@ -41,23 +47,22 @@ constexpr Art kBadLength = {
     "..RRR..KK..RRR..", ".RRR...KK...RRR.", ".RR..........RR.", "................",
 };
 
-QRgb InkOf(char key) {
+std::uint32_t InkOf(char key) {
     for (const Ink& ink : kInks) {
         if (ink.key == key) return ink.colour;
     }
-    return qRgba(0, 0, 0, 0);
+    return Rgba(0, 0, 0, 0);
 }
 
 }  // namespace
 
-QImage RowIconImage(TTextureState state) {
+TSmallIcon RowIcon(TTextureState state) {
     const Art& art = state == tsRenamed ? kHand : state == tsBadLength ? kBadLength : kEmpty;
-    QImage image(16, 16, QImage::Format_ARGB32);
-    for (int y = 0; y < 16; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < 16; ++x) line[x] = InkOf(art[y][x]);
+    TSmallIcon icon{};
+    for (std::size_t y = 0; y < 16; ++y) {
+        for (std::size_t x = 0; x < 16; ++x) icon[16 * y + x] = InkOf(art[y][x]);
     }
-    return image;
+    return icon;
 }
 
 }  // namespace velmora

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "save/SaveWorkflow.h"
-#include "ui/Dialogs.h"
+#include "ui/controls/Dialogs.h"
 
 namespace velmora {
 

@@ -7,14 +7,21 @@
 #include "bench/startup/FirstShown.h"
 #include "ui/Application.h"
 #include "ui/ErrorGuard.h"
+#include "ui/qt/QtControls.h"
+#include "ui/qt/QtDialogs.h"
 
 int main(int argc, char** argv) {
     (void)argc;
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
     QApplication::setApplicationName(velmora::kApplicationTitle);
-    return velmora::WithSystemServices([](velmora::AppServices& services) {
+    velmora::QtToolkit toolkit;
+    velmora::QtFileChooser fileChooser;
+    velmora::QtMessageBoxes messageBoxes;
+    velmora::QtFolderBrowser folderBrowser;
+    velmora::PlatformUi ui{toolkit, fileChooser, messageBoxes, folderBrowser};
+    return velmora::WithSystemServices(ui, [](velmora::AppServices& services) {
         velmora::ApplicationWindows windows(services);
-        return velmora::bench::ShowUntilExposed(windows.Form1);
+        return velmora::bench::ShowUntilExposed(*velmora::QtWindowOf(&windows.Form1.Window()));
     });
 }

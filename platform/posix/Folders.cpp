@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -56,6 +57,17 @@ bool GameMayLackRegistryKey() {
 
 std::string OpenMwConfigFile() {
     return ConfigHomeDir() + "/openmw/openmw.cfg";
+}
+
+}  // namespace velmora
+
+namespace velmora {
+
+void SetCurrentFolderOf(const std::string& path) {
+    const std::size_t cut = path.rfind('/');
+    if (cut == std::string::npos) return;
+    const std::string folder = cut == 0 ? std::string("/") : path.substr(0, cut);
+    (void)::chdir(folder.c_str());
 }
 
 }  // namespace velmora

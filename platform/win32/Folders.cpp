@@ -62,3 +62,19 @@ std::string OpenMwConfigFile() {
 }
 
 }  // namespace velmora
+
+namespace velmora {
+
+void SetCurrentFolderOf(const std::string& path) {
+    const std::size_t cut = path.find_last_of("\\/:");
+    if (cut == std::string::npos) return;
+    // "C:\x.nif" and "C:x.nif" keep the root or the drive's own folder.
+    std::string folder = path.substr(0, cut + 1);
+    if (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/') &&
+        folder[folder.size() - 2] != ':' && folder.size() != 1) {
+        folder.pop_back();
+    }
+    (void)::SetCurrentDirectoryA(folder.c_str());
+}
+
+}  // namespace velmora

@@ -4,6 +4,7 @@
 #include "platform/FileServices.h"
 #include "platform/NativePath.h"
 #include "platform/PathRules.h"
+#include "platform/Folders.h"
 #include "support/TempDir.h"
 
 namespace velmora {
@@ -35,6 +36,25 @@ TEST_F(FileServicesTest, FullPathKeepsFullPathsAndCompletesRelativeOnes) {
     EXPECT_EQ(completed.substr(completed.size() - relative.size()), relative);
     EXPECT_TRUE(EndsWithSeparator(completed.substr(0, completed.size() - relative.size()), NativePathStyle()))
         << "joined to the current folder with a separator: " << completed;
+}
+
+// The folder of a file chosen in a dialog becomes the current one, where bare
+// texture names are looked up first.
+TEST_F(FileServicesTest, TheFolderOfAChosenFileBecomesCurrent) {
+    namespace fs = std::filesystem;
+    const fs::path start = fs::current_path();
+    fs::create_directory(dir_.Path() / "Meshes");
+    const fs::path meshes = dir_.Path() / "Meshes";
+    SetCurrentFolderOf((meshes / "a.nif").string());
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), meshes));
+    // A bare name and a folder that cannot be entered leave it as it is.
+    SetCurrentFolderOf("b.nif");
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), meshes));
+    SetCurrentFolderOf((dir_.Path() / "missing" / "c.nif").string());
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), meshes));
+    SetCurrentFolderOf((dir_.Path() / "d.nif").string());
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), dir_.Path()));
+    fs::current_path(start);
 }
 
 TEST_F(FileServicesTest, FileExistsCountsRegularFilesOnly) {

@@ -4,9 +4,9 @@
 #include <QFileDialog>
 
 #include "support/TempDir.h"
-#include "ui/Dialogs.h"
-#include "ui/Text.h"
 #include "ui/UiSupport.h"
+#include "ui/qt/QtDialogs.h"
+#include "ui/qt/QtText.h"
 
 namespace velmora {
 namespace {
@@ -44,7 +44,7 @@ TEST(FileDialogTest, KeepsTheLastFileAndFilterAndMakesItsFolderCurrent) {
     TFileDialog dialog(chooser, true);
     dialog.SetInitialDir("C:\\Games\\Data Files\\Meshes");
     const QString chosen = PathToQString(folder.File("out.nif"));
-    chooser.answers.push_back(FileDialogAnswer{chosen, "All files (*.*)"});
+    chooser.answers.push_back(FileDialogAnswer{PathFromQString(chosen), "All files (*.*)"});
     ASSERT_TRUE(dialog.Execute(nullptr));
     EXPECT_EQ(dialog.FileName(), folder.File("out.nif"));
     EXPECT_EQ(QDir::current(), QDir(PathToQString(folder.Path().string())));

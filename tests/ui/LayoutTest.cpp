@@ -121,54 +121,54 @@ class LayoutTest : public ::testing::Test {
 
 TEST_F(LayoutTest, MainWindowMatchesItsDesign) {
     TForm1& form = windows->Form1;
-    form.show();
-    const double factor = form.width() / 775.0;
+    Q(form)->show();
+    const double factor = Q(form)->width() / 775.0;
     EXPECT_GE(factor, 1.0);
-    EXPECT_NEAR(form.height(), Scaled(513, factor), 1);
-    ExpectLayout(&form, MainWindowControls, std::size(MainWindowControls), factor);
-    EXPECT_EQ(form.Image1->geometry(), QRect(0, 0, 265, 201));
-    EXPECT_EQ(TabChain(form.Button1),
+    EXPECT_NEAR(Q(form)->height(), Scaled(513, factor), 1);
+    ExpectLayout(Q(form), MainWindowControls, std::size(MainWindowControls), factor);
+    EXPECT_EQ(Q(form.Image1)->geometry(), QRect(0, 0, 265, 201));
+    EXPECT_EQ(TabChain(Q(form.Button1)),
               (std::vector<QString>{"Button1", "Button2", "Button3", "Button4", "ListView1", "Edit1"}));
-    EXPECT_EQ(form.ListView1->headerItem()->text(0), "Name");
-    EXPECT_EQ(form.ListView1->headerItem()->text(1), "Orig. name");
-    EXPECT_EQ(form.ListView1->selectionMode(), QAbstractItemView::SingleSelection);
-    EXPECT_EQ(form.ListView1->selectionBehavior(), QAbstractItemView::SelectRows);
-    EXPECT_FALSE(form.ListView1->isSortingEnabled());
+    EXPECT_EQ(Q(form.ListView1)->headerItem()->text(0), "Name");
+    EXPECT_EQ(Q(form.ListView1)->headerItem()->text(1), "Orig. name");
+    EXPECT_EQ(Q(form.ListView1)->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(Q(form.ListView1)->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_FALSE(Q(form.ListView1)->isSortingEnabled());
 }
 
 TEST_F(LayoutTest, SplitterResizesTheLeftPanel) {
     TForm1& form = windows->Form1;
-    form.show();
-    const int before = form.Panel1->width();
-    QTest::mousePress(form.Splitter1, Qt::LeftButton, {}, QPoint(1, 100));
-    QTest::mouseMove(form.Splitter1, QPoint(41, 100));
-    QTest::mouseRelease(form.Splitter1, Qt::LeftButton, {}, QPoint(41, 100));
-    EXPECT_EQ(form.Panel1->width(), before + 40);
-    EXPECT_EQ(form.Splitter1->x(), form.Panel1->width());
-    EXPECT_EQ(form.ScrollBox1->x(), form.Splitter1->geometry().right() + 1);
-    EXPECT_EQ(form.ScrollBox1->geometry().right(), form.width() - 1);
-    EXPECT_EQ(form.ListView1->width(), form.Panel1->width() - 2);
+    Q(form)->show();
+    const int before = Q(form.Panel1)->width();
+    QTest::mousePress(Q(form.Splitter1), Qt::LeftButton, {}, QPoint(1, 100));
+    QTest::mouseMove(Q(form.Splitter1), QPoint(41, 100));
+    QTest::mouseRelease(Q(form.Splitter1), Qt::LeftButton, {}, QPoint(41, 100));
+    EXPECT_EQ(Q(form.Panel1)->width(), before + 40);
+    EXPECT_EQ(Q(form.Splitter1)->x(), Q(form.Panel1)->width());
+    EXPECT_EQ(Q(form.ScrollBox1)->x(), Q(form.Splitter1)->geometry().right() + 1);
+    EXPECT_EQ(Q(form.ScrollBox1)->geometry().right(), Q(form)->width() - 1);
+    EXPECT_EQ(Q(form.ListView1)->width(), Q(form.Panel1)->width() - 2);
 }
 
 TEST_F(LayoutTest, PreviewPaneScrollsOnlyWhenThePictureIsLarger) {
     TForm1& form = windows->Form1;
-    form.show();
+    Q(form)->show();
     QApplication::processEvents();
-    EXPECT_EQ(form.ScrollBox1->horizontalScrollBar()->maximum(), 0);
-    EXPECT_EQ(form.ScrollBox1->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(Q(form.ScrollBox1)->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(Q(form.ScrollBox1)->verticalScrollBar()->maximum(), 0);
     QImage picture(1200, 300, QImage::Format_RGB32);
     picture.fill(Qt::darkGreen);
-    form.Image1->Show(picture);
+    Q(form.Image1)->Show(picture);
     QApplication::processEvents();
-    EXPECT_GT(form.ScrollBox1->horizontalScrollBar()->maximum(), 0);
-    EXPECT_EQ(form.ScrollBox1->verticalScrollBar()->maximum(), 0);
-    EXPECT_EQ(form.Label1->width(), form.ScrollBox1->viewport()->width());
+    EXPECT_GT(Q(form.ScrollBox1)->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(Q(form.ScrollBox1)->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(Q(form.Label1)->width(), Q(form.ScrollBox1)->viewport()->width());
 }
 
 // The picture draws the part scrolled to from the bitmap's rows, the right way up.
 TEST_F(LayoutTest, PreviewPaneScrolledShowsThatPartOfThePicture) {
     TForm1& form = windows->Form1;
-    form.show();
+    Q(form)->show();
     QImage picture(1201, 701, QImage::Format_RGB32);
     for (int y = 0; y < picture.height(); ++y) {
         for (int x = 0; x < picture.width(); ++x)
@@ -178,52 +178,54 @@ TEST_F(LayoutTest, PreviewPaneScrolledShowsThatPartOfThePicture) {
     QBuffer buffer(&bitmap);
     buffer.open(QIODevice::WriteOnly);
     ASSERT_TRUE(picture.save(&buffer, "BMP"));
-    form.Image1->Show(std::span(reinterpret_cast<const unsigned char*>(bitmap.constData()),
-                                static_cast<std::size_t>(bitmap.size())));
+    Q(form.Image1)
+        ->Show(std::span(reinterpret_cast<const unsigned char*>(bitmap.constData()),
+                         static_cast<std::size_t>(bitmap.size())));
     QApplication::processEvents();
-    QScrollBar* across = form.ScrollBox1->horizontalScrollBar();
-    QScrollBar* down = form.ScrollBox1->verticalScrollBar();
+    QScrollBar* across = Q(form.ScrollBox1)->horizontalScrollBar();
+    QScrollBar* down = Q(form.ScrollBox1)->verticalScrollBar();
     across->setValue(across->maximum() / 2 + 7);
     down->setValue(down->maximum());
     QApplication::processEvents();
-    const QImage shown = form.ScrollBox1->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(shown.size(), form.ScrollBox1->viewport()->size());
+    const QImage shown =
+        Q(form.ScrollBox1)->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), Q(form.ScrollBox1)->viewport()->size());
     EXPECT_EQ(shown, picture.copy(QRect(QPoint(across->value(), down->value()), shown.size())));
 }
 
 TEST_F(LayoutTest, OptionsWindowMatchesItsDesign) {
     TForm2& form = windows->Form2;
-    form.show();
-    const double factor = form.width() / 425.0;
+    Q(form)->show();
+    const double factor = Q(form)->width() / 425.0;
     EXPECT_GE(factor, 1.0);
-    EXPECT_NEAR(form.height(), Scaled(244, factor), 1);
-    EXPECT_EQ(form.minimumSize(), form.maximumSize());
-    EXPECT_EQ(form.windowTitle(), "Velmora - Options");
-    ExpectLayout(&form, OptionsWindowControls, std::size(OptionsWindowControls), factor);
+    EXPECT_NEAR(Q(form)->height(), Scaled(244, factor), 1);
+    EXPECT_EQ(Q(form)->minimumSize(), Q(form)->maximumSize());
+    EXPECT_EQ(Q(form)->windowTitle(), "Velmora - Options");
+    ExpectLayout(Q(form), OptionsWindowControls, std::size(OptionsWindowControls), factor);
     // Each check box lies in front of its frame's top edge.
-    EXPECT_GT(form.children().indexOf(form.CheckBox1), form.children().indexOf(form.Panel1));
-    EXPECT_LT(form.CheckBox1->geometry().top(), form.Panel1->geometry().top());
-    EXPECT_GT(form.CheckBox1->geometry().bottom(), form.Panel1->geometry().top());
-    EXPECT_TRUE(form.Button2->isDefault());
+    EXPECT_GT(Q(form)->children().indexOf(Q(form.CheckBox1)), Q(form)->children().indexOf(Q(form.Panel1)));
+    EXPECT_LT(Q(form.CheckBox1)->geometry().top(), Q(form.Panel1)->geometry().top());
+    EXPECT_GT(Q(form.CheckBox1)->geometry().bottom(), Q(form.Panel1)->geometry().top());
+    EXPECT_TRUE(Q(form.Button2)->isDefault());
 
     // Controls of a disabled frame are skipped.
-    EXPECT_EQ(TabChain(form.CheckBox1),
+    EXPECT_EQ(TabChain(Q(form.CheckBox1)),
               (std::vector<QString>{"CheckBox1", "Button2", "CheckBox2", "CheckBox3", "Button4"}));
-    form.CheckBox1->click();
-    form.CheckBox2->click();
-    EXPECT_EQ(TabChain(form.Edit1),
+    Q(form.CheckBox1)->click();
+    Q(form.CheckBox2)->click();
+    EXPECT_EQ(TabChain(Q(form.Edit1)),
               (std::vector<QString>{"Edit1", "Button1", "CheckBox1", "Button2", "CheckBox2", "Edit2",
                                     "Button3", "CheckBox3", "Button4"}));
 }
 
 TEST_F(LayoutTest, ReadmeWindowIsAtLeastItsDesignedSize) {
     TForm3& form = windows->Form3;
-    form.show();
-    EXPECT_EQ(form.windowTitle(), "Velmora: readme");
-    EXPECT_GE(form.width(), 284);
-    EXPECT_GE(form.height(), 373);
-    EXPECT_TRUE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
-    EXPECT_FALSE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+    Q(form)->show();
+    EXPECT_EQ(Q(form)->windowTitle(), "Velmora: readme");
+    EXPECT_GE(Q(form)->width(), 284);
+    EXPECT_GE(Q(form)->height(), 373);
+    EXPECT_TRUE(Q(form)->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(Q(form)->windowFlags() & Qt::WindowMinimizeButtonHint);
 }
 
 }  // namespace

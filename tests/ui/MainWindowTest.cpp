@@ -22,8 +22,8 @@
 #include "support/TempDir.h"
 #include "ui/Application.h"
 #include "ui/RowIcons.h"
-#include "ui/Text.h"
 #include "ui/UiSupport.h"
+#include "ui/qt/QtText.h"
 
 namespace velmora {
 namespace {
@@ -53,14 +53,14 @@ class MainWindowTest : public ::testing::Test {
     void Start() {
         windows = std::make_unique<ApplicationWindows>(fake.services);
         Form1().SetPreviewRefresh([this] { ++previews; });
-        Form1().show();
+        Q(Form1())->show();
     }
     TForm1& Form1() { return windows->Form1; }
-    QTreeWidget* List() { return Form1().ListView1; }
+    QTreeWidget* List() { return Q(Form1().ListView1); }
 
     void Load(const std::string& path) {
         fake.files.Choose(PathToQString(path));
-        QTest::mouseClick(Form1().Button1, Qt::LeftButton);
+        QTest::mouseClick(Q(Form1().Button1), Qt::LeftButton);
     }
     void ClickRow(int row) {
         // A row may reach past the viewport's right edge.
@@ -70,14 +70,14 @@ class MainWindowTest : public ::testing::Test {
         QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, inside);
     }
     qint64 IconOf(int row) { return List()->topLevelItem(row)->icon(0).cacheKey(); }
-    qint64 IconFor(TTextureState state) { return Form1().ImageList1().Icon(state).cacheKey(); }
+    qint64 IconFor(TTextureState state) { return Q(Form1().ImageList1()).Icon(state).cacheKey(); }
 };
 
 TEST_F(MainWindowTest, StartsEmptyWithDialogsInTheGameMeshesFolder) {
-    EXPECT_EQ(Form1().windowTitle(), "Velmora");
+    EXPECT_EQ(Q(Form1())->windowTitle(), "Velmora");
     EXPECT_EQ(List()->topLevelItemCount(), 0);
-    EXPECT_EQ(Form1().Edit1->text(), "");
-    EXPECT_EQ(Form1().Label3->text(), "OK");
+    EXPECT_EQ(Q(Form1().Edit1)->text(), "");
+    EXPECT_EQ(Q(Form1().Label3)->text(), "OK");
     EXPECT_EQ(Form1().GameDataDir(), "C:\\Games\\Morrowind\\Data Files");
     EXPECT_EQ(Form1().OpenDialog1().InitialDir(), "C:\\Games\\Morrowind\\Data Files\\Meshes");
     EXPECT_EQ(Form1().SaveDialog1().InitialDir(), "C:\\Games\\Morrowind\\Data Files\\Meshes");
@@ -100,15 +100,15 @@ TEST_F(MainWindowTest, LoadListsTheTextureRecordsInFileOrderUnchanged) {
         EXPECT_EQ(item->data(0, Qt::UserRole).toInt(), record.offset);
         EXPECT_EQ(IconOf(row), IconFor(tsUnchanged));
     }
-    EXPECT_EQ(Form1().windowTitle(), "Velmora: " + PathToQString(path));
+    EXPECT_EQ(Q(Form1())->windowTitle(), "Velmora: " + PathToQString(path));
     EXPECT_TRUE(List()->selectedItems().isEmpty());
-    EXPECT_EQ(Form1().Edit1->text(), "");
+    EXPECT_EQ(Q(Form1().Edit1)->text(), "");
     EXPECT_EQ(previews, 0);
 
     // The open dialog started in the game's meshes folder, as a native path, with
     // the NetImmerse filter; the chosen file's folder is now the current one.
     ASSERT_EQ(fake.files.requests.size(), 1u);
-    const FileDialogRequest& request = fake.files.requests[0];
+    const auto& request = fake.files.requests[0];
     EXPECT_FALSE(request.save);
     EXPECT_EQ(request.initialDir, PathToQString(ToNativePath("C:\\Games\\Morrowind\\Data Files\\Meshes")));
     EXPECT_EQ(request.fileName, "");
@@ -133,26 +133,26 @@ TEST_F(MainWindowTest, SecondLoadOffersTheLastFileAndReplacesAllRows) {
     EXPECT_EQ(fake.files.requests[1].fileName, PathToQString(DataFile(LanternMesh).string()));
     EXPECT_EQ(List()->topLevelItemCount(), 1);
     EXPECT_EQ(Form1().Textures().Count(), 1u);
-    EXPECT_EQ(Form1().Edit1->text(), "");
+    EXPECT_EQ(Q(Form1().Edit1)->text(), "");
 }
 
 TEST_F(MainWindowTest, CancelledOpenDialogChangesNothing) {
     const std::string path = DataFile(LanternMesh).string();
     Load(path);
     ClickRow(1);
-    const QString name = Form1().Edit1->text();
+    const QString name = Q(Form1().Edit1)->text();
     fake.files.Cancel();
-    QTest::mouseClick(Form1().Button1, Qt::LeftButton);
-    EXPECT_EQ(Form1().windowTitle(), "Velmora: " + PathToQString(path));
+    QTest::mouseClick(Q(Form1().Button1), Qt::LeftButton);
+    EXPECT_EQ(Q(Form1())->windowTitle(), "Velmora: " + PathToQString(path));
     EXPECT_EQ(List()->topLevelItemCount(), 3);
-    EXPECT_EQ(Form1().Edit1->text(), name);
+    EXPECT_EQ(Q(Form1().Edit1)->text(), name);
     EXPECT_EQ(Form1().OpenDialog1().FileName(), path);
 }
 
 TEST_F(MainWindowTest, FailingLoadGivesOneReportAnEmptyListAndTheNewCaption) {
     Load(DataFile(LanternMesh).string());
     ClickRow(0);
-    const QString name = Form1().Edit1->text();
+    const QString name = Q(Form1().Edit1)->text();
     TempDir folder;
     const std::string missing = folder.File("missing.nif");
     Load(missing);
@@ -161,9 +161,9 @@ TEST_F(MainWindowTest, FailingLoadGivesOneReportAnEmptyListAndTheNewCaption) {
     EXPECT_EQ(fake.messages.shown[0].caption, "Velmora");
     EXPECT_EQ(fake.messages.shown[0].icon, MessageBoxes::Icon::Error);
     EXPECT_EQ(List()->topLevelItemCount(), 0);
-    EXPECT_EQ(Form1().windowTitle(), "Velmora: " + PathToQString(missing));
+    EXPECT_EQ(Q(Form1())->windowTitle(), "Velmora: " + PathToQString(missing));
     EXPECT_EQ(Form1().OpenDialog1().FileName(), missing);
-    EXPECT_EQ(Form1().Edit1->text(), name);
+    EXPECT_EQ(Q(Form1().Edit1)->text(), name);
 }
 
 TEST_F(MainWindowTest, MeshFromTheCommandLineLoadsAsIfChosenInTheOpenDialog) {
@@ -171,14 +171,14 @@ TEST_F(MainWindowTest, MeshFromTheCommandLineLoadsAsIfChosenInTheOpenDialog) {
     Form1().OpenMesh(path);
     EXPECT_TRUE(fake.files.requests.empty());
     EXPECT_EQ(List()->topLevelItemCount(), 3);
-    EXPECT_EQ(Form1().windowTitle(), "Velmora: " + PathToQString(path));
+    EXPECT_EQ(Q(Form1())->windowTitle(), "Velmora: " + PathToQString(path));
     EXPECT_EQ(Form1().OpenDialog1().FileName(), path);
     EXPECT_EQ(QDir::current(), QFileInfo(PathToQString(path)).dir());
     EXPECT_TRUE(fake.messages.shown.empty());
 
     // The next "Load from..." offers it, as it offers a file chosen there.
     fake.files.Cancel();
-    QTest::mouseClick(Form1().Button1, Qt::LeftButton);
+    QTest::mouseClick(Q(Form1().Button1), Qt::LeftButton);
     ASSERT_EQ(fake.files.requests.size(), 1u);
     EXPECT_EQ(fake.files.requests[0].fileName, PathToQString(path));
 
@@ -188,7 +188,7 @@ TEST_F(MainWindowTest, MeshFromTheCommandLineLoadsAsIfChosenInTheOpenDialog) {
     ASSERT_EQ(fake.messages.shown.size(), 1u);
     EXPECT_EQ(fake.messages.shown[0].text, "File not found.");
     EXPECT_EQ(List()->topLevelItemCount(), 0);
-    EXPECT_EQ(Form1().windowTitle(), "Velmora: " + PathToQString(missing));
+    EXPECT_EQ(Q(Form1())->windowTitle(), "Velmora: " + PathToQString(missing));
 }
 
 TEST_F(MainWindowTest, FailingGameFolderReadIsReportedAndTheWindowsStillStart) {
@@ -208,17 +208,17 @@ TEST_F(MainWindowTest, FailingGameFolderReadIsReportedAndTheWindowsStillStart) {
 TEST_F(MainWindowTest, MouseAndArrowKeysSelectRowsAndRefreshOnce) {
     Load(DataFile(LanternMesh).string());
     ClickRow(1);
-    EXPECT_EQ(Form1().Edit1->text(), List()->topLevelItem(1)->text(0));
+    EXPECT_EQ(Q(Form1().Edit1)->text(), List()->topLevelItem(1)->text(0));
     EXPECT_EQ(Form1().Textures().Selected(), 1);
     EXPECT_EQ(previews, 1);
 
     List()->setFocus();
     QTest::keyClick(List(), Qt::Key_Down);
-    EXPECT_EQ(Form1().Edit1->text(), List()->topLevelItem(2)->text(0));
+    EXPECT_EQ(Q(Form1().Edit1)->text(), List()->topLevelItem(2)->text(0));
     EXPECT_EQ(previews, 2);
     QTest::keyClick(List(), Qt::Key_Up);
     QTest::keyClick(List(), Qt::Key_Up);
-    EXPECT_EQ(Form1().Edit1->text(), List()->topLevelItem(0)->text(0));
+    EXPECT_EQ(Q(Form1().Edit1)->text(), List()->topLevelItem(0)->text(0));
     EXPECT_EQ(Form1().Textures().Selected(), 0);
     EXPECT_EQ(previews, 4);
     EXPECT_EQ(List()->selectedItems().size(), 1);
@@ -246,17 +246,18 @@ TEST_F(MainWindowTest, TypingRenamesTheSelectedRowWithoutARefresh) {
     const int refreshes = previews;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Form1().Edit1->setFocus();
-        Form1().Edit1->selectAll();
-        QTest::keyClick(Form1().Edit1, Qt::Key_Backspace);
-        QTest::keyClicks(Form1().Edit1, c.typed);
+        Q(Form1().Edit1)->setFocus();
+        Q(Form1().Edit1)->selectAll();
+        QTest::keyClick(Q(Form1().Edit1), Qt::Key_Backspace);
+        QTest::keyClicks(Q(Form1().Edit1), c.typed);
         EXPECT_EQ(List()->topLevelItem(0)->text(0), c.typed);
         EXPECT_EQ(List()->topLevelItem(0)->text(1), original);
         EXPECT_EQ(IconOf(0), IconFor(c.state));
         EXPECT_EQ(Form1().Textures()[0].State, c.state);
-        EXPECT_EQ(Form1().Label3->text(), c.indicator);
-        EXPECT_FALSE(Form1().Label3->text().isEmpty() ||
-                     Form1().Label3->width() < Form1().Label3->fontMetrics().horizontalAdvance(c.indicator));
+        EXPECT_EQ(Q(Form1().Label3)->text(), c.indicator);
+        EXPECT_FALSE(Q(Form1().Label3)->text().isEmpty() ||
+                     Q(Form1().Label3)->width() <
+                         Q(Form1().Label3)->fontMetrics().horizontalAdvance(c.indicator));
     }
     EXPECT_EQ(previews, refreshes);
     EXPECT_EQ(List()->selectedItems().size(), 1);
@@ -267,12 +268,12 @@ TEST_F(MainWindowTest, TypingRenamesTheSelectedRowWithoutARefresh) {
 TEST_F(MainWindowTest, TypingWithoutASelectionChangesNoRow) {
     Load(DataFile(LanternMesh).string());
     ClickRow(0);
-    QTest::keyClicks(Form1().Edit1, "x");
-    EXPECT_EQ(Form1().Label3->text(), "-1");
+    QTest::keyClicks(Q(Form1().Edit1), "x");
+    EXPECT_EQ(Q(Form1().Label3)->text(), "-1");
     List()->clearSelection();
-    EXPECT_EQ(Form1().Edit1->text(), "");
-    QTest::keyClicks(Form1().Edit1, "abc");
-    EXPECT_EQ(Form1().Label3->text(), "-1");
+    EXPECT_EQ(Q(Form1().Edit1)->text(), "");
+    QTest::keyClicks(Q(Form1().Edit1), "abc");
+    EXPECT_EQ(Q(Form1().Label3)->text(), "-1");
     EXPECT_EQ(Form1().Textures()[1].Name, Form1().Textures()[1].OrigName);
     EXPECT_EQ(List()->topLevelItem(1)->text(0), List()->topLevelItem(1)->text(1));
 }
@@ -299,19 +300,19 @@ TEST_F(MainWindowTest, SelectingNeverChangesANameWhateverItsBytes) {
         EXPECT_EQ(Form1().Textures()[row].State, tsUnchanged);
         EXPECT_EQ(IconOf(static_cast<int>(row)), IconFor(tsUnchanged));
     }
-    EXPECT_EQ(NameFromQString(Form1().Edit1->text()), names[3]);
-    EXPECT_EQ(Form1().Label3->text(), "OK");
+    EXPECT_EQ(NameFromQString(Q(Form1().Edit1)->text()), names[3]);
+    EXPECT_EQ(Q(Form1().Label3)->text(), "OK");
 }
 
 TEST_F(MainWindowTest, NameBoxRefusesCharactersOutsideTheCodePage) {
     Load(DataFile(LanternMesh).string());
     ClickRow(0);
-    Form1().Edit1->selectAll();
+    Q(Form1().Edit1)->selectAll();
     for (const QChar c : QString::fromUtf16(u"a\u03A9b")) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(Form1().Edit1, &press);
+        QApplication::sendEvent(Q(Form1().Edit1), &press);
     }
-    EXPECT_EQ(Form1().Edit1->text(), "ab");
+    EXPECT_EQ(Q(Form1().Edit1)->text(), "ab");
     EXPECT_EQ(Form1().Textures()[0].Name, "ab");
 }
 
@@ -339,8 +340,8 @@ TEST_F(MainWindowTest, CraftedMeshOfOverlappingLongNamesOpensWithShortTexts) {
     ClickRow(0);
     EXPECT_EQ(Form1().Textures()[0].Name, Form1().Textures()[0].OrigName);
     EXPECT_EQ(Form1().Textures()[0].State, tsUnchanged);
-    EXPECT_EQ(Form1().Edit1->text(), List()->topLevelItem(0)->text(0));
-    EXPECT_EQ(Form1().Label3->text(), "OK");
+    EXPECT_EQ(Q(Form1().Edit1)->text(), List()->topLevelItem(0)->text(0));
+    EXPECT_EQ(Q(Form1().Label3)->text(), "OK");
 }
 
 TEST_F(MainWindowTest, NameBoxHoldsEveryNameItCanWholeAndNeverRenamesByCuttingOne) {
@@ -366,25 +367,25 @@ TEST_F(MainWindowTest, NameBoxHoldsEveryNameItCanWholeAndNeverRenamesByCuttingOn
         const TTextureEntry& entry = Form1().Textures()[static_cast<std::size_t>(row)];
         EXPECT_EQ(entry.Name, name);
         EXPECT_EQ(entry.State, tsUnchanged);
-        EXPECT_EQ(Form1().Label3->text(), "OK");
+        EXPECT_EQ(Q(Form1().Label3)->text(), "OK");
         EXPECT_EQ(List()->topLevelItem(row)->text(0), ShownName(name));
         const bool fits = name.size() <= box;
-        EXPECT_EQ(Form1().Edit1->text(), fits ? NameToQString(name) : ShownName(name));
-        EXPECT_EQ(Form1().Edit1->isReadOnly(), !fits);
+        EXPECT_EQ(Q(Form1().Edit1)->text(), fits ? NameToQString(name) : ShownName(name));
+        EXPECT_EQ(Q(Form1().Edit1)->isReadOnly(), !fits);
     }
-    QTest::keyClicks(Form1().Edit1, "x");
+    QTest::keyClicks(Q(Form1().Edit1), "x");
     EXPECT_EQ(Form1().Textures()[4].Name, names[4]);
     EXPECT_EQ(Form1().Textures()[4].State, tsUnchanged);
 
     // A long name the box holds can be edited as any other, and the list shows it short.
     ClickRow(1);
-    EXPECT_FALSE(Form1().Edit1->isReadOnly());
-    Form1().Edit1->setFocus();
-    Form1().Edit1->end(false);
-    QTest::keyClicks(Form1().Edit1, "x");
+    EXPECT_FALSE(Q(Form1().Edit1)->isReadOnly());
+    Q(Form1().Edit1)->setFocus();
+    Q(Form1().Edit1)->end(false);
+    QTest::keyClicks(Q(Form1().Edit1), "x");
     EXPECT_EQ(Form1().Textures()[1].Name, names[1] + "x");
     EXPECT_EQ(Form1().Textures()[1].State, tsBadLength);
-    EXPECT_EQ(Form1().Label3->text(), "-1");
+    EXPECT_EQ(Q(Form1().Label3)->text(), "-1");
     EXPECT_TRUE(List()->topLevelItem(1)->text(0).endsWith(QString::fromUtf8("… (301 bytes)")));
 }
 
@@ -420,14 +421,14 @@ TEST_F(MainWindowTest, SelectionStaysHighlightedWhileTheNameBoxHasFocus) {
     QApplication::setPalette(palette);
     windows.reset();
     Start();
-    Form1().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form1()));
+    Q(Form1())->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Q(Form1())));
 
     Load(DataFile(LanternMesh).string());
     ClickRow(1);
-    QTest::mouseClick(Form1().Edit1, Qt::LeftButton);
-    ASSERT_EQ(QApplication::focusWidget(), Form1().Edit1);
-    ASSERT_TRUE(Form1().isActiveWindow());
+    QTest::mouseClick(Q(Form1().Edit1), Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), Q(Form1().Edit1));
+    ASSERT_TRUE(Q(Form1())->isActiveWindow());
 
     // The colour each row is painted with, at the free end of its last column.
     const QImage shot = List()->viewport()->grab().toImage();
@@ -443,7 +444,7 @@ TEST_F(MainWindowTest, SelectionStaysHighlightedWhileTheNameBoxHasFocus) {
 TEST_F(MainWindowTest, SaveAsRunsTheSaveWorkflow) {
     int saves = 0;
     Form1().SetSaveWorkflow([&saves] { ++saves; });
-    QTest::mouseClick(Form1().Button2, Qt::LeftButton);
+    QTest::mouseClick(Q(Form1().Button2), Qt::LeftButton);
     EXPECT_EQ(saves, 1);
 }
 
@@ -453,7 +454,7 @@ TEST_F(MainWindowTest, ErrorsOfTheHooksReachTheErrorReport) {
     ClickRow(1);
     ASSERT_EQ(fake.messages.shown.size(), 1u);
     EXPECT_EQ(fake.messages.shown[0].text, "File access denied.");
-    EXPECT_EQ(Form1().Edit1->text(), List()->topLevelItem(1)->text(0));
+    EXPECT_EQ(Q(Form1().Edit1)->text(), List()->topLevelItem(1)->text(0));
 }
 
 // The three row icons: 16 by 16, the first wholly transparent, the other two

@@ -34,7 +34,7 @@ class OptionsWindowTest : public ::testing::Test {
 
     void Start() {
         windows = std::make_unique<ApplicationWindows>(fake.services);
-        windows->Form1.show();
+        Q(windows->Form1)->show();
     }
     TForm2& Form2() { return windows->Form2; }
     MemoryRegistry::Key& Key() { return fake.registry.AddKey(RegistryRoot::CurrentUser, SettingsKey); }
@@ -43,26 +43,27 @@ class OptionsWindowTest : public ::testing::Test {
     void WithOptionsOpen(const std::function<void()>& act) {
         QTimer::singleShot(0, [this, act] {
             act();
-            if (Form2().isVisible()) Form2().reject();
+            if (Q(Form2())->isVisible()) Q(Form2())->reject();
         });
-        QTest::mouseClick(windows->Form1.Button3, Qt::LeftButton);
+        QTest::mouseClick(Q(windows->Form1.Button3), Qt::LeftButton);
     }
 };
 
 TEST_F(OptionsWindowTest, FirstStartShowsDesignValuesAndTheSystemTemporaryFolder) {
     Start();
-    EXPECT_FALSE(Form2().CheckBox1->isChecked());
-    EXPECT_EQ(Form2().Edit1->text(), "");
-    EXPECT_TRUE(Form2().CheckBox2->isChecked());
-    EXPECT_EQ(Form2().Edit2->text(), "");
-    EXPECT_FALSE(Form2().CheckBox3->isChecked());
-    for (QWidget* control : {static_cast<QWidget*>(Form2().Panel1), static_cast<QWidget*>(Form2().Button1),
-                             static_cast<QWidget*>(Form2().Edit1), static_cast<QWidget*>(Form2().Label1),
-                             static_cast<QWidget*>(Form2().Panel2), static_cast<QWidget*>(Form2().Edit2)}) {
+    EXPECT_FALSE(Q(Form2().CheckBox1)->isChecked());
+    EXPECT_EQ(Q(Form2().Edit1)->text(), "");
+    EXPECT_TRUE(Q(Form2().CheckBox2)->isChecked());
+    EXPECT_EQ(Q(Form2().Edit2)->text(), "");
+    EXPECT_FALSE(Q(Form2().CheckBox3)->isChecked());
+    for (QWidget* control :
+         {static_cast<QWidget*>(Q(Form2().Panel1)), static_cast<QWidget*>(Q(Form2().Button1)),
+          static_cast<QWidget*>(Q(Form2().Edit1)), static_cast<QWidget*>(Q(Form2().Label1)),
+          static_cast<QWidget*>(Q(Form2().Panel2)), static_cast<QWidget*>(Q(Form2().Edit2))}) {
         EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
     }
-    EXPECT_EQ(BaseOf(Form2().Edit1), Inactive());
-    EXPECT_EQ(BaseOf(Form2().Edit2), Inactive());
+    EXPECT_EQ(BaseOf(Q(Form2().Edit1)), Inactive());
+    EXPECT_EQ(BaseOf(Q(Form2().Edit2)), Inactive());
     EXPECT_EQ(Form2().TempDir(), "/tmp/");
     EXPECT_EQ(fake.registry.Find(RegistryRoot::CurrentUser, SettingsKey), nullptr);
 }
@@ -115,14 +116,14 @@ TEST_F(OptionsWindowTest, StoredValuesFillTheControls) {
         test::FakeServices fake;
         c.store(fake.registry, fake.registry.AddKey(RegistryRoot::CurrentUser, SettingsKey));
         TForm2 form2(fake.services, nullptr);
-        EXPECT_EQ(form2.CheckBox1->isChecked(), c.cdSwitch);
-        EXPECT_EQ(form2.Edit1->text(), c.cdPath);
-        EXPECT_EQ(form2.CheckBox2->isChecked(), c.tempSwitch);
-        EXPECT_EQ(form2.Edit2->text(), c.tempPath);
+        EXPECT_EQ(Q(form2.CheckBox1)->isChecked(), c.cdSwitch);
+        EXPECT_EQ(Q(form2.Edit1)->text(), c.cdPath);
+        EXPECT_EQ(Q(form2.CheckBox2)->isChecked(), c.tempSwitch);
+        EXPECT_EQ(Q(form2.Edit2)->text(), c.tempPath);
         EXPECT_EQ(form2.TempDir(), c.tempDir);
-        EXPECT_EQ(form2.Panel1->isEnabled(), c.cdSwitch);
-        EXPECT_EQ(form2.Panel2->isEnabled(), !c.tempSwitch);
-        EXPECT_EQ(BaseOf(form2.Edit1), c.cdSwitch ? QPalette().color(QPalette::Base) : Inactive());
+        EXPECT_EQ(Q(form2.Panel1)->isEnabled(), c.cdSwitch);
+        EXPECT_EQ(Q(form2.Panel2)->isEnabled(), !c.tempSwitch);
+        EXPECT_EQ(BaseOf(Q(form2.Edit1)), c.cdSwitch ? QPalette().color(QPalette::Base) : Inactive());
         EXPECT_EQ(fake.registry.openKeys, 0);
     }
 }
@@ -130,17 +131,17 @@ TEST_F(OptionsWindowTest, StoredValuesFillTheControls) {
 TEST_F(OptionsWindowTest, CancelKeepsToggledControlsInForceAndSavesNothing) {
     Start();
     WithOptionsOpen([this] {
-        QTest::mouseClick(Form2().CheckBox1, Qt::LeftButton);
-        QTest::keyClicks(Form2().Edit1, "E:\\");
-        QTest::mouseClick(Form2().Button4, Qt::LeftButton);
+        QTest::mouseClick(Q(Form2().CheckBox1), Qt::LeftButton);
+        QTest::keyClicks(Q(Form2().Edit1), "E:\\");
+        QTest::mouseClick(Q(Form2().Button4), Qt::LeftButton);
     });
-    EXPECT_FALSE(Form2().isVisible());
-    EXPECT_EQ(Form2().result(), QDialog::Rejected);
-    EXPECT_TRUE(Form2().CheckBox1->isChecked());
-    EXPECT_TRUE(Form2().Panel1->isEnabled());
-    EXPECT_TRUE(Form2().Button1->isEnabled());
-    EXPECT_EQ(BaseOf(Form2().Edit1), QPalette().color(QPalette::Base));
-    EXPECT_EQ(Form2().Edit1->text(), "E:\\");
+    EXPECT_FALSE(Q(Form2())->isVisible());
+    EXPECT_EQ(Q(Form2())->result(), QDialog::Rejected);
+    EXPECT_TRUE(Q(Form2().CheckBox1)->isChecked());
+    EXPECT_TRUE(Q(Form2().Panel1)->isEnabled());
+    EXPECT_TRUE(Q(Form2().Button1)->isEnabled());
+    EXPECT_EQ(BaseOf(Q(Form2().Edit1)), QPalette().color(QPalette::Base));
+    EXPECT_EQ(Q(Form2().Edit1)->text(), "E:\\");
     EXPECT_TRUE(Key().empty());
 }
 
@@ -148,18 +149,18 @@ TEST_F(OptionsWindowTest, CancelKeepsToggledControlsInForceAndSavesNothing) {
 TEST_F(OptionsWindowTest, OkWritesTheValuesAndTakesTheTemporaryFolderShown) {
     Start();
     WithOptionsOpen([this] {
-        QTest::mouseClick(Form2().CheckBox1, Qt::LeftButton);
-        QTest::keyClicks(Form2().Edit1, "E:\\");
-        QTest::mouseClick(Form2().CheckBox2, Qt::LeftButton);
+        QTest::mouseClick(Q(Form2().CheckBox1), Qt::LeftButton);
+        QTest::keyClicks(Q(Form2().Edit1), "E:\\");
+        QTest::mouseClick(Q(Form2().CheckBox2), Qt::LeftButton);
         EXPECT_EQ(Form2().TempDir(), "\\");
-        QTest::keyClicks(Form2().Edit2, "C:\\work");
+        QTest::keyClicks(Q(Form2().Edit2), "C:\\work");
         EXPECT_FALSE(Form2().AnyLength());
-        QTest::mouseClick(Form2().CheckBox3, Qt::LeftButton);
+        QTest::mouseClick(Q(Form2().CheckBox3), Qt::LeftButton);
         EXPECT_TRUE(Form2().AnyLength());
-        QTest::mouseClick(Form2().Button2, Qt::LeftButton);
+        QTest::mouseClick(Q(Form2().Button2), Qt::LeftButton);
     });
-    EXPECT_FALSE(Form2().isVisible());
-    EXPECT_EQ(Form2().result(), QDialog::Accepted);
+    EXPECT_FALSE(Q(Form2())->isVisible());
+    EXPECT_EQ(Q(Form2())->result(), QDialog::Accepted);
     EXPECT_EQ(Form2().TempDir(), "C:\\work\\");
     const MemoryRegistry::Key& key = Key();
     ASSERT_EQ(key.size(), 5u);
@@ -173,35 +174,35 @@ TEST_F(OptionsWindowTest, OkWritesTheValuesAndTakesTheTemporaryFolderShown) {
 
 TEST_F(OptionsWindowTest, TogglingTheTemporarySwitchDerivesTempDir) {
     Start();
-    Form2().CheckBox2->setFocus();
-    QTest::keyClick(Form2().CheckBox2, Qt::Key_Space);
-    EXPECT_FALSE(Form2().CheckBox2->isChecked());
-    EXPECT_TRUE(Form2().Edit2->isEnabled());
+    Q(Form2().CheckBox2)->setFocus();
+    QTest::keyClick(Q(Form2().CheckBox2), Qt::Key_Space);
+    EXPECT_FALSE(Q(Form2().CheckBox2)->isChecked());
+    EXPECT_TRUE(Q(Form2().Edit2)->isEnabled());
     EXPECT_EQ(Form2().TempDir(), "\\");
-    Form2().Edit2->setText("D:\\tmp\\");
+    Q(Form2().Edit2)->setText("D:\\tmp\\");
     EXPECT_EQ(Form2().TempDir(), "\\");
-    QTest::keyClick(Form2().CheckBox2, Qt::Key_Space);
+    QTest::keyClick(Q(Form2().CheckBox2), Qt::Key_Space);
     EXPECT_EQ(Form2().TempDir(), "/tmp/");
-    QTest::keyClick(Form2().CheckBox2, Qt::Key_Space);
+    QTest::keyClick(Q(Form2().CheckBox2), Qt::Key_Space);
     EXPECT_EQ(Form2().TempDir(), "D:\\tmp\\");
 
     fake.systemTemp = "";
-    QTest::keyClick(Form2().CheckBox2, Qt::Key_Space);
+    QTest::keyClick(Q(Form2().CheckBox2), Qt::Key_Space);
     EXPECT_EQ(Form2().TempDir(), "\\");
 }
 
 TEST_F(OptionsWindowTest, BrowseButtonsFillTheirBoxOnlyWhenConfirmed) {
     Start();
-    QTest::mouseClick(Form2().CheckBox1, Qt::LeftButton);
-    QTest::mouseClick(Form2().CheckBox2, Qt::LeftButton);
-    Form2().Edit1->setText("old");
+    QTest::mouseClick(Q(Form2().CheckBox1), Qt::LeftButton);
+    QTest::mouseClick(Q(Form2().CheckBox2), Qt::LeftButton);
+    Q(Form2().Edit1)->setText("old");
     fake.folders.answers = {std::nullopt, QString("/media/cdrom"), QString("/home/me/tmp")};
-    QTest::mouseClick(Form2().Button1, Qt::LeftButton);
-    EXPECT_EQ(Form2().Edit1->text(), "old");
-    QTest::mouseClick(Form2().Button1, Qt::LeftButton);
-    EXPECT_EQ(Form2().Edit1->text(), "/media/cdrom");
-    QTest::mouseClick(Form2().Button3, Qt::LeftButton);
-    EXPECT_EQ(Form2().Edit2->text(), "/home/me/tmp");
+    QTest::mouseClick(Q(Form2().Button1), Qt::LeftButton);
+    EXPECT_EQ(Q(Form2().Edit1)->text(), "old");
+    QTest::mouseClick(Q(Form2().Button1), Qt::LeftButton);
+    EXPECT_EQ(Q(Form2().Edit1)->text(), "/media/cdrom");
+    QTest::mouseClick(Q(Form2().Button3), Qt::LeftButton);
+    EXPECT_EQ(Q(Form2().Edit2)->text(), "/home/me/tmp");
     EXPECT_EQ(Form2().TempDir(), "/home/me/tmp\\");  // a chosen folder counts at once
     EXPECT_EQ(fake.folders.titles,
               (std::vector<QString>{"TES CS CDROM Path", "TES CS CDROM Path", "Select temporary folder"}));

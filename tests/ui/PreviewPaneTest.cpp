@@ -12,9 +12,9 @@
 
 #include "platform/Error.h"
 #include "support/TempDir.h"
-#include "ui/Picture.h"
 #include "ui/PreviewPane.h"
-#include "ui/Text.h"
+#include "ui/qt/Picture.h"
+#include "ui/qt/QtText.h"
 
 namespace velmora {
 namespace {
@@ -28,14 +28,14 @@ void WriteBitmap(const std::string& path, QColor colour) {
 }
 
 // What the control draws, where it is not covered.
-QImage Drawn(TImage& picture) {
+QImage Drawn(QtImage& picture) {
     QImage drawn(picture.size(), QImage::Format_RGB32);
     drawn.fill(Qt::magenta);
     picture.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
     return drawn;
 }
 
-QColor Shown(TImage& picture) {
+QColor Shown(QtImage& picture) {
     return Drawn(picture).pixelColor(0, 0);
 }
 
@@ -52,8 +52,8 @@ std::string LoadError(PreviewPane& pane, const std::string& path) {
 // stamp as the one before: the picture must come from the file as it is now.
 TEST(PreviewPaneTest, ReadsTheFileAnewEveryTime) {
     TempDir dir;
-    QLabel status;
-    TImage picture;
+    QtLabel status;
+    QtImage picture;
     PreviewPane pane(&status, &picture);
     const std::string path = dir.File("temp.bmp");
     WriteBitmap(path, Qt::red);
@@ -67,8 +67,8 @@ TEST(PreviewPaneTest, ReadsTheFileAnewEveryTime) {
 
 TEST(PreviewPaneTest, AFailedLoadRaisesTheControlsErrorAndKeepsThePicture) {
     TempDir dir;
-    QLabel status;
-    TImage picture;
+    QtLabel status;
+    QtImage picture;
     PreviewPane pane(&status, &picture);
     WriteBitmap(dir.File("good.bmp"), Qt::green);
     pane.LoadPicture(dir.File("good.bmp"));
@@ -97,8 +97,8 @@ TEST(PreviewPaneTest, APictureInAFolderNamedInAnotherEncodingLoads) {
     const std::string folder = dir.File("Temp \xE9t\xE9");
     std::filesystem::create_directory(folder);
     test::WriteBytes(folder + "/temp.bmp", BitmapBytes(Qt::blue));
-    QLabel status;
-    TImage picture;
+    QtLabel status;
+    QtImage picture;
     PreviewPane pane(&status, &picture);
     EXPECT_EQ(LoadError(pane, folder + "/temp.bmp"), "");
     EXPECT_EQ(Shown(picture), QColor(Qt::blue));
@@ -111,8 +111,8 @@ TEST(PreviewPaneTest, ALinkOrPipeInPlaceOfThePreviewFileIsNoPicture) {
     test::WriteBytes(dir.Path() / "other.bmp", BitmapBytes(Qt::red));
     std::filesystem::create_symlink(dir.Path() / "other.bmp", dir.Path() / "link.bmp");
     ASSERT_EQ(::mkfifo(dir.File("pipe.bmp").c_str(), 0600), 0);
-    QLabel status;
-    TImage picture;
+    QtLabel status;
+    QtImage picture;
     PreviewPane pane(&status, &picture);
     EXPECT_EQ(LoadError(pane, dir.File("link.bmp")), "Cannot open file " + dir.File("link.bmp"));
     EXPECT_EQ(LoadError(pane, dir.File("pipe.bmp")), "Cannot open file " + dir.File("pipe.bmp"));
@@ -199,7 +199,7 @@ TEST(PreviewPaneTest, BitmapBytesDrawAsTheFileHoldingThemReads) {
         const QImage fromFile = ReadByQt(c.bytes, fileError);
         for (const bool keep : {false, true}) {
             SCOPED_TRACE(keep ? "kept" : "copied");
-            TImage picture;
+            QtImage picture;
             std::vector<unsigned char> bytes = c.bytes;
             std::string error;
             try {
@@ -250,8 +250,8 @@ TEST(PreviewPaneTest, APartDrawnIsThatPartOfThePicture) {
 }
 
 TEST(PreviewPaneTest, AKeptBitmapGivesBackTheBytesOfThePictureBefore) {
-    QLabel status;
-    TImage picture;
+    QtLabel status;
+    QtImage picture;
     PreviewPane pane(&status, &picture);
     std::vector<unsigned char> first = PlainBitmap(64, 32, 24, false);
     const unsigned char* firstBuffer = first.data();

@@ -19,8 +19,8 @@
 #include "support/CraftedMesh.h"
 #include "support/TempDir.h"
 #include "ui/Application.h"
-#include "ui/Text.h"
 #include "ui/UiSupport.h"
+#include "ui/qt/QtText.h"
 
 namespace velmora {
 namespace {
@@ -48,16 +48,16 @@ class PreviewWindowTest : public ::testing::Test {
 
     TForm1& Start() {
         windows_ = std::make_unique<ApplicationWindows>(services_);
-        windows_->Form1.show();
+        Q(windows_->Form1)->show();
         return windows_->Form1;
     }
 
     void LoadAndSelectTheRow(TForm1& form1) {
         fake_.files.Choose(PathToQString(DataFile(AcornsMesh).string()));
-        QTest::mouseClick(form1.Button1, Qt::LeftButton);
-        ASSERT_EQ(form1.ListView1->topLevelItemCount(), 1);
-        const QRect place = form1.ListView1->visualItemRect(form1.ListView1->topLevelItem(0));
-        QTest::mouseClick(form1.ListView1->viewport(), Qt::LeftButton, {}, place.center());
+        QTest::mouseClick(Q(form1.Button1), Qt::LeftButton);
+        ASSERT_EQ(Q(form1.ListView1)->topLevelItemCount(), 1);
+        const QRect place = Q(form1.ListView1)->visualItemRect(Q(form1.ListView1)->topLevelItem(0));
+        QTest::mouseClick(Q(form1.ListView1)->viewport(), Qt::LeftButton, {}, place.center());
     }
 
     TempDir root_;
@@ -73,7 +73,8 @@ class PreviewWindowTest : public ::testing::Test {
                           [this] { codec_.Init(); },
                           codec_,
                           SystemFileServices(),
-                          [this] { return gameData_; }};
+                          [this] { return gameData_; },
+                          fake_.toolkit};
     GameDataSources gameData_;
     std::unique_ptr<ApplicationWindows> windows_;
 };
@@ -100,10 +101,10 @@ TEST_F(PreviewWindowTest, SelectingARowShowsItsTextureAtItsOwnSize) {
     LoadAndSelectTheRow(form1);
 
     EXPECT_TRUE(fake_.messages.shown.empty());
-    EXPECT_EQ(form1.Label1->text(), "");
-    EXPECT_TRUE(form1.Image1->isVisible());
-    EXPECT_EQ(form1.Image1->size(), QSize(199, 199));
-    const QImage picture = form1.Image1->grab().toImage();
+    EXPECT_EQ(Q(form1.Label1)->text(), "");
+    EXPECT_TRUE(Q(form1.Image1)->isVisible());
+    EXPECT_EQ(Q(form1.Image1)->size(), QSize(199, 199));
+    const QImage picture = Q(form1.Image1)->grab().toImage();
     EXPECT_EQ(picture.pixelColor(10, 10).red(), 248);
     EXPECT_EQ(picture.pixelColor(10, 188).blue(), 248);
     EXPECT_TRUE(test::ListFiles(root_.Path() / "temp").empty());
@@ -150,11 +151,11 @@ TEST_F(PreviewWindowTest, ArchivedTextureIsShownAndTheTooltipSaysWhereItWasFound
     TForm1& form1 = Start();
     LoadAndSelectTheRow(form1);
 
-    EXPECT_EQ(form1.Label1->text(), "");
-    EXPECT_TRUE(form1.Image1->isVisible());
-    EXPECT_EQ(form1.Image1->size(), QSize(60, 20));
+    EXPECT_EQ(Q(form1.Label1)->text(), "");
+    EXPECT_TRUE(Q(form1.Image1)->isVisible());
+    EXPECT_EQ(Q(form1.Image1)->size(), QSize(60, 20));
     // Shown as this system writes paths.
-    EXPECT_EQ(form1.ListView1->topLevelItem(0)->toolTip(0),
+    EXPECT_EQ(Q(form1.ListView1)->topLevelItem(0)->toolTip(0),
               PathToQString((data / "Morrowind.bsa").string() + "/textures/rf/flin_cards.dds"));
     ASSERT_EQ(fake_.messages.shown.size(), 1u);
     EXPECT_EQ(fake_.messages.shown[0].text,
@@ -164,8 +165,8 @@ TEST_F(PreviewWindowTest, ArchivedTextureIsShownAndTheTooltipSaysWhereItWasFound
     // Gone from the archive: not found, and the damaged archive is not named again.
     test::WriteBytes(data / "Morrowind.bsa", test::MakeBsa({}));
     form1.ListBox1Click();
-    EXPECT_EQ(form1.Label1->text(), " Image not found");
-    EXPECT_EQ(form1.ListView1->topLevelItem(0)->toolTip(0), "not found");
+    EXPECT_EQ(Q(form1.Label1)->text(), " Image not found");
+    EXPECT_EQ(Q(form1.ListView1)->topLevelItem(0)->toolTip(0), "not found");
     EXPECT_EQ(fake_.messages.shown.size(), 1u);
     EXPECT_TRUE(test::ListFiles(root_.Path() / "temp").empty());
 }
@@ -180,27 +181,28 @@ TEST_F(PreviewWindowTest, TooltipShowsAnArchivedNameTooLongForAPathAsTheListShow
     test::WriteBytes(root_.Path() / "long.nif", test::TextureRecordsMesh({name}));
     TForm1& form1 = Start();
     fake_.files.Choose(PathToQString(root_.File("long.nif")));
-    QTest::mouseClick(form1.Button1, Qt::LeftButton);
-    ASSERT_EQ(form1.ListView1->topLevelItemCount(), 1);
-    form1.ListView1->topLevelItem(0)->setSelected(true);
+    QTest::mouseClick(Q(form1.Button1), Qt::LeftButton);
+    ASSERT_EQ(Q(form1.ListView1)->topLevelItemCount(), 1);
+    Q(form1.ListView1)->topLevelItem(0)->setSelected(true);
 
-    EXPECT_TRUE(form1.Image1->isVisible());
-    EXPECT_EQ(form1.ListView1->topLevelItem(0)->toolTip(0),
+    EXPECT_TRUE(Q(form1.Image1)->isVisible());
+    EXPECT_EQ(Q(form1.ListView1)->topLevelItem(0)->toolTip(0),
               PathToQString((data / "Morrowind.bsa").string() + "/textures/" +
                             std::string(kShownNameStart - 9, 'a')) +
                   QString::fromUtf8("… (413 bytes)"));
-    EXPECT_EQ(form1.ListView1->topLevelItem(0)->toolTip(1), form1.ListView1->topLevelItem(0)->toolTip(0));
+    EXPECT_EQ(Q(form1.ListView1)->topLevelItem(0)->toolTip(1),
+              Q(form1.ListView1)->topLevelItem(0)->toolTip(0));
 }
 
 TEST_F(PreviewWindowTest, SearchesTheCdTheOptionsWindowShowsEvenUnsaved) {
     PlaceTexture(root_.Path() / "cd" / "Data Files" / "Textures");
     TForm1& form1 = Start();
-    windows_->Form2.CheckBox1->setChecked(true);
-    windows_->Form2.Edit1->setText(PathToQString(root_.File("cd")));
+    Q(windows_->Form2.CheckBox1)->setChecked(true);
+    Q(windows_->Form2.Edit1)->setText(PathToQString(root_.File("cd")));
     LoadAndSelectTheRow(form1);
 
-    EXPECT_EQ(form1.Label1->text(), "");
-    EXPECT_EQ(form1.Image1->size(), QSize(199, 199));
+    EXPECT_EQ(Q(form1.Label1)->text(), "");
+    EXPECT_EQ(Q(form1.Image1)->size(), QSize(199, 199));
 }
 
 TEST_F(PreviewWindowTest, MissingTempDirGivesOneErrorReportNamingThePreviewFile) {
@@ -212,8 +214,8 @@ TEST_F(PreviewWindowTest, MissingTempDirGivesOneErrorReportNamingThePreviewFile)
     ASSERT_EQ(fake_.messages.shown.size(), 1u);
     EXPECT_EQ(fake_.messages.shown[0].text,
               PathToQString("Cannot open file " + root_.File("gone") + "/temp.bmp."));
-    EXPECT_EQ(form1.Label1->text(), " Image convert error");
-    EXPECT_FALSE(form1.Image1->isVisible());
+    EXPECT_EQ(Q(form1.Label1)->text(), " Image convert error");
+    EXPECT_FALSE(Q(form1.Image1)->isVisible());
 }
 
 }  // namespace

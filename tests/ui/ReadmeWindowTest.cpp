@@ -23,42 +23,42 @@ class ReadmeWindowTest : public ::testing::Test {
 };
 
 TEST_F(ReadmeWindowTest, EscClosesItWhateverModifiersAndSelection) {
-    windows->Form1.show();
+    Q(windows->Form1)->show();
     for (const Qt::KeyboardModifiers modifiers :
          {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier),
           Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier)}) {
         bool focused = false;
         QTimer::singleShot(0, [&] {
-            focused = Form3().focusWidget() == Form3().Memo1;
-            Form3().Memo1->selectAll();
-            QTest::keyClick(Form3().Memo1, Qt::Key_Escape, modifiers);
-            if (Form3().isVisible()) {
+            focused = Q(Form3())->focusWidget() == Q(Form3().Memo1);
+            Q(Form3().Memo1)->selectAll();
+            QTest::keyClick(Q(Form3().Memo1), Qt::Key_Escape, modifiers);
+            if (Q(Form3())->isVisible()) {
                 ADD_FAILURE() << "still open";
-                Form3().reject();
+                Q(Form3())->reject();
             }
         });
-        QTest::mouseClick(windows->Form1.Button4, Qt::LeftButton);
+        QTest::mouseClick(Q(windows->Form1.Button4), Qt::LeftButton);
         EXPECT_TRUE(focused);
-        EXPECT_FALSE(Form3().isVisible());
+        EXPECT_FALSE(Q(Form3())->isVisible());
     }
 }
 
 TEST_F(ReadmeWindowTest, TypingChangesNoText) {
-    Form3().show();
-    QTest::keyClicks(Form3().Memo1, "abc");
-    QTest::keyClick(Form3().Memo1, Qt::Key_Delete);
-    QTest::keyClick(Form3().Memo1, Qt::Key_Backspace);
-    QTest::keyClick(Form3().Memo1, Qt::Key_Return);
-    EXPECT_EQ(Form3().Memo1->toPlainText(), kReadmeText);
-    EXPECT_TRUE(Form3().isVisible());
+    Q(Form3())->show();
+    QTest::keyClicks(Q(Form3().Memo1), "abc");
+    QTest::keyClick(Q(Form3().Memo1), Qt::Key_Delete);
+    QTest::keyClick(Q(Form3().Memo1), Qt::Key_Backspace);
+    QTest::keyClick(Q(Form3().Memo1), Qt::Key_Return);
+    EXPECT_EQ(Q(Form3().Memo1)->toPlainText(), kReadmeText);
+    EXPECT_TRUE(Q(Form3())->isVisible());
 }
 
 TEST_F(ReadmeWindowTest, TextBoxFollowsTheWindowSize) {
-    Form3().show();
-    Form3().resize(600, 700);
+    Q(Form3())->show();
+    Q(Form3())->resize(600, 700);
     QApplication::processEvents();
-    EXPECT_EQ(Form3().Memo1->geometry(), Form3().rect());
-    EXPECT_EQ(Form3().Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(Q(Form3().Memo1)->geometry(), Q(Form3())->rect());
+    EXPECT_EQ(Q(Form3().Memo1)->lineWrapMode(), QPlainTextEdit::WidgetWidth);
 }
 
 TEST(ReadmeTextTest, EachProgramsGuideKeepsItsLayout) {

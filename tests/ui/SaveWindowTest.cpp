@@ -13,8 +13,8 @@
 #include "support/FakeWinePrefix.h"
 #include "support/TempDir.h"
 #include "ui/Application.h"
-#include "ui/Text.h"
 #include "ui/UiSupport.h"
+#include "ui/qt/QtText.h"
 
 namespace velmora {
 namespace {
@@ -39,17 +39,17 @@ class SaveWindowTest : public ::testing::Test {
         const std::string dataDir = dir.File("Morrowind/Data Files");
         fake.gameDataDir = [dataDir] { return dataDir; };
         windows = std::make_unique<ApplicationWindows>(fake.services);
-        windows->Form1.show();
+        Q(windows->Form1)->show();
     }
     void TearDown() override { QDir::setCurrent(startFolder); }
 
     TForm1& Form1() { return windows->Form1; }
 
     void Rename(int row, const QString& name) {
-        QTreeWidget* list = Form1().ListView1;
+        QTreeWidget* list = Q(Form1().ListView1);
         list->setCurrentItem(list->topLevelItem(row));
-        Form1().Edit1->selectAll();
-        QTest::keyClicks(Form1().Edit1, name);
+        Q(Form1().Edit1)->selectAll();
+        QTest::keyClicks(Q(Form1().Edit1), name);
     }
 };
 
@@ -57,8 +57,8 @@ TEST_F(SaveWindowTest, SavedMeshDiffersFromTheLoadedOneInExactlyTheRenamedNameBy
     const auto source = DataFile(DeckMesh);
     const auto original = ReadBytes(source);
     fake.files.Choose(PathToQString(source.string()));
-    QTest::mouseClick(Form1().Button1, Qt::LeftButton);
-    ASSERT_GT(Form1().ListView1->topLevelItemCount(), 0);
+    QTest::mouseClick(Q(Form1().Button1), Qt::LeftButton);
+    ASSERT_GT(Q(Form1().ListView1)->topLevelItemCount(), 0);
 
     const std::string oldName(Form1().Textures()[0].OrigName);
     std::string newName = oldName;
@@ -70,7 +70,7 @@ TEST_F(SaveWindowTest, SavedMeshDiffersFromTheLoadedOneInExactlyTheRenamedNameBy
 
     const std::string target = dir.File("saved.nif");
     fake.files.Choose(PathToQString(target));
-    QTest::mouseClick(Form1().Button2, Qt::LeftButton);
+    QTest::mouseClick(Q(Form1().Button2), Qt::LeftButton);
 
     const auto saved = ReadBytes(target);
     ASSERT_EQ(saved.size(), original.size());
@@ -88,10 +88,10 @@ TEST_F(SaveWindowTest, SavedMeshDiffersFromTheLoadedOneInExactlyTheRenamedNameBy
 
 TEST_F(SaveWindowTest, BadNameLengthRefusesWithOneBoxAndNoDialog) {
     fake.files.Choose(PathToQString(DataFile(DeckMesh).string()));
-    QTest::mouseClick(Form1().Button1, Qt::LeftButton);
+    QTest::mouseClick(Q(Form1().Button1), Qt::LeftButton);
     Rename(0, "short");
     const auto dialogsBefore = fake.files.requests.size();
-    QTest::mouseClick(Form1().Button2, Qt::LeftButton);
+    QTest::mouseClick(Q(Form1().Button2), Qt::LeftButton);
     EXPECT_EQ(fake.files.requests.size(), dialogsBefore);
     ASSERT_EQ(fake.messages.shown.size(), 1u);
     EXPECT_EQ(fake.messages.shown[0].text, "Bad name length in textures list!");
@@ -101,7 +101,7 @@ TEST_F(SaveWindowTest, BadNameLengthRefusesWithOneBoxAndNoDialog) {
 TEST_F(SaveWindowTest, WithNoMeshLoadedSaveAsSaysSoAndAsksForNoFile) {
     test::WriteText(dir.Path() / "chest.nif", "a mesh");
     fake.files.Choose(PathToQString(dir.File("chest.nif")));
-    QTest::mouseClick(Form1().Button2, Qt::LeftButton);
+    QTest::mouseClick(Q(Form1().Button2), Qt::LeftButton);
     EXPECT_TRUE(fake.files.requests.empty());
     ASSERT_EQ(fake.messages.shown.size(), 1u);
     EXPECT_EQ(fake.messages.shown[0].text, "No mesh loaded, nothing to save!");
@@ -111,12 +111,12 @@ TEST_F(SaveWindowTest, WithNoMeshLoadedSaveAsSaysSoAndAsksForNoFile) {
 TEST_F(SaveWindowTest, NameOfAnotherLengthSavesOnceTheOptionsAllowIt) {
     const auto original = ReadBytes(DataFile(DeckMesh));
     fake.files.Choose(PathToQString(DataFile(DeckMesh).string()));
-    QTest::mouseClick(Form1().Button1, Qt::LeftButton);
+    QTest::mouseClick(Q(Form1().Button1), Qt::LeftButton);
     Rename(0, "mymod\\short.tga");
-    windows->Form2.CheckBox3->setChecked(true);  // live, as the CD switch: saved or not
+    Q(windows->Form2.CheckBox3)->setChecked(true);  // live, as the CD switch: saved or not
     const std::string target = dir.File("saved.nif");
     fake.files.Choose(PathToQString(target));
-    QTest::mouseClick(Form1().Button2, Qt::LeftButton);
+    QTest::mouseClick(Q(Form1().Button2), Qt::LeftButton);
 
     // The row still shows a name of another length; the saved mesh holds it.
     EXPECT_EQ(Form1().Textures()[0].State, tsBadLength);
@@ -134,14 +134,25 @@ TEST_F(SaveWindowTest, NameOfAnotherLengthSavesOnceTheOptionsAllowIt) {
 
 TEST_F(SaveWindowTest, SaveOfAHeldTargetEndsInOneErrorReport) {
     fake.files.Choose(PathToQString(DataFile(DeckMesh).string()));
-    QTest::mouseClick(Form1().Button1, Qt::LeftButton);
+    QTest::mouseClick(Q(Form1().Button1), Qt::LeftButton);
     // A mesh saved under the script's own name: the script holds the file open,
     // so the mesh write is refused and reported once.
     fake.files.Choose(PathToQString(dir.File("deck.LOG")));
-    QTest::mouseClick(Form1().Button2, Qt::LeftButton);
+    QTest::mouseClick(Q(Form1().Button2), Qt::LeftButton);
     ASSERT_EQ(fake.messages.shown.size(), 1u);
     EXPECT_EQ(fake.messages.shown[0].text, "I/O error 32.");
     EXPECT_EQ(fake.messages.shown[0].caption, "Velmora");
+}
+
+// The save's messages name textures as the mesh does: the list's code page, not Latin-1.
+TEST_F(SaveWindowTest, MessagesShowTextureNamesAsTheListShowsThem) {
+    WindowSaveUi ui(Form1(), fake.messages);
+    const std::string name = "tx_\x80\x9F.dds";
+    ui.ShowMessage("\"" + name + "\" cannot be renamed", "Data Files\\Textures\\" + name, MessageIcon::Error);
+    ASSERT_EQ(fake.messages.shown.size(), 1u);
+    EXPECT_EQ(fake.messages.shown[0].text, QString::fromUtf8("\"tx_\u20AC\u0178.dds\" cannot be renamed"));
+    EXPECT_EQ(fake.messages.shown[0].caption, QString::fromUtf8("Data Files\\Textures\\tx_\u20AC\u0178.dds"));
+    EXPECT_EQ(fake.messages.shown[0].icon, MessageBoxes::Icon::Error);
 }
 
 // The dialogs answer POSIX paths; the script is run by Wine's command
@@ -151,9 +162,9 @@ TEST_F(SaveWindowTest, TheScriptNamesTheDialogsPathsAsWineFindsThem) {
     std::filesystem::create_directories(wine.Drive('c') / "Mods");
     std::filesystem::copy_file(DataFile(DeckMesh), wine.Drive('c') / "Mods" / "deck.nif");
     fake.files.Choose(PathToQString((wine.Drive('c') / "Mods" / "deck.nif").string()));
-    QTest::mouseClick(Form1().Button1, Qt::LeftButton);
+    QTest::mouseClick(Q(Form1().Button1), Qt::LeftButton);
     fake.files.Choose(PathToQString(dir.File("saved.nif")));
-    QTest::mouseClick(Form1().Button2, Qt::LeftButton);
+    QTest::mouseClick(Q(Form1().Button2), Qt::LeftButton);
 
     std::string saved = "Z:" + dir.File("saved.nif");
     std::replace(saved.begin(), saved.end(), '/', '\\');

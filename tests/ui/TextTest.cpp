@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ui/Text.h"
+#include "ui/qt/QtText.h"
 
 namespace velmora {
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDialog>
+#include <QImage>
 #include <QString>
 #include <deque>
 #include <functional>
@@ -12,26 +14,94 @@
 #include "platform/FileServices.h"
 #include "support/MemoryRegistry.h"
 #include "ui/AppServices.h"
-#include "ui/Dialogs.h"
+#include "ui/Form1.h"
+#include "ui/Form2.h"
+#include "ui/Form3.h"
+#include "ui/RowIcons.h"
+#include "ui/controls/Dialogs.h"
+#include "ui/qt/Picture.h"
+#include "ui/qt/QtControls.h"
+#include "ui/qt/QtText.h"
 
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
 
+namespace velmora {
+
+// The Qt widgets behind the windows and controls, as the window tests drive them.
+inline QWidget* Q(TForm1& form) {
+    return QtWindowOf(&form.Window());
+}
+inline QDialog* Q(TForm2& form) {
+    return dynamic_cast<QDialog*>(QtWindowOf(&form.Window()));
+}
+inline QDialog* Q(TForm3& form) {
+    return dynamic_cast<QDialog*>(QtWindowOf(&form.Window()));
+}
+inline QPushButton* Q(TButton* control) {
+    return dynamic_cast<QPushButton*>(control);
+}
+inline QCheckBox* Q(TCheckBox* control) {
+    return dynamic_cast<QCheckBox*>(control);
+}
+inline QLabel* Q(TLabel* control) {
+    return dynamic_cast<QLabel*>(control);
+}
+inline QLineEdit* Q(TEdit* control) {
+    return dynamic_cast<QLineEdit*>(control);
+}
+inline QPlainTextEdit* Q(TMemo* control) {
+    return dynamic_cast<QPlainTextEdit*>(control);
+}
+inline QTreeWidget* Q(TListView* control) {
+    return dynamic_cast<QTreeWidget*>(control);
+}
+inline QtImage* Q(TImage* control) {
+    return dynamic_cast<QtImage*>(control);
+}
+inline QtPanel* Q(TPanel* control) {
+    return dynamic_cast<QtPanel*>(control);
+}
+inline QtScrollBox* Q(TScrollBox* control) {
+    return dynamic_cast<QtScrollBox*>(control);
+}
+inline QtSplitter* Q(TSplitter* control) {
+    return dynamic_cast<QtSplitter*>(control);
+}
+inline const QtImageList& Q(const TImageList& images) {
+    return dynamic_cast<const QtImageList&>(images);
+}
+
+// The picture of a row icon.
+inline QImage RowIconImage(TTextureState state) {
+    return SmallIconImage(RowIcon(state));
+}
+
+}  // namespace velmora
+
 namespace velmora::test {
 
-// Answers file dialogs from a script and keeps what each was asked.
+// Answers file dialogs from a script and keeps what each was asked, its paths as
+// the dialog would show them.
 class ScriptedFileChooser : public FileChooser {
   public:
+    struct Asked {
+        bool save = false;
+        QString initialDir;
+        QString fileName;
+        QString nameFilter;
+    };
     std::deque<std::optional<FileDialogAnswer>> answers;
-    std::vector<FileDialogRequest> requests;
+    std::vector<Asked> requests;
 
-    void Choose(const QString& file) { answers.push_back(FileDialogAnswer{file, {}}); }
+    void Choose(const QString& file) { answers.push_back(FileDialogAnswer{PathFromQString(file), {}}); }
     void Cancel() { answers.push_back(std::nullopt); }
 
-    std::optional<FileDialogAnswer> Choose(QWidget*, const FileDialogRequest& request) override {
-        requests.push_back(request);
+    std::optional<FileDialogAnswer> Choose(TForm*, const FileDialogRequest& request) override {
+        requests.push_back({request.save, PathToQString(request.initialDir), PathToQString(request.fileName),
+                            PathToQString(request.nameFilter)});
         if (answers.empty()) return std::nullopt;
         auto answer = answers.front();
         answers.pop_front();
@@ -39,6 +109,7 @@ class ScriptedFileChooser : public FileChooser {
     }
 };
 
+// Keeps each message box's text and caption as the box would show them.
 class RecordedMessageBoxes : public MessageBoxes {
   public:
     struct Shown {
@@ -47,8 +118,9 @@ class RecordedMessageBoxes : public MessageBoxes {
         Icon icon;
     };
     std::vector<Shown> shown;
-    void Show(QWidget*, const QString& text, const QString& caption, Icon icon) override {
-        shown.push_back({text, caption, icon});
+    void Show(TForm*, const std::string& text, const std::string& caption, Icon icon,
+              TTextKind kind) override {
+        shown.push_back({ToQString(text, kind), ToQString(caption, kind), icon});
     }
 };
 
@@ -56,12 +128,13 @@ class ScriptedFolderBrowser : public FolderBrowser {
   public:
     std::deque<std::optional<QString>> answers;
     std::vector<QString> titles;
-    std::optional<QString> BrowseForFolder(QWidget*, const QString& title) override {
-        titles.push_back(title);
+    std::optional<std::string> BrowseForFolder(TForm*, const std::string& title) override {
+        titles.push_back(PathToQString(title));
         if (answers.empty()) return std::nullopt;
         auto answer = answers.front();
         answers.pop_front();
-        return answer;
+        if (!answer) return std::nullopt;
+        return PathFromQString(*answer);
     }
 };
 
@@ -94,6 +167,7 @@ struct FakeServices {
     int imageLibraryInits = 0;
     ScriptedCodec codec;
     GameDataSources gameData;
+    QtToolkit toolkit;
 
     AppServices services{files,
                          messages,
@@ -104,7 +178,8 @@ struct FakeServices {
                          [this] { ++imageLibraryInits; },
                          codec,
                          SystemFileServices(),
-                         [this] { return gameData; }};
+                         [this] { return gameData; },
+                         toolkit};
 };
 
 }  // namespace velmora::test

@@ -12,6 +12,8 @@
 #include "files/devil/DevilCodec.h"
 #include "platform/FileServices.h"
 #include "ui/Application.h"
+#include "ui/qt/QtControls.h"
+#include "ui/qt/QtText.h"
 
 namespace {
 
@@ -31,28 +33,29 @@ class NoRegistry : public Registry {
 
 class GivenFile : public FileChooser {
   public:
-    explicit GivenFile(QString file) : file_(std::move(file)) {}
-    std::optional<FileDialogAnswer> Choose(QWidget*, const FileDialogRequest&) override {
+    explicit GivenFile(std::string file) : file_(std::move(file)) {}
+    std::optional<FileDialogAnswer> Choose(TForm*, const FileDialogRequest&) override {
         return FileDialogAnswer{file_, {}};
     }
 
   private:
-    QString file_;
+    std::string file_;
 };
 
 class PrintedMessages : public MessageBoxes {
   public:
-    void Show(QWidget*, const QString& text, const QString& caption, Icon) override {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
+    void Show(TForm*, const std::string& text, const std::string& caption, Icon, TTextKind) override {
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     }
 };
 
 class NoFolders : public FolderBrowser {
   public:
-    std::optional<QString> BrowseForFolder(QWidget*, const QString&) override { return std::nullopt; }
+    std::optional<std::string> BrowseForFolder(TForm*, const std::string&) override { return std::nullopt; }
 };
 
-bool Save(QWidget& window, const QString& folder, const char* name) {
+bool Save(TForm& form, const QString& folder, const char* name) {
+    QWidget& window = *QtWindowOf(&form);
     window.show();
     QApplication::processEvents();
     const QString path = QDir(folder).filePath(name);
@@ -74,7 +77,9 @@ int main(int argc, char** argv) {
     QDir().mkpath(folder);
 
     NoRegistry registry;
-    GivenFile chooser(arguments.size() > 2 ? QFileInfo(arguments[2]).absoluteFilePath() : QString());
+    GivenFile chooser(arguments.size() > 2 ? PathFromQString(QFileInfo(arguments[2]).absoluteFilePath())
+                                           : std::string());
+    QtToolkit toolkit;
     PrintedMessages messages;
     NoFolders folders;
     DevilCodec codec;
@@ -83,24 +88,27 @@ int main(int argc, char** argv) {
                          [] { return QDir::tempPath().toStdString() + "/"; }, [&codec] { codec.Init(); },
                          codec, SystemFileServices(),
                          // The user's openmw.cfg (this tool's registry holds no game key).
-                         [&registry] { return ReadInstalledGameSources(registry); }};
+                         [&registry] { return ReadInstalledGameSources(registry); }, toolkit};
     ApplicationWindows windows(services);
     TForm1& form1 = windows.Form1;
-    form1.show();
+    form1.Window().Show();
     if (arguments.size() > 2) {
         form1.Button1Click();
-        if (form1.ListView1->topLevelItemCount() > 0) {
-            form1.ListView1->setCurrentItem(form1.ListView1->topLevelItem(0));
-            QString name = form1.Edit1->text();
+        auto* list = dynamic_cast<QTreeWidget*>(form1.ListView1);
+        auto* edit = dynamic_cast<QLineEdit*>(form1.Edit1);
+        if (list->topLevelItemCount() > 0) {
+            list->setCurrentItem(list->topLevelItem(0));
+            QString name = edit->text();
             if (!name.isEmpty()) name[0] = name[0].isUpper() ? name[0].toLower() : name[0].toUpper();
-            form1.Edit1->setText(name);
+            edit->setText(name);
         }
-        if (form1.ListView1->topLevelItemCount() > 1) {
-            form1.ListView1->setCurrentItem(form1.ListView1->topLevelItem(1));
+        if (list->topLevelItemCount() > 1) {
+            list->setCurrentItem(list->topLevelItem(1));
         }
-        form1.Edit1->setFocus();
+        edit->setFocus();
     }
-    const bool saved = Save(form1, folder, "form1.png") && Save(windows.Form2, folder, "form2.png") &&
-                       Save(windows.Form3, folder, "form3.png");
+    const bool saved = Save(form1.Window(), folder, "form1.png") &&
+                       Save(windows.Form2.Window(), folder, "form2.png") &&
+                       Save(windows.Form3.Window(), folder, "form3.png");
     return saved ? 0 : 1;
 }

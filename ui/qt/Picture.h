@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/qt/QtControls.h"
+
 class QPainter;
 
 namespace velmora {
@@ -59,14 +61,15 @@ class BitmapPicture {
 // The main window's picture control: shows its picture at its top left and takes
 // the picture's size; where it has none it draws nothing, so what lies beneath
 // shows through.
-class TImage : public QWidget {
+class QtImage : public QtControl<TImage, QWidget> {
   public:
-    explicit TImage(QWidget* parent = nullptr);
+    explicit QtImage(QWidget* parent = nullptr, QtContainer* container = nullptr)
+        : QtControl(parent, container) {}
 
     // As BitmapPicture's; each resizes the control to the new picture.
-    void Load(const std::string& path);
-    void Show(std::span<const unsigned char> bitmap);
-    void Keep(std::vector<unsigned char>& bitmap);
+    void Load(const std::string& path) override;
+    void Show(std::span<const unsigned char> bitmap) override;
+    void Keep(std::vector<unsigned char>& bitmap) override;
     void Show(QImage image);
 
     const BitmapPicture& Picture() const { return picture_; }

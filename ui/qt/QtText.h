@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "ui/controls/Controls.h"
+#include "ui/controls/ShownName.h"
+
 namespace velmora {
 
 // Mesh and texture names: the game's code page, so that a name shown in a
@@ -14,23 +17,17 @@ std::string NameFromQString(const QString& text);
 // True when every character of the text has a byte in the game's code page.
 bool IsNameText(const QString& text);
 
-// Names of up to this many bytes are shown whole: no longer path can be opened
-// by the game (the Windows path limit less its closing NUL).
-inline constexpr std::size_t kLongestShownName = 259;
-// How many bytes of a longer name are shown.
-inline constexpr std::size_t kShownNameStart = 64;
-
-// What a control shows for a name: the name itself, or for a name longer than
-// kLongestShownName, its first bytes (whole characters), "…" and its length in
-// bytes ("nnn… (262,108 bytes)"), so that no name costs more to show than a path.
+// What a control shows for a name (see ShownNameLength), and what follows the
+// bytes shown (empty for a name shown whole).
 QString ShownName(std::string_view name);
-// Its parts: how many of the name's bytes are shown, and what follows them
-// (empty for a name shown whole).
-std::size_t ShownNameLength(std::string_view name);
 QString ShownNameCut(std::string_view name);
 
 // Paths of the operating system: its local 8-bit encoding.
 QString PathToQString(const std::string& path);
 std::string PathFromQString(const QString& path);
+
+// Text of either kind.
+QString ToQString(const std::string& text, TTextKind kind);
+std::string FromQString(const QString& text, TTextKind kind);
 
 }  // namespace velmora

@@ -1,40 +1,42 @@
 #pragma once
 
-#include <QString>
 #include <optional>
 #include <string>
 
-class QFileDialog;
-class QWidget;
+#include "ui/controls/Controls.h"
 
 namespace velmora {
 
-// What a file dialog is asked: the Qt side shows it, tests answer it.
+// What a file dialog is asked: the toolkit shows it, tests answer it. Paths are
+// native paths in the system's 8-bit encoding.
 struct FileDialogRequest {
-    bool save = false;   // save: the file need not exist, replacing asks, read-only is refused
-    QString initialDir;  // native path; used while fileName names no folder
-    QString fileName;    // native path of the file last chosen, offered again
-    QString nameFilter;  // the filter selected when the dialog opens
+    bool save = false;       // save: the file need not exist, replacing asks, read-only is refused
+    std::string initialDir;  // used while fileName names no folder
+    std::string fileName;    // the file last chosen, offered again
+    std::string nameFilter;  // the filter selected when the dialog opens
 };
 
 struct FileDialogAnswer {
-    QString fileName;  // native path
-    QString nameFilter;
+    std::string fileName;
+    std::string nameFilter;
 };
 
 class FileChooser {
   public:
     virtual ~FileChooser() = default;
     // Empty when the user cancels.
-    virtual std::optional<FileDialogAnswer> Choose(QWidget* parent, const FileDialogRequest& request) = 0;
+    virtual std::optional<FileDialogAnswer> Choose(TForm* parent, const FileDialogRequest& request) = 0;
 };
 
+// A message box's text and caption are system text, except where they speak of
+// textures: the save's messages name them as the mesh does, in the game's code page.
 class MessageBoxes {
   public:
     enum class Icon { Error, Warning };
     virtual ~MessageBoxes() = default;
     // A modal message box with a single OK button.
-    virtual void Show(QWidget* parent, const QString& text, const QString& caption, Icon icon) = 0;
+    virtual void Show(TForm* parent, const std::string& text, const std::string& caption, Icon icon,
+                      TTextKind kind = TTextKind::System) = 0;
 };
 
 class FolderBrowser {
@@ -42,7 +44,7 @@ class FolderBrowser {
     virtual ~FolderBrowser() = default;
     // A folder chooser with the title above it, nothing preselected, folders only;
     // empty when the user cancels.
-    virtual std::optional<QString> BrowseForFolder(QWidget* parent, const QString& title) = 0;
+    virtual std::optional<std::string> BrowseForFolder(TForm* parent, const std::string& title) = 0;
 };
 
 // The filter of both mesh dialogs, as descriptions with their patterns.
@@ -62,7 +64,7 @@ class TFileDialog {
 
     // Shows the dialog; on a choice keeps the file and makes its folder the
     // process's current folder (bare texture names are looked up there first).
-    bool Execute(QWidget* parent);
+    bool Execute(TForm* parent);
     // Takes a file as if the user had chosen it in the dialog.
     void Select(const std::string& path);
 
@@ -71,26 +73,7 @@ class TFileDialog {
     bool save_;
     std::string initialDir_;
     std::string fileName_;
-    QString nameFilter_ = kMeshNameFilters[0];
-};
-
-// Applies the mesh dialogs' settings to a Qt file dialog.
-void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
-
-// The Qt implementations of the three services.
-class QtFileChooser : public FileChooser {
-  public:
-    std::optional<FileDialogAnswer> Choose(QWidget* parent, const FileDialogRequest& request) override;
-};
-
-class QtMessageBoxes : public MessageBoxes {
-  public:
-    void Show(QWidget* parent, const QString& text, const QString& caption, Icon icon) override;
-};
-
-class QtFolderBrowser : public FolderBrowser {
-  public:
-    std::optional<QString> BrowseForFolder(QWidget* parent, const QString& title) override;
+    std::string nameFilter_ = kMeshNameFilters[0];
 };
 
 }  // namespace velmora

@@ -1,4 +1,4 @@
-#include "ui/Picture.h"
+#include "ui/qt/Picture.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -161,38 +161,36 @@ void BitmapPicture::Paint(QPainter& painter, const QRect& area) const {
     painter.drawImage(part.topLeft(), scratch_, QRect(QPoint(0, 0), part.size()));
 }
 
-TImage::TImage(QWidget* parent) : QWidget(parent) {}
-
-void TImage::Load(const std::string& path) {
+void QtImage::Load(const std::string& path) {
     picture_.Load(path);
     Changed();
 }
 
-void TImage::Show(std::span<const unsigned char> bitmap) {
+void QtImage::Show(std::span<const unsigned char> bitmap) {
     picture_.Show(bitmap);
     Changed();
 }
 
-void TImage::Keep(std::vector<unsigned char>& bitmap) {
+void QtImage::Keep(std::vector<unsigned char>& bitmap) {
     picture_.Keep(bitmap);
     Changed();
 }
 
-void TImage::Show(QImage image) {
+void QtImage::Show(QImage image) {
     picture_.Show(std::move(image));
     Changed();
 }
 
-QSize TImage::sizeHint() const {
+QSize QtImage::sizeHint() const {
     return picture_.IsNull() ? QWidget::sizeHint() : picture_.Size();
 }
 
-void TImage::paintEvent(QPaintEvent* event) {
+void QtImage::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     for (const QRect& area : event->region()) picture_.Paint(painter, area);
 }
 
-void TImage::Changed() {
+void QtImage::Changed() {
     resize(picture_.Size());
     update();
 }

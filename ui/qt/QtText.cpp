@@ -1,9 +1,8 @@
-#include "ui/Text.h"
+#include "ui/qt/QtText.h"
 
 #include <QLocale>
 
 #include "platform/CodePage.h"
-#include "platform/PathRules.h"
 
 namespace velmora {
 
@@ -19,13 +18,6 @@ std::string NameFromQString(const QString& text) {
 
 bool IsNameText(const QString& text) {
     return NameToQString(NameFromQString(text)) == text;
-}
-
-std::size_t ShownNameLength(std::string_view name) {
-    if (name.size() <= kLongestShownName) return name.size();
-    // Never half a double-byte character.
-    return CharacterStart(std::string(name.substr(0, kShownNameStart + 1)), kShownNameStart,
-                          NativePathStyle());
 }
 
 QString ShownNameCut(std::string_view name) {
@@ -45,6 +37,14 @@ QString PathToQString(const std::string& path) {
 
 std::string PathFromQString(const QString& path) {
     return path.toLocal8Bit().toStdString();
+}
+
+QString ToQString(const std::string& text, TTextKind kind) {
+    return kind == TTextKind::Name ? NameToQString(text) : PathToQString(text);
+}
+
+std::string FromQString(const QString& text, TTextKind kind) {
+    return kind == TTextKind::Name ? NameFromQString(text) : PathFromQString(text);
 }
 
 }  // namespace velmora

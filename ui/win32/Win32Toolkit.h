@@ -1,0 +1,17 @@
+#pragma once
+
+#include <memory>
+
+#include "ui/controls/Controls.h"
+#include "ui/controls/Dialogs.h"
+
+namespace velmora {
+
+// The control layer on the platform's own controls (user32, comctl32, comdlg32,
+// shell32): what the Windows program passes its windows.
+std::unique_ptr<TToolkit> MakeWin32Toolkit();
+std::unique_ptr<FileChooser> MakeWin32FileChooser();
+std::unique_ptr<MessageBoxes> MakeWin32MessageBoxes();
+std::unique_ptr<FolderBrowser> MakeWin32FolderBrowser();
+
+}  // namespace velmora
