@@ -2,9 +2,9 @@
 
 #include "platform/Error.h"
 #include "platform/FileServices.h"
+#include "platform/Folders.h"
 #include "platform/NativePath.h"
 #include "platform/PathRules.h"
-#include "platform/Folders.h"
 #include "support/TempDir.h"
 
 namespace velmora {

@@ -82,17 +82,18 @@ class PreviewWindowTest : public ::testing::Test {
 TEST_F(PreviewWindowTest, AtStartTheStatusLineSaysWhenNoGameIsFound) {
     gameData_.placesLooked = {"the registry key", root_.File("openmw.cfg")};
     TForm1& form1 = Start();
-    EXPECT_EQ(form1.Label1->text(), QString::fromStdString(NoGameFoundText(gameData_)));
-    EXPECT_TRUE(form1.Label1->text().startsWith("No game found"));
-    EXPECT_TRUE(form1.Label1->toolTip().contains(PathToQString(DisplayPath(root_.File("openmw.cfg")))));
-    EXPECT_LE(form1.Label1->fontMetrics().horizontalAdvance(form1.Label1->text()), form1.Label1->width())
+    EXPECT_EQ(Q(form1.Label1)->text(), QString::fromStdString(NoGameFoundText(gameData_)));
+    EXPECT_TRUE(Q(form1.Label1)->text().startsWith("No game found"));
+    EXPECT_TRUE(Q(form1.Label1)->toolTip().contains(PathToQString(DisplayPath(root_.File("openmw.cfg")))));
+    EXPECT_LE(Q(form1.Label1)->fontMetrics().horizontalAdvance(Q(form1.Label1)->text()),
+              Q(form1.Label1)->width())
         << "the line shows whole";
 
     // A game there: nothing said.
     fs::create_directories(root_.Path() / "Data Files");
     test::WriteText(root_.Path() / "Data Files" / "Morrowind.esm", "");
     gameData_.dataFolders = {root_.File("Data Files")};
-    EXPECT_EQ(Start().Label1->text(), "");
+    EXPECT_EQ(Q(Start().Label1)->text(), "");
 }
 
 TEST_F(PreviewWindowTest, SelectingARowShowsItsTextureAtItsOwnSize) {
@@ -132,7 +133,7 @@ TEST_F(PreviewWindowTest, GameSettingsThatCannotBeReadAreToldAndTheWindowGoesOn)
         LoadAndSelectTheRow(form1);
         ASSERT_EQ(fake_.messages.shown.size(), 1u);
         EXPECT_EQ(fake_.messages.shown[0].text, c.told);
-        EXPECT_TRUE(form1.Image1->isVisible()) << "the search path still finds the texture";
+        EXPECT_TRUE(Q(form1.Image1)->isVisible()) << "the search path still finds the texture";
         LoadAndSelectTheRow(form1);
         EXPECT_EQ(fake_.messages.shown.size(), 1u) << "told once";
     }

@@ -112,7 +112,7 @@ TEST(ReadmeTextTest, TheLinuxGuideNamesNoWindowsFile) {
 }
 
 TEST_F(ReadmeWindowTest, TheGuidesNameTheOptionAsItsCheckBoxDoes) {
-    EXPECT_EQ(windows->Form2.CheckBox3->text(), "Allow names of another length");
+    EXPECT_EQ(Q(windows->Form2.CheckBox3)->text(), "Allow names of another length");
 }
 
 }  // namespace
