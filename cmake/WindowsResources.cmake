@@ -1,6 +1,6 @@
 # velmora_windows_resources(<target> <description>): gives a Windows program the
-# program's icon, an application manifest (common controls 6, per-monitor DPI
-# awareness, no elevation) and a version resource (file and product version,
+# program's icon, an application manifest (common controls 6, DPI awareness, no
+# elevation) and a version resource (file and product version,
 # product name, copyright). Does nothing where the target system is not Windows.
 function(velmora_windows_resources target description)
     if(NOT WIN32)

@@ -84,7 +84,7 @@ TEST(ProgramResources, EveryProgramCarriesItsManifestAndIcon) {
         const std::string_view manifest = ResourceBytes(module, MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(1));
         EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string_view::npos) << manifest;
         EXPECT_NE(manifest.find("Microsoft.Windows.Common-Controls"), std::string_view::npos);
-        EXPECT_NE(manifest.find("PerMonitorV2"), std::string_view::npos);
+        EXPECT_NE(manifest.find(">true</dpiAware>"), std::string_view::npos);
 
         // The icon group: every size from 16 to 256 pixels (256 is stored as 0).
         const std::string_view group = ResourceBytes(module, MAKEINTRESOURCEA(14), MAKEINTRESOURCEA(1));
