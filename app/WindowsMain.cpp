@@ -4,6 +4,7 @@
 #include "app/ProgramArguments.h"
 #include "app/SystemServices.h"
 #include "ui/Application.h"
+#include "ui/ErrorGuard.h"
 #include "ui/win32/Win32Toolkit.h"
 
 int main(int argc, char** argv) {
@@ -24,7 +25,13 @@ int main(int argc, char** argv) {
     const auto messageBoxes = velmora::MakeWin32MessageBoxes();
     const auto folderBrowser = velmora::MakeWin32FolderBrowser();
     velmora::PlatformUi ui{*toolkit, *fileChooser, *messageBoxes, *folderBrowser};
-    return velmora::WithSystemServices(ui, [&arguments](velmora::AppServices& services) {
-        return velmora::RunApplication(services, arguments.mesh);
+    // What escapes start-up or the event loop (a window the system cannot make, no
+    // memory) goes to the error report, never to terminate.
+    int status = 1;
+    velmora::RunGuarded(*messageBoxes, nullptr, [&] {
+        status = velmora::WithSystemServices(ui, [&arguments](velmora::AppServices& services) {
+            return velmora::RunApplication(services, arguments.mesh);
+        });
     });
+    return status;
 }

@@ -36,7 +36,13 @@ int main(int argc, char** argv) {
     velmora::QtMessageBoxes messageBoxes;
     velmora::QtFolderBrowser folderBrowser;
     velmora::PlatformUi ui{toolkit, fileChooser, messageBoxes, folderBrowser};
-    return velmora::WithSystemServices(ui, [&arguments](velmora::AppServices& services) {
-        return velmora::RunApplication(services, arguments.mesh);
+    // What escapes start-up or the event loop (a window the system cannot make, no
+    // memory) goes to the error report, never to terminate.
+    int status = 1;
+    velmora::RunGuarded(messageBoxes, nullptr, [&] {
+        status = velmora::WithSystemServices(ui, [&arguments](velmora::AppServices& services) {
+            return velmora::RunApplication(services, arguments.mesh);
+        });
     });
+    return status;
 }

@@ -165,7 +165,8 @@ TEST(GameDataLookupTest, AnEntryWithAWrongStoredHashIsFoundUnderOpenMwButNotUnde
     std::vector<unsigned char> bytes = test::MakeBsa(
         {{"textures\\tx_a.dds", "a"}, {"textures\\tx_b.dds", "b"}, {"textures\\tx_c.dds", "c"}});
     // The last stored hash, the largest, made larger still: the table stays sorted.
-    const std::size_t hashes = 12 + (bytes[4] | bytes[5] << 8 | bytes[6] << 16 | std::size_t{bytes[7]} << 24);
+    const std::size_t hashes = 12 + (std::size_t{bytes[4]} | std::size_t{bytes[5]} << 8 |
+                                     std::size_t{bytes[6]} << 16 | std::size_t{bytes[7]} << 24);
     std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(hashes + 16),
               bytes.begin() + static_cast<std::ptrdiff_t>(hashes + 24), 0xff);
     test::WriteBytes(data / "Morrowind.bsa", bytes);
