@@ -17,8 +17,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The value's bytes, little-endian; bytes past its fourth are zero.
 void Put(Bytes& out, std::uint32_t value, int count) {
-    for (int i = 0; i < count; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    for (int i = 0; i < count; ++i) out.push_back(i < 4 ? static_cast<std::uint8_t>(value >> (8 * i)) : 0);
 }
 
 // A DDS header for a picture of that size and pixel format.
