@@ -80,8 +80,6 @@ std::string ReadGameSettingsFile(const std::string& path, std::vector<std::strin
     }
 }
 
-namespace {}  // namespace
-
 std::vector<std::string> TextureCandidates(std::string_view name) {
     std::string key = BsaKey(name);
     std::vector<std::string> candidates;
