@@ -18,8 +18,9 @@
 //                    their buttons and closed again
 // The same steps (but shot) are what velmora-e2e-steps takes on Linux. Every message
 // box is answered with OK and written to standard output as "box: caption | text".
-#include <commctrl.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstring>
@@ -309,6 +310,8 @@ bool Step(const MainWindow& main, const std::string& step) {
     if (verb == "type") {
         SendMessageW(main.edit, EM_SETSEL, 0, -1);
         for (wchar_t c : Wide(value)) PostMessageW(main.edit, WM_CHAR, c, 1);
+        // Each key runs the rename rule; a busy machine takes its time over them.
+        for (int i = 0; i < 300 && AnsiTextOf(main.edit) != value; ++i) Sleep(100);
         Settle(main.form);
         return AnsiTextOf(main.edit) == value;
     }
@@ -359,7 +362,7 @@ bool Step(const MainWindow& main, const std::string& step) {
         SendMessageA(FileNameBox(dialog), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(value.c_str()));
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-        for (int i = 0; i < 200 && IsWindow(dialog) && IsWindowVisible(dialog); ++i) Sleep(50);
+        for (int i = 0; i < 600 && IsWindow(dialog) && IsWindowVisible(dialog); ++i) Sleep(50);
         if (IsWindow(dialog) && IsWindowVisible(dialog)) return false;
         AnswerBoxes(main.form);
         return true;
