@@ -1,5 +1,7 @@
 #include "app/ProgramArguments.h"
 
+#include <cstdio>
+
 #include "platform/NativePath.h"
 
 namespace velmora {
@@ -49,6 +51,21 @@ ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
         run.mesh = FullPath(meshes[0]);
     }
     return run;
+}
+
+std::optional<int> AnswerWithoutWindow(const ProgramArguments& arguments) {
+    switch (arguments.action) {
+        case ProgramArguments::Action::ShowHelp:
+        case ProgramArguments::Action::ShowVersion:
+            std::fputs(arguments.text.c_str(), stdout);
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+        case ProgramArguments::Action::Refuse:
+            std::fputs(arguments.text.c_str(), stderr);
+            return 2;
+        case ProgramArguments::Action::Run:
+            break;
+    }
+    return std::nullopt;
 }
 
 }  // namespace velmora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,10 @@ struct ProgramArguments {
 // The arguments after the program's name; a relative mesh path is taken from the
 // current folder at start, since browsing in the dialogs later changes it.
 ProgramArguments ParseProgramArguments(const std::vector<std::string>& args);
+
+// Prints what the arguments ask for instead of the window (the help or the
+// version to the standard output, a refusal to the error output) and answers the
+// program's exit code; nothing when the window is to run.
+std::optional<int> AnswerWithoutWindow(const ProgramArguments& arguments);
 
 }  // namespace velmora

@@ -1,5 +1,5 @@
 // Velmora's entry point on Windows: the windows on the platform's own controls.
-#include <cstdio>
+#include <optional>
 
 #include "app/ProgramArguments.h"
 #include "app/SystemServices.h"
@@ -9,17 +9,7 @@
 
 int main(int argc, char** argv) {
     const velmora::ProgramArguments arguments = velmora::ParseProgramArguments({argv + 1, argv + argc});
-    switch (arguments.action) {
-        case velmora::ProgramArguments::Action::ShowHelp:
-        case velmora::ProgramArguments::Action::ShowVersion:
-            std::fputs(arguments.text.c_str(), stdout);
-            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-        case velmora::ProgramArguments::Action::Refuse:
-            std::fputs(arguments.text.c_str(), stderr);
-            return 2;
-        case velmora::ProgramArguments::Action::Run:
-            break;
-    }
+    if (const std::optional<int> status = velmora::AnswerWithoutWindow(arguments)) return *status;
     const auto toolkit = velmora::MakeWin32Toolkit();
     const auto fileChooser = velmora::MakeWin32FileChooser();
     const auto messageBoxes = velmora::MakeWin32MessageBoxes();

@@ -1,6 +1,6 @@
 // Velmora's entry point: the real services for the windows, then the event loop.
 #include <QApplication>
-#include <cstdio>
+#include <optional>
 
 #include "app/ProgramArguments.h"
 #include "app/SystemServices.h"
@@ -12,17 +12,7 @@
 
 int main(int argc, char** argv) {
     const velmora::ProgramArguments arguments = velmora::ParseProgramArguments({argv + 1, argv + argc});
-    switch (arguments.action) {
-        case velmora::ProgramArguments::Action::ShowHelp:
-        case velmora::ProgramArguments::Action::ShowVersion:
-            std::fputs(arguments.text.c_str(), stdout);
-            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-        case velmora::ProgramArguments::Action::Refuse:
-            std::fputs(arguments.text.c_str(), stderr);
-            return 2;
-        case velmora::ProgramArguments::Action::Run:
-            break;
-    }
+    if (const std::optional<int> status = velmora::AnswerWithoutWindow(arguments)) return *status;
     // Qt sees only the program's name: the command line is the program's own.
     int qtArgc = 1;
     QApplication application(qtArgc, argv);

@@ -2,6 +2,7 @@
 
 #include "platform/NativePath.h"
 #include "ui/ErrorGuard.h"
+#include "ui/SavedStatus.h"
 #include "ui/controls/ShownName.h"
 
 namespace velmora {
@@ -47,7 +48,11 @@ ApplicationWindows::ApplicationWindows(AppServices& services)
     save_.AllowAnyLength([this] { return Form2.AnyLength(); });
     Form1.SetSaveWorkflow([this] {
         RefreshGameData();
-        (void)save_.SaveAs(saveUi_, Form1.OpenDialog1().FileName());
+        const std::optional<SaveReport> report = save_.SaveAs(saveUi_, Form1.OpenDialog1().FileName());
+        if (!report) return;
+        // The mesh is written with the names the list shows: they are saved.
+        Form1.SaveDone();
+        previewPane_.SetStatusText(SavedStatusText(Form1.SaveDialog1().FileName(), *report));
     });
     Form1.SetPreviewRefresh([this] { RefreshPreview(); });
     // Said once at start; the places looked at are in the line's tooltip.

@@ -1,6 +1,10 @@
 #include "ui/Form1.h"
 
+#include <algorithm>
+
 #include "files/GameFolders.h"
+#include "platform/NativePath.h"
+#include "platform/PathRules.h"
 #include "ui/ErrorGuard.h"
 #include "ui/RowIcons.h"
 
@@ -24,6 +28,44 @@ int ImageIndex(TTextureState state) {
     return static_cast<int>(state);
 }
 
+// The last part of a path, after its last separator.
+std::string FileNameOf(const std::string& path) {
+    const std::vector<std::string> parts = SplitNameParts(path, NativePathStyle());
+    return parts.empty() ? path : parts.back();
+}
+
+// The folder a file lies in, without a separator at its end (a drive's root keeps it).
+std::string FolderOf(const std::string& path) {
+    std::string folder = path.substr(0, path.size() - FileNameOf(path).size());
+    while (folder.size() > 1 && EndsWithSeparator(folder, NativePathStyle()) &&
+           !EndsWithSeparatorOrColon(folder.substr(0, folder.size() - 1), NativePathStyle())) {
+        folder.pop_back();
+    }
+    return folder;
+}
+
+// A text shown in a menu: every "&" stays an "&".
+std::string MenuText(const std::string& text) {
+    std::string escaped;
+    for (const char c : text) {
+        escaped += c;
+        if (c == '&') escaped += '&';
+    }
+    return escaped;
+}
+
+// Sets "Save as..." as the window stands when it goes out of scope, a failed load too.
+class CommandsUpdate {
+  public:
+    explicit CommandsUpdate(std::function<void()> update) : update_(std::move(update)) {}
+    ~CommandsUpdate() { update_(); }
+    CommandsUpdate(const CommandsUpdate&) = delete;
+    CommandsUpdate& operator=(const CommandsUpdate&) = delete;
+
+  private:
+    std::function<void()> update_;
+};
+
 }  // namespace
 
 TForm1::TForm1(AppServices& services)
@@ -35,6 +77,7 @@ TForm1::TForm1(AppServices& services)
     for (const TTextureState state : {tsUnchanged, tsRenamed, tsBadLength}) imageList1_->Add(RowIcon(state));
     CreateControls();
     Guarded([this] { FormCreate(); });
+    Guarded([this] { RestoreWindowState(); });
 }
 
 template <class Handler>
@@ -51,9 +94,10 @@ void TForm1::CreateControls() {
     Splitter1->SetResized(Panel1);
 
     Panel2 = make.CreatePanel(Panel1, "Panel2", {1, 1, 303, 41}, TBevel::Raised, TBevel::None);
-    Button1 = make.CreateButton(Panel2, "Button1", "Load from...", {12, 8, 75, 25});
-    Button2 = make.CreateButton(Panel2, "Button2", "Save as...", {96, 8, 75, 25});
-    Button3 = make.CreateButton(Panel2, "Button3", "Options", {184, 8, 75, 25});
+    // "&" marks the letter that Alt presses the button with; it is not shown.
+    Button1 = make.CreateButton(Panel2, "Button1", "&Load from...", {12, 8, 75, 25});
+    Button2 = make.CreateButton(Panel2, "Button2", "&Save as...", {96, 8, 75, 25});
+    Button3 = make.CreateButton(Panel2, "Button3", "&Options", {184, 8, 75, 25});
     Button4 = make.CreateButton(Panel2, "Button4", "?", {272, 8, 19, 25});
 
     ListView1 = make.CreateListView(Panel1, "ListView1", {1, 81, 303, 431});
@@ -94,6 +138,28 @@ void TForm1::CreateControls() {
     Edit1->OnChange = [this] { Guarded([this] { Edit1Change(); }); };
 
     ListView1->FitColumns();
+
+    AddShortcuts();
+    Button1->SetHint("Load a mesh (Ctrl+O); right-click for the meshes opened lately");
+    Button1->OnContextMenu = [this] { return RecentMenu(); };
+    window_->OnCloseQuery = [this] {
+        bool close = false;
+        Guarded([this, &close] { close = FormCloseQuery(); });
+        return close;
+    };
+    window_->OnDropFiles = [this](const std::vector<std::string>& files) {
+        Guarded([this, &files] { FormDropFiles(files); });
+    };
+    UpdateCommands();
+}
+
+void TForm1::AddShortcuts() {
+    window_->AddShortcut({'O', true}, [this] { Guarded([this] { Button1Click(); }); });
+    window_->AddShortcut({'S', true}, [this] {
+        if (Button2->Enabled()) Guarded([this] { Button2Click(); });
+    });
+    window_->AddShortcut({kKeyF1, false}, [this] { Guarded([this] { Button4Click(); }); });
+    window_->AddShortcut({'Q', true}, [this] { window_->Close(); });
 }
 
 void TForm1::FormCreate() {
@@ -105,22 +171,28 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::Button1Click() {
+    if (!AskToSaveRenames()) return;
     if (openDialog1_.Execute(window_.get())) LoadChosenMesh();
 }
 
 void TForm1::OpenMesh(const std::string& path) {
     Guarded([this, &path] {
+        if (!AskToSaveRenames()) return;
         openDialog1_.Select(path);
         LoadChosenMesh();
     });
 }
 
 void TForm1::LoadChosenMesh() {
+    const CommandsUpdate update([this] { UpdateCommands(); });
     // Removing the rows runs no refresh.
     ListView1->Clear();
     textureList_.Clear();
+    savedNames_.clear();
+    meshLoaded_ = false;
     window_->SetCaption(std::string(kApplicationTitle) + ": " + openDialog1_.FileName());
     LoadMeshImage(meshImage_, openDialog1_.FileName());
+    meshLoaded_ = true;
     {
         UpdateBracket bracket(ListView1);
         BuildTextureEntries(textureList_, FindTextureRecords(meshImage_));
@@ -130,7 +202,10 @@ void TForm1::LoadChosenMesh() {
             rows.push_back({entry.Name, entry.Name, ImageIndex(entry.State), entry.RecordOffset});
         }
         ListView1->AddItems(rows);
+        for (const TTextureEntry& entry : textureList_.Entries()) savedNames_.emplace_back(entry.Name.View());
     }
+    AddRecentMesh(state_.recentMeshes, openDialog1_.FileName());
+    StoreWindowState();
     ListView1->FitColumns();
     ListBox1Click();
 }
@@ -190,6 +265,128 @@ void TForm1::Edit1Change() {
         ListView1->SetItemImage(textureList_.Selected(), ImageIndex(selected->State));
     }
     Label3->SetCaption(textureList_.LengthIndicator());
+}
+
+bool TForm1::HasUnsavedRenames() const {
+    const std::vector<TTextureEntry>& entries = textureList_.Entries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string_view saved =
+            i < savedNames_.size() ? std::string_view(savedNames_[i]) : entries[i].OrigName.View();
+        if (entries[i].Name.View() != saved) return true;
+    }
+    return false;
+}
+
+void TForm1::SaveDone() {
+    savedNames_.clear();
+    for (const TTextureEntry& entry : textureList_.Entries()) savedNames_.emplace_back(entry.Name.View());
+    StoreWindowState();
+}
+
+bool TForm1::AskToSaveRenames() {
+    if (!HasUnsavedRenames()) return true;
+    const std::string question =
+        "Save changes to the textures of " + FileNameOf(openDialog1_.FileName()) + "?";
+    switch (services_.messageBoxes.AskToSave(window_.get(), question, kApplicationTitle)) {
+        case MessageBoxes::Answer::Save:
+            // A save that is cancelled, refused or fails leaves the renames unsaved.
+            Button2Click();
+            return !HasUnsavedRenames();
+        case MessageBoxes::Answer::Discard:
+            return true;
+        case MessageBoxes::Answer::Cancel:
+            break;
+    }
+    return false;
+}
+
+bool TForm1::FormCloseQuery() {
+    if (!AskToSaveRenames()) return false;
+    StoreWindowState();
+    return true;
+}
+
+void TForm1::FormDropFiles(const std::vector<std::string>& files) {
+    if (files.size() == 1 && AsciiUpper(ExtractFileExt(files[0], NativePathStyle())) == ".NIF" &&
+        services_.files.FileExists(files[0])) {
+        OpenMesh(files[0]);
+        return;
+    }
+    const std::string text = files.size() == 1
+                                 ? "Only a mesh (.nif) can be loaded, not:\n" + DisplayPath(files[0])
+                                 : "Only one mesh (.nif) can be loaded at a time; " +
+                                       std::to_string(files.size()) + " files were dropped.";
+    services_.messageBoxes.Show(window_.get(), text, kApplicationTitle, MessageBoxes::Icon::Warning);
+}
+
+std::vector<TMenuItem> TForm1::RecentMenu() {
+    std::vector<TMenuItem> items;
+    for (std::size_t i = 0; i < state_.recentMeshes.size(); ++i) {
+        const std::string& path = state_.recentMeshes[i];
+        const bool there = services_.files.FileExists(path);
+        std::string caption = "&" + std::to_string(i + 1) + " " + MenuText(DisplayPath(path));
+        if (!there) caption += "  (missing)";
+        items.push_back({caption, there, [this, path] { OpenMesh(path); }});
+    }
+    if (items.empty()) return {{"No mesh opened yet", false, {}}};
+    items.push_back({"&Clear this list", true, [this] {
+                         state_.recentMeshes.clear();
+                         StoreWindowState();
+                     }});
+    return items;
+}
+
+void TForm1::UpdateCommands() {
+    Button2->SetEnabled(meshLoaded_);
+}
+
+void TForm1::RestoreWindowState() {
+    state_ = ReadWindowState(services_.registry);
+    if (state_.bounds) {
+        const StoredBounds& b = *state_.bounds;
+        const TRect place = KeepOnScreen({b.left, b.top, b.width, b.height}, services_.toolkit.WorkAreas());
+        window_->SetPlacement({place, state_.maximized});
+    }
+    if (state_.splitter > 0) Splitter1->SetResizedWidth(state_.splitter);
+    // A folder that is gone leaves the dialog at the game's Meshes folder.
+    if (!state_.openFolder.empty() && services_.files.FolderExists(state_.openFolder))
+        openDialog1_.SetInitialDir(state_.openFolder);
+    if (!state_.saveFolder.empty() && services_.files.FolderExists(state_.saveFolder))
+        saveDialog1_.SetInitialDir(state_.saveFolder);
+}
+
+void TForm1::StoreWindowState() {
+    const TPlacement placement = window_->Placement();
+    if (placement.Bounds.Width >= 100 && placement.Bounds.Height >= 100) {
+        state_.bounds = StoredBounds{placement.Bounds.Left, placement.Bounds.Top, placement.Bounds.Width,
+                                     placement.Bounds.Height};
+        state_.maximized = placement.Maximized;
+    }
+    state_.splitter = Splitter1->ResizedWidth();
+    if (!openDialog1_.FileName().empty()) state_.openFolder = FolderOf(openDialog1_.FileName());
+    if (!saveDialog1_.FileName().empty()) state_.saveFolder = FolderOf(saveDialog1_.FileName());
+    WriteWindowState(services_.registry, state_);
+}
+
+TRect KeepOnScreen(const TRect& window, const std::vector<TRect>& workAreas) {
+    if (workAreas.empty()) return window;
+    const auto overlap = [&window](const TRect& area) {
+        const long long w =
+            std::min(window.Left + window.Width, area.Left + area.Width) - std::max(window.Left, area.Left);
+        const long long h =
+            std::min(window.Top + window.Height, area.Top + area.Height) - std::max(window.Top, area.Top);
+        return w > 0 && h > 0 ? w * h : 0;
+    };
+    const TRect* best = &workAreas.front();
+    for (const TRect& area : workAreas) {
+        if (overlap(area) > overlap(*best)) best = &area;
+    }
+    TRect placed = window;
+    placed.Width = std::min(window.Width, best->Width);
+    placed.Height = std::min(window.Height, best->Height);
+    placed.Left = std::clamp(window.Left, best->Left, best->Left + best->Width - placed.Width);
+    placed.Top = std::clamp(window.Top, best->Top, best->Top + best->Height - placed.Height);
+    return placed;
 }
 
 }  // namespace velmora

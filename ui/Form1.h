@@ -6,6 +6,7 @@
 
 #include "core/MeshImage.h"
 #include "core/TextureList.h"
+#include "settings/WindowState.h"
 #include "ui/AppServices.h"
 #include "ui/controls/Controls.h"
 #include "ui/controls/Dialogs.h"
@@ -71,6 +72,22 @@ class TForm1 {
     TLabel* Label1;
     TImage* Image1;
 
+    // Whether a name of the list differs from the mesh as it was last loaded or saved.
+    bool HasUnsavedRenames() const;
+    // A save wrote the mesh with the names the list shows now.
+    void SaveDone();
+    // Asked before the window closes: unsaved renames are saved, discarded or keep it open.
+    bool FormCloseQuery();
+    // Files dropped on the window: one mesh is loaded as "Load from..." loads it.
+    void FormDropFiles(const std::vector<std::string>& files);
+    // The menu of meshes opened lately, on "Load from..."'s right click.
+    std::vector<TMenuItem> RecentMenu();
+    const WindowState& StoredState() const { return state_; }
+    // The window's place, the splitter, the dialogs' folders and the recent meshes,
+    // as read at start, and as they are now into the registry.
+    void RestoreWindowState();
+    void StoreWindowState();
+
   private:
     template <class Handler>
     void Guarded(Handler&& handler);
@@ -94,6 +111,22 @@ class TForm1 {
     std::function<void()> saveWorkflow_;
     // The name box shows a name too long for it, read-only, as the list shows it.
     bool nameBoxStandIn_ = false;
+
+    // Asks what becomes of unsaved renames; false when they are to stay (Cancel,
+    // or a save that was cancelled or failed).
+    bool AskToSaveRenames();
+    // "Save as..." only while a mesh is loaded.
+    void UpdateCommands();
+    void AddShortcuts();
+    // The names as the mesh was last loaded or saved, in list order.
+    std::vector<std::string> savedNames_;
+    WindowState state_;
+    // The last load read its mesh; a failed one leaves nothing to save.
+    bool meshLoaded_ = false;
 };
+
+// The window's place moved and shrunk as little as needed to lie wholly in one of
+// the work areas (the one it overlaps most); unchanged where there are none.
+TRect KeepOnScreen(const TRect& window, const std::vector<TRect>& workAreas);
 
 }  // namespace velmora

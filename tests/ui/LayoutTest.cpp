@@ -127,6 +127,10 @@ TEST_F(LayoutTest, MainWindowMatchesItsDesign) {
     EXPECT_NEAR(Q(form)->height(), Scaled(513, factor), 1);
     ExpectLayout(Q(form), MainWindowControls, std::size(MainWindowControls), factor);
     EXPECT_EQ(Q(form.Image1)->geometry(), QRect(0, 0, 265, 201));
+    // "Save as..." is greyed while no mesh is loaded, and Tab passes it by until one is.
+    EXPECT_EQ(TabChain(Q(form.Button1)),
+              (std::vector<QString>{"Button1", "Button3", "Button4", "ListView1", "Edit1"}));
+    Q(form.Button2)->setEnabled(true);
     EXPECT_EQ(TabChain(Q(form.Button1)),
               (std::vector<QString>{"Button1", "Button2", "Button3", "Button4", "ListView1", "Edit1"}));
     EXPECT_EQ(Q(form.ListView1)->headerItem()->text(0), "Name");

@@ -444,6 +444,7 @@ TEST_F(MainWindowTest, SelectionStaysHighlightedWhileTheNameBoxHasFocus) {
 TEST_F(MainWindowTest, SaveAsRunsTheSaveWorkflow) {
     int saves = 0;
     Form1().SetSaveWorkflow([&saves] { ++saves; });
+    Load(DataFile(LanternMesh).string());  // with no mesh "Save as..." is disabled
     QTest::mouseClick(Q(Form1().Button2), Qt::LeftButton);
     EXPECT_EQ(saves, 1);
 }

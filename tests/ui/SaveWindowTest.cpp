@@ -98,13 +98,13 @@ TEST_F(SaveWindowTest, BadNameLengthRefusesWithOneBoxAndNoDialog) {
     EXPECT_EQ(fake.messages.shown[0].caption, "Error");
 }
 
-TEST_F(SaveWindowTest, WithNoMeshLoadedSaveAsSaysSoAndAsksForNoFile) {
+TEST_F(SaveWindowTest, WithNoMeshLoadedSaveAsIsDisabledAndAsksForNoFile) {
     test::WriteText(dir.Path() / "chest.nif", "a mesh");
     fake.files.Choose(PathToQString(dir.File("chest.nif")));
+    EXPECT_FALSE(Q(Form1().Button2)->isEnabled());
     QTest::mouseClick(Q(Form1().Button2), Qt::LeftButton);
     EXPECT_TRUE(fake.files.requests.empty());
-    ASSERT_EQ(fake.messages.shown.size(), 1u);
-    EXPECT_EQ(fake.messages.shown[0].text, "No mesh loaded, nothing to save!");
+    EXPECT_TRUE(fake.messages.shown.empty());
     EXPECT_EQ(test::ReadText(dir.Path() / "chest.nif"), "a mesh");
 }
 

@@ -122,6 +122,22 @@ class RecordedMessageBoxes : public MessageBoxes {
               TTextKind kind) override {
         shown.push_back({ToQString(text, kind), ToQString(caption, kind), icon});
     }
+
+    // The save questions asked, and the answers to give them in turn; a question
+    // with no answer left is cancelled.
+    struct Asked {
+        QString text;
+        QString caption;
+    };
+    std::vector<Asked> asked;
+    std::deque<Answer> answers;
+    Answer AskToSave(TForm*, const std::string& text, const std::string& caption) override {
+        asked.push_back({PathToQString(text), PathToQString(caption)});
+        if (answers.empty()) return Answer::Cancel;
+        const Answer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
 };
 
 class ScriptedFolderBrowser : public FolderBrowser {

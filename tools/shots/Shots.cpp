@@ -47,6 +47,11 @@ class PrintedMessages : public MessageBoxes {
     void Show(TForm*, const std::string& text, const std::string& caption, Icon, TTextKind) override {
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     }
+    // The shots change no names, so nothing is ever asked; were it asked, nothing is lost.
+    Answer AskToSave(TForm*, const std::string& text, const std::string& caption) override {
+        std::fprintf(stderr, "%s: %s (cancelled)\n", caption.c_str(), text.c_str());
+        return Answer::Cancel;
+    }
 };
 
 class NoFolders : public FolderBrowser {

@@ -61,11 +61,24 @@ class TControl {
 // A control that holds others: a window, a panel, a scroll box.
 class TWinControl : public TControl {};
 
+// One entry of a small pop-up menu. "&" marks the letter that chooses it ("&&" is
+// an "&" of the text).
+struct TMenuItem {
+    std::string Caption;
+    bool Enabled = true;
+    std::function<void()> OnClick;
+};
+
 class TButton : public TControl {
   public:
     // Enter belongs to the window's default button alone.
     virtual void SetDefault(bool isDefault) = 0;
     std::function<void()> OnClick;
+
+    virtual void SetHint(const std::string& hint) = 0;
+    // Builds the menu that a right click or the menu key opens on the button, at
+    // that moment; no menu while it is empty or unset.
+    std::function<std::vector<TMenuItem>()> OnContextMenu;
 };
 
 class TCheckBox : public TControl {
@@ -190,6 +203,11 @@ class TSplitter : public TControl {
   public:
     static constexpr int kMinSize = 30;
     virtual void SetResized(TControl* resized) = 0;
+
+    // The width of the control it resizes, in pixels; setting it keeps the 30
+    // pixels on either side.
+    virtual int ResizedWidth() const = 0;
+    virtual void SetResizedWidth(int width) = 0;
 };
 
 enum class TBevel { None, Raised, Lowered };
@@ -215,6 +233,18 @@ struct TFormStyle {
     bool ScreenCenter = false;
 };
 
+// A key with or without Ctrl, as the platform's virtual key code ('A' to 'Z', kKeyF1).
+struct TShortcut {
+    int Key = 0;
+    bool Ctrl = false;
+};
+inline constexpr int kKeyF1 = 0x70;
+
+struct TPlacement {
+    TRect Bounds;
+    bool Maximized = false;
+};
+
 class TForm : public TWinControl {
   public:
     virtual void SetCaption(const std::string& caption) = 0;
@@ -231,6 +261,21 @@ class TForm : public TWinControl {
     virtual void SetTabOrder(std::initializer_list<TControl*> order) = 0;
     // The control that has the focus when the window is shown.
     virtual void SetActiveControl(TControl* control) = 0;
+
+    // Closes the window as its close box does: OnCloseQuery is asked first.
+    virtual void Close() = 0;
+    // Asked before a main window closes (its close box, Alt+F4, Close()); false keeps it open.
+    std::function<bool()> OnCloseQuery;
+    // Runs `action` when the key is pressed anywhere in the window while it is active.
+    virtual void AddShortcut(TShortcut shortcut, std::function<void()> action) = 0;
+    // Files dropped on the window from a file manager, as native paths; the window
+    // takes drops while this is set before it is shown.
+    std::function<void(const std::vector<std::string>&)> OnDropFiles;
+    // Where the window lies on the desktop when it is neither minimised nor
+    // maximised (its frame, in the desktop's pixels), and whether it is maximised.
+    // Setting it before the window is first shown replaces the system's placing.
+    virtual TPlacement Placement() const = 0;
+    virtual void SetPlacement(const TPlacement& placement) = 0;
 };
 
 // Makes windows and controls. `name` is the designer's name of the control (tests
@@ -263,6 +308,9 @@ class TToolkit {
     virtual void Post(std::function<void()> task) = 0;
     // Runs the event loop until the main window is closed; answers the exit code.
     virtual int Run() = 0;
+
+    // The parts of the desktop where windows go (each screen without its task bars).
+    virtual std::vector<TRect> WorkAreas() const = 0;
 };
 
 }  // namespace velmora

@@ -37,6 +37,11 @@ class MessageBoxes {
     // A modal message box with a single OK button.
     virtual void Show(TForm* parent, const std::string& text, const std::string& caption, Icon icon,
                       TTextKind kind = TTextKind::System) = 0;
+
+    enum class Answer { Save, Discard, Cancel };
+    // A modal question with the buttons "Save", "Discard" and "Cancel" and the
+    // question icon; closing it otherwise (Esc, its close box) answers Cancel.
+    virtual Answer AskToSave(TForm* parent, const std::string& text, const std::string& caption) = 0;
 };
 
 class FolderBrowser {

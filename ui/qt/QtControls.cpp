@@ -1,17 +1,25 @@
 #include "ui/qt/QtControls.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyle>
 #include <QTextDocument>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QValidator>
 #include <algorithm>
@@ -62,7 +70,7 @@ double TDesign::Factor() const {
         const QFontMetrics metrics = item.control->fontMetrics();
         const int textHeight = metrics.height();
         if (auto* button = qobject_cast<QPushButton*>(item.control)) {
-            need(metrics.horizontalAdvance(button->text()) + 8, item.place.width());
+            need(metrics.horizontalAdvance(ShownCaption(button->text())) + 8, item.place.width());
             need(textHeight + 6, item.place.height());
         } else if (auto* box = qobject_cast<QCheckBox*>(item.control)) {
             need(box->sizeHint().width(), item.place.width());
@@ -108,6 +116,38 @@ QtButton::QtButton(QWidget* parent, QtContainer* container) : QtControl(parent, 
     connect(this, &QPushButton::clicked, this, [this] {
         if (OnClick) OnClick();
     });
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](QPoint at) { ShowContextMenu(at); });
+}
+
+void QtButton::SetHint(const std::string& hint) {
+    setToolTip(PathToQString(hint));
+}
+
+void QtButton::ShowContextMenu(QPoint at) {
+    if (!OnContextMenu) return;
+    const std::vector<TMenuItem> items = OnContextMenu();
+    if (items.empty()) return;
+    QMenu menu(this);
+    menu.setObjectName("ContextMenu");
+    std::size_t chosen = items.size();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        QAction* action = menu.addAction(PathToQString(items[i].Caption));
+        action->setEnabled(items[i].Enabled);
+        connect(action, &QAction::triggered, &menu, [&chosen, i] { chosen = i; });
+    }
+    menu.exec(mapToGlobal(at));
+    // Once the menu is gone: what the entry starts may ask questions.
+    if (chosen < items.size() && items[chosen].OnClick) items[chosen].OnClick();
+}
+
+QString ShownCaption(const QString& caption) {
+    QString shown;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && i + 1 < caption.size()) ++i;
+        shown += caption[i];
+    }
+    return shown;
 }
 
 QtCheckBox::QtCheckBox(QWidget* parent, QtContainer* container) : QtControl(parent, container) {
@@ -170,6 +210,22 @@ void QtEdit::SetColor(std::optional<RgbColor> colour) {
                                : QPalette().color(QPalette::Active, QPalette::Base);
     colours.setColor(QPalette::All, QPalette::Base, base);
     setPalette(colours);
+}
+
+void QtEdit::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData() != nullptr && event->mimeData()->hasUrls()) {
+        event->ignore();
+        return;
+    }
+    QLineEdit::dragEnterEvent(event);
+}
+
+void QtEdit::dropEvent(QDropEvent* event) {
+    if (event->mimeData() != nullptr && event->mimeData()->hasUrls()) {
+        event->ignore();
+        return;
+    }
+    QLineEdit::dropEvent(event);
 }
 
 QtMemo::QtMemo(QWidget* parent, QtContainer* container) : QtControl(parent, container) {
@@ -320,6 +376,13 @@ QtSplitter::QtSplitter(QWidget* parent, QtContainer* container) : QtControl(pare
     setCursor(Qt::SplitHCursor);
 }
 
+void QtSplitter::SetResizedWidth(int width) {
+    if (resized_ == nullptr) return;
+    const int room = parentWidget()->width() - this->width() - kMinSize;
+    resized_->resize(std::max(kMinSize, std::min(width, room)), resized_->height());
+    if (container_ != nullptr) container_->Realign();
+}
+
 void QtSplitter::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || resized_ == nullptr) return;
     startX_ = event->globalPosition().toPoint().x();
@@ -449,6 +512,7 @@ QtForm<Widget>::QtForm(QWidget* owner, const TFormStyle& style)
     this->setWindowTitle(PathToQString(style.Caption));
     if (style.Dialog) this->setWindowFlags(FlagsOf(style));
     if constexpr (std::is_same_v<Widget, QDialog>) this->setSizeGripEnabled(false);
+    if (!style.Dialog) this->setAcceptDrops(true);
 }
 
 template <class Widget>
@@ -504,7 +568,7 @@ void QtForm<Widget>::SetActiveControl(TControl* control) {
 template <class Widget>
 void QtForm<Widget>::setVisible(bool visible) {
     // Centred on the screen the first time, then shown where it was left.
-    if (visible && style_.ScreenCenter && !shownBefore_) {
+    if (visible && style_.ScreenCenter && !shownBefore_ && !placed_) {
         shownBefore_ = true;
         if (const QScreen* screen = this->screen()) {
             QRect frame = this->frameGeometry();
@@ -525,6 +589,80 @@ template <class Widget>
 void QtForm<Widget>::showEvent(QShowEvent* event) {
     Widget::showEvent(event);
     if (activeControl_ != nullptr) activeControl_->setFocus();
+}
+
+template <class Widget>
+void QtForm<Widget>::AddShortcut(TShortcut shortcut, std::function<void()> action) {
+    // Virtual key codes of letters and F1 to F12 name the same keys as Qt's codes.
+    int key = shortcut.Key;
+    if (key >= kKeyF1 && key < kKeyF1 + 12) key = Qt::Key_F1 + (key - kKeyF1);
+    auto* made = new QShortcut(QKeySequence(shortcut.Ctrl ? QKeyCombination(Qt::ControlModifier, Qt::Key(key))
+                                                          : QKeyCombination(Qt::Key(key))),
+                               this);
+    made->setContext(Qt::WindowShortcut);
+    QObject::connect(made, &QShortcut::activated, this, std::move(action));
+}
+
+template <class Widget>
+TPlacement QtForm<Widget>::Placement() const {
+    const QRect place = this->isMaximized() ? this->normalGeometry() : this->geometry();
+    return {{place.x(), place.y(), place.width(), place.height()}, this->isMaximized()};
+}
+
+template <class Widget>
+void QtForm<Widget>::SetPlacement(const TPlacement& placement) {
+    const TRect& b = placement.Bounds;
+    this->setGeometry(b.Left, b.Top, b.Width, b.Height);
+    placed_ = true;
+    maximized_ = placement.Maximized;
+    if (this->isVisible() && maximized_) this->showMaximized();
+}
+
+template <class Widget>
+void QtForm<Widget>::closeEvent(QCloseEvent* event) {
+    if (!style_.Dialog && this->OnCloseQuery && !this->OnCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    Widget::closeEvent(event);
+}
+
+namespace {
+
+// The local files a drag from a file manager brings, as native paths; empty for anything else.
+std::vector<std::string> DraggedFiles(const QMimeData* data) {
+    std::vector<std::string> files;
+    if (data == nullptr || !data->hasUrls()) return files;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) return {};
+        files.push_back(PathFromQString(QDir::toNativeSeparators(url.toLocalFile())));
+    }
+    return files;
+}
+
+}  // namespace
+
+template <class Widget>
+void QtForm<Widget>::dragEnterEvent(QDragEnterEvent* event) {
+    if (this->OnDropFiles && !DraggedFiles(event->mimeData()).empty()) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+template <class Widget>
+void QtForm<Widget>::dropEvent(QDropEvent* event) {
+    const std::vector<std::string> files = DraggedFiles(event->mimeData());
+    if (!this->OnDropFiles || files.empty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // After the drag has ended: what the drop starts may ask questions.
+    QTimer::singleShot(0, this, [this, files] {
+        if (this->OnDropFiles) this->OnDropFiles(files);
+    });
 }
 
 template class QtForm<QWidget>;
@@ -641,6 +779,15 @@ void QtToolkit::Post(std::function<void()> task) {
 
 int QtToolkit::Run() {
     return QApplication::exec();
+}
+
+std::vector<TRect> QtToolkit::WorkAreas() const {
+    std::vector<TRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect area = screen->availableGeometry();
+        areas.push_back({area.x(), area.y(), area.width(), area.height()});
+    }
+    return areas;
 }
 
 }  // namespace velmora

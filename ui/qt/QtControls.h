@@ -99,7 +99,13 @@ class QtButton : public QtControl<TButton, QPushButton> {
   public:
     QtButton(QWidget* parent, QtContainer* container);
     void SetDefault(bool isDefault) override { setDefault(isDefault); }
+    void SetHint(const std::string& hint) override;
+    // Shows the button's pop-up menu under it and runs the entry chosen.
+    void ShowContextMenu(QPoint at);
 };
+
+// A caption as it is shown: without the "&" that marks its mnemonic ("&&" shows one "&").
+QString ShownCaption(const QString& caption);
 
 class QtCheckBox : public QtControl<TCheckBox, QCheckBox> {
   public:
@@ -132,6 +138,11 @@ class QtEdit : public QtControl<TEdit, QLineEdit> {
     bool ReadOnly() const override { return isReadOnly(); }
     void SetHint(const std::string& hint) override;
     void SetColor(std::optional<RgbColor> colour) override;
+
+  protected:
+    // Files dragged from a file manager go to the window, never into the box.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void Put(const QString& text);
@@ -188,6 +199,8 @@ class QtSplitter : public QtControl<TSplitter, QWidget> {
   public:
     QtSplitter(QWidget* parent, QtContainer* container);
     void SetResized(TControl* resized) override { resized_ = dynamic_cast<QWidget*>(resized); }
+    int ResizedWidth() const override { return resized_ != nullptr ? resized_->width() : 0; }
+    void SetResizedWidth(int width) override;
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -252,7 +265,7 @@ class QtForm : public QtControl<TForm, Widget>, public QtContainer {
     void Realign() override { aligner_.Realign(this->rect()); }
 
     void SetCaption(const std::string& caption) override;
-    void Show() override { this->show(); }
+    void Show() override { maximized_ ? this->showMaximized() : this->show(); }
     TModalResult ShowModal() override;
     void CloseModal(TModalResult result) override;
     void ScaleToFont(int clientWidth, int clientHeight) override;
@@ -260,10 +273,17 @@ class QtForm : public QtControl<TForm, Widget>, public QtContainer {
     void SetTabOrder(std::initializer_list<TControl*> order) override;
     void SetActiveControl(TControl* control) override;
     void setVisible(bool visible) override;
+    void Close() override { this->close(); }
+    void AddShortcut(TShortcut shortcut, std::function<void()> action) override;
+    TPlacement Placement() const override;
+    void SetPlacement(const TPlacement& placement) override;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     TFormStyle style_;
@@ -271,6 +291,8 @@ class QtForm : public QtControl<TForm, Widget>, public QtContainer {
     TAligner aligner_;
     QWidget* activeControl_ = nullptr;
     bool shownBefore_ = false;
+    bool placed_ = false;
+    bool maximized_ = false;
 };
 
 using QtMainForm = QtForm<QWidget>;
@@ -302,6 +324,7 @@ class QtToolkit : public TToolkit {
     std::unique_ptr<TImageList> CreateImageList() override;
     void Post(std::function<void()> task) override;
     int Run() override;
+    std::vector<TRect> WorkAreas() const override;
 };
 
 }  // namespace velmora

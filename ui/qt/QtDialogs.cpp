@@ -53,6 +53,22 @@ void QtMessageBoxes::Show(TForm* parent, const std::string& text, const std::str
     box.exec();
 }
 
+MessageBoxes::Answer QtMessageBoxes::AskToSave(TForm* parent, const std::string& text,
+                                               const std::string& caption) {
+    QMessageBox box(QMessageBox::Question, PathToQString(caption), PathToQString(text),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QtWindowOf(parent));
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+        case QMessageBox::Save:
+            return Answer::Save;
+        case QMessageBox::Discard:
+            return Answer::Discard;
+        default:
+            return Answer::Cancel;
+    }
+}
+
 std::optional<std::string> QtFolderBrowser::BrowseForFolder(TForm* parent, const std::string& title) {
     // No start folder: the chooser opens on the home folder with nothing selected.
     const QString caption = PathToQString(title);

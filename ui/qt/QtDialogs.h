@@ -19,6 +19,7 @@ class QtMessageBoxes : public MessageBoxes {
   public:
     void Show(TForm* parent, const std::string& text, const std::string& caption, Icon icon,
               TTextKind kind) override;
+    Answer AskToSave(TForm* parent, const std::string& text, const std::string& caption) override;
 };
 
 class QtFolderBrowser : public FolderBrowser {

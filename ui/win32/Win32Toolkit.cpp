@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <commdlg.h>
+#include <shellapi.h>
 #include <shlobj.h>
 // clang-format on
 
@@ -143,6 +144,16 @@ Environment& Env() {
     return environment;
 }
 
+// A caption as it is shown: without the "&" that marks its mnemonic ("&&" shows one "&").
+std::wstring ShownCaption(const std::wstring& caption) {
+    std::wstring shown;
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == L'&' && i + 1 < caption.size()) ++i;
+        shown += caption[i];
+    }
+    return shown;
+}
+
 // The width of a text in the message font.
 int TextWidth(const std::wstring& text) {
     HDC screen = GetDC(nullptr);
@@ -171,6 +182,8 @@ class Widget {
     virtual HBRUSH Colour(HDC) { return nullptr; }
     // The control has a new size.
     virtual void Resized() {}
+    // A right click or the menu key on the control, at a point of the screen (-1, -1: the keyboard).
+    virtual bool ContextMenu(POINT) { return false; }
 
     HWND hwnd = nullptr;
     Container* container = nullptr;
@@ -302,7 +315,9 @@ class Form : public Control<TForm>, public Container {
     void SetCaption(const std::string& caption) override { SetWindowTextW(hwnd, Wide(caption).c_str()); }
     void Show() override {
         Center();
-        ShowWindow(hwnd, SW_SHOW);
+        if (OnDropFiles) DragAcceptFiles(hwnd, TRUE);
+        ShowWindow(hwnd, maximized_ ? SW_SHOWMAXIMIZED : SW_SHOW);
+        maximized_ = false;
         FocusActive();
     }
     TModalResult ShowModal() override {
@@ -412,7 +427,61 @@ class Form : public Control<TForm>, public Container {
             CloseModal(TModalResult::Cancel);
             return false;
         }
-        return true;
+        return !OnCloseQuery || OnCloseQuery();
+    }
+
+    void Close() override { SendMessageW(hwnd, WM_CLOSE, 0, 0); }
+    void AddShortcut(TShortcut shortcut, std::function<void()> action) override {
+        shortcuts_.push_back({shortcut, std::move(action)});
+    }
+    // Runs the shortcut of a key pressed in the window; false when it is none.
+    bool Shortcut(const MSG& message) {
+        if (message.message != WM_KEYDOWN || !IsWindowEnabled(hwnd)) return false;
+        const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+        if (GetKeyState(VK_MENU) < 0) return false;
+        for (const auto& [key, action] : shortcuts_) {
+            if (key.Key == static_cast<int>(message.wParam) && key.Ctrl == ctrl) {
+                action();
+                return true;
+            }
+        }
+        return false;
+    }
+    void DropFiles(HDROP drop) {
+        std::vector<std::string> files;
+        const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+        for (UINT i = 0; i < count; ++i) {
+            std::wstring name(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+            name.resize(DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size())));
+            files.push_back(Narrow(name));
+        }
+        DragFinish(drop);
+        // Once the drop has ended: what it starts may ask questions.
+        if (OnDropFiles && !files.empty()) {
+            Env().tasks.push_back([this, files] {
+                if (OnDropFiles) OnDropFiles(files);
+            });
+            PostThreadMessageW(GetCurrentThreadId(), kRunTask, 0, 0);
+        }
+    }
+    TPlacement Placement() const override {
+        WINDOWPLACEMENT place{};
+        place.length = sizeof(place);
+        GetWindowPlacement(hwnd, &place);
+        const RECT& r = place.rcNormalPosition;
+        return {{r.left, r.top, r.right - r.left, r.bottom - r.top}, place.showCmd == SW_SHOWMAXIMIZED};
+    }
+    void SetPlacement(const TPlacement& placement) override {
+        WINDOWPLACEMENT place{};
+        place.length = sizeof(place);
+        GetWindowPlacement(hwnd, &place);
+        const TRect& b = placement.Bounds;
+        place.rcNormalPosition = {b.Left, b.Top, b.Left + b.Width, b.Top + b.Height};
+        place.showCmd =
+            IsWindowVisible(hwnd) ? (placement.Maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL) : SW_HIDE;
+        SetWindowPlacement(hwnd, &place);
+        placed_ = true;
+        maximized_ = placement.Maximized;
     }
     POINT FixedSize() const { return fixed_; }
 
@@ -422,7 +491,8 @@ class Form : public Control<TForm>, public Container {
         if (!style_.ScreenCenter && !style_.Dialog) {
             if (shownBefore_) return;
         }
-        if (shownBefore_) return;
+        // A place of the user's from an earlier run stands.
+        if (shownBefore_ || placed_) return;
         shownBefore_ = true;
         RECT outer{}, work{};
         GetWindowRect(hwnd, &outer);
@@ -450,6 +520,9 @@ class Form : public Control<TForm>, public Container {
     bool modal_ = false;
     bool shownBefore_ = false;
     POINT fixed_{0, 0};
+    std::vector<std::pair<TShortcut, std::function<void()>>> shortcuts_;
+    bool placed_ = false;
+    bool maximized_ = false;
 };
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -609,6 +682,24 @@ class Splitter : public Control<TSplitter> {
         container->Realign();
     }
 
+    int ResizedWidth() const override {
+        if (resized_ == nullptr) return 0;
+        RECT place{};
+        GetWindowRect(resized_->hwnd, &place);
+        return place.right - place.left;
+    }
+    void SetResizedWidth(int width) override {
+        if (resized_ == nullptr) return;
+        RECT parent{}, self{}, place{};
+        GetClientRect(container->Host(), &parent);
+        GetWindowRect(hwnd, &self);
+        GetWindowRect(resized_->hwnd, &place);
+        const int room = parent.right - (self.right - self.left) - kMinSize;
+        MoveWindow(resized_->hwnd, 0, 0, std::max(kMinSize, std::min(width, room)), place.bottom - place.top,
+                   TRUE);
+        container->Realign();
+    }
+
   private:
     Widget* resized_ = nullptr;
     int startX_ = 0;
@@ -629,10 +720,34 @@ class Button : public Control<TButton> {
     void Command(WORD code) override {
         if (code == BN_CLICKED && OnClick) OnClick();
     }
-    SIZE Needed() const override { return {TextWidth(caption_) + 8, Env().textHeight + 6}; }
+    SIZE Needed() const override { return {TextWidth(ShownCaption(caption_)) + 8, Env().textHeight + 6}; }
+    void SetHint(const std::string& hint) override { hint_ = Wide(hint); }
+    bool ContextMenu(POINT at) override {
+        if (!OnContextMenu) return false;
+        const std::vector<TMenuItem> items = OnContextMenu();
+        if (items.empty()) return true;
+        if (at.x == -1 && at.y == -1) {
+            // From the keyboard: under the button.
+            RECT place{};
+            GetWindowRect(hwnd, &place);
+            at = {place.left, place.bottom};
+        }
+        HMENU menu = CreatePopupMenu();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            AppendMenuW(menu, MF_STRING | (items[i].Enabled ? 0U : static_cast<UINT>(MF_GRAYED)), i + 1,
+                        Wide(items[i].Caption).c_str());
+        }
+        const UINT chosen = static_cast<UINT>(
+            TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, 0,
+                           GetParent(hwnd), nullptr));
+        DestroyMenu(menu);
+        if (chosen > 0 && chosen <= items.size() && items[chosen - 1].OnClick) items[chosen - 1].OnClick();
+        return true;
+    }
 
   private:
     std::wstring caption_;
+    std::wstring hint_;
 };
 
 class CheckBox : public Control<TCheckBox> {
@@ -1125,6 +1240,20 @@ LRESULT CALLBACK ContainerProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         case WM_CLOSE:
             if (form != nullptr && !form->Closing()) return 0;
             break;
+        case WM_CONTEXTMENU:
+            if (Widget* child = WidgetOf(reinterpret_cast<HWND>(wParam));
+                child != nullptr && child != widget) {
+                if (child->ContextMenu(
+                        {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}))
+                    return 0;
+            }
+            break;
+        case WM_DROPFILES:
+            if (form != nullptr) {
+                form->DropFiles(reinterpret_cast<HDROP>(wParam));
+                return 0;
+            }
+            break;
         case WM_DESTROY:
             if (form != nullptr && GetWindow(window, GW_OWNER) == nullptr) PostQuitMessage(0);
             break;
@@ -1248,11 +1377,31 @@ class Win32Toolkit : public TToolkit {
                 continue;
             }
             HWND top = GetAncestor(message.hwnd, GA_ROOT);
+            if (auto* form = dynamic_cast<Form*>(WidgetOf(top)); form != nullptr && form->Shortcut(message))
+                continue;
             if (top != nullptr && IsDialogMessageW(top, &message)) continue;
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
         return static_cast<int>(message.wParam);
+    }
+
+    std::vector<TRect> WorkAreas() const override {
+        std::vector<TRect> areas;
+        EnumDisplayMonitors(
+            nullptr, nullptr,
+            [](HMONITOR monitor, HDC, LPRECT, LPARAM data) -> BOOL {
+                MONITORINFO info{};
+                info.cbSize = sizeof(info);
+                if (GetMonitorInfoW(monitor, &info)) {
+                    const RECT& r = info.rcWork;
+                    reinterpret_cast<std::vector<TRect>*>(data)->push_back(
+                        {r.left, r.top, r.right - r.left, r.bottom - r.top});
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&areas));
+        return areas;
     }
 
   private:
@@ -1302,6 +1451,42 @@ class Win32MessageBoxes : public MessageBoxes {
         MessageBoxW(WindowOf(parent), Wide(text).c_str(), Wide(caption).c_str(),
                     static_cast<UINT>(MB_OK) |
                         static_cast<UINT>(icon == Icon::Error ? MB_ICONERROR : MB_ICONWARNING));
+    }
+
+    Answer AskToSave(TForm* parent, const std::string& text, const std::string& caption) override {
+        const std::wstring question = Wide(text);
+        const std::wstring title = Wide(caption);
+        // The task dialog of the common controls 6 names the answers; it is looked up, as an older
+        // comctl32 has none, and then a box with Yes, No and Cancel asks.
+        using TaskDialogFunction = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
+        HMODULE controls = GetModuleHandleW(L"comctl32.dll");
+        auto* taskDialog = controls != nullptr ? reinterpret_cast<TaskDialogFunction>(reinterpret_cast<void*>(
+                                                     GetProcAddress(controls, "TaskDialogIndirect")))
+                                               : nullptr;
+        if (taskDialog != nullptr) {
+            const TASKDIALOG_BUTTON buttons[] = {{IDYES, L"&Save"}, {IDNO, L"&Discard"}};
+            TASKDIALOGCONFIG config{};
+            config.cbSize = sizeof(config);
+            config.hwndParent = WindowOf(parent);
+            config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
+            config.dwCommonButtons = TDCBF_CANCEL_BUTTON;
+            config.pszWindowTitle = title.c_str();
+            config.pszMainIcon = TD_WARNING_ICON;
+            config.pszContent = question.c_str();
+            config.cButtons = 2;
+            config.pButtons = buttons;
+            config.nDefaultButton = IDYES;
+            int pressed = IDCANCEL;
+            if (SUCCEEDED(taskDialog(&config, &pressed, nullptr, nullptr))) return AnswerOf(pressed);
+        }
+        const std::wstring explained = question + L"\n\nYes saves them, No discards them.";
+        return AnswerOf(MessageBoxW(WindowOf(parent), explained.c_str(), title.c_str(),
+                                    static_cast<UINT>(MB_YESNOCANCEL) | static_cast<UINT>(MB_ICONQUESTION)));
+    }
+
+  private:
+    static Answer AnswerOf(int pressed) {
+        return pressed == IDYES ? Answer::Save : pressed == IDNO ? Answer::Discard : Answer::Cancel;
     }
 };
 
