@@ -6,6 +6,7 @@
 
 #include "core/MeshImage.h"
 #include "core/TextureList.h"
+#include "files/GameData.h"
 #include "ui/AppServices.h"
 #include "ui/controls/Controls.h"
 #include "ui/controls/Dialogs.h"
@@ -71,6 +72,23 @@ class TForm1 {
     TLabel* Label1;
     TImage* Image1;
 
+    // The list's column beyond the name and the original name: whether and where
+    // the game finds each row's original texture.
+    static constexpr int kOriginalColumn = 2;
+    // Whether a rename reaches every record of the selected row's name (Options).
+    void SetRenameTogether(std::function<bool()> together) { renameTogether_ = std::move(together); }
+    // Where the game finds a texture by the name found in the mesh; without it the
+    // original column stays empty.
+    void SetTextureLocator(std::function<TextureLocation(const std::string&)> locate) {
+        locate_ = std::move(locate);
+    }
+    // Looks up every row's original anew: its column and its tooltip.
+    void RefreshOriginals();
+    // A row's original column and tooltip for where the game finds its original.
+    void ShowOriginal(int row, const TextureLocation& found);
+    // The status line's note for a name that several records share; empty for one record.
+    std::string SharedNameNote() const;
+
   private:
     template <class Handler>
     void Guarded(Handler&& handler);
@@ -94,6 +112,10 @@ class TForm1 {
     std::function<void()> saveWorkflow_;
     // The name box shows a name too long for it, read-only, as the list shows it.
     bool nameBoxStandIn_ = false;
+    std::function<bool()> renameTogether_;
+    std::function<TextureLocation(const std::string&)> locate_;
+    // The status line as the preview left it, before the note of the shared name.
+    void ShowSharedNameNote();
 };
 
 }  // namespace velmora

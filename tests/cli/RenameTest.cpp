@@ -154,7 +154,8 @@ TEST_F(CliRename, RefusesAPairOfDifferentLengthsAndWritesNothing) {
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err,
               "velmora-cli: --set: 'tx_a.dds=tx_ab.dds': the new name is 1 character too long (-1)\n"
-              "velmora-cli: Error: Bad name length in textures list!\n");
+              "velmora-cli: Error: Bad name length in textures list!\n"
+              "velmora-cli: give each new name as many characters as its old one, or pass --any-length\n");
     EXPECT_EQ(Snapshot(), before);
 }
 

@@ -669,6 +669,7 @@ class Label : public Control<TLabel> {
         if (autoSize_) FitText();
     }
     void SetHint(const std::string& hint) override { hint_ = Wide(hint); }
+    std::string Caption() const override { return Narrow(caption_); }
     void FitText() {
         RECT place{};
         GetWindowRect(hwnd, &place);
@@ -879,6 +880,8 @@ class ListView : public Control<TListView> {
     }
     void EndUpdate() override {
         if (updates_ > 0 && --updates_ == 0) {
+            // Rows added or changed inside the bracket take their place in the chosen order.
+            if (sortColumn_ >= 0) Sort();
             SendMessageW(hwnd, WM_SETREDRAW, TRUE, 0);
             InvalidateRect(hwnd, nullptr, TRUE);
         }
@@ -898,28 +901,34 @@ class ListView : public Control<TListView> {
             entry.iItem = row;
             entry.pszText = caption.data();
             entry.iImage = item.ImageIndex;
-            entry.lParam = static_cast<LPARAM>(item.Data);
-            SendMessageW(hwnd, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&entry));
+            // The row's index as added: where it is shown changes when the rows are sorted.
+            entry.lParam = static_cast<LPARAM>(row);
+            const int at =
+                static_cast<int>(SendMessageW(hwnd, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&entry)));
             entry.mask = LVIF_TEXT;
             entry.iSubItem = 1;
             entry.pszText = sub.data();
-            SendMessageW(hwnd, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&entry));
+            SendMessageW(hwnd, LVM_SETITEMTEXTW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&entry));
             ++row;
         }
         hints_.resize(static_cast<std::size_t>(row));
+        if (sortColumn_ >= 0 && updates_ == 0) Sort();
     }
     int Count() const override { return static_cast<int>(SendMessageW(hwnd, LVM_GETITEMCOUNT, 0, 0)); }
     void SetItemText(int row, std::string_view name) override {
+        if (Position(row) < 0) return;
         std::wstring text = ShownName(name);
         LVITEMW entry{};
         entry.iSubItem = 0;
         entry.pszText = text.data();
-        SendMessageW(hwnd, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&entry));
+        SendMessageW(hwnd, LVM_SETITEMTEXTW, static_cast<WPARAM>(Position(row)),
+                     reinterpret_cast<LPARAM>(&entry));
     }
     void SetItemImage(int row, int imageIndex) override {
+        if (Position(row) < 0) return;
         LVITEMW entry{};
         entry.mask = LVIF_IMAGE;
-        entry.iItem = row;
+        entry.iItem = Position(row);
         entry.iImage = imageIndex;
         SendMessageW(hwnd, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&entry));
     }
@@ -928,16 +937,39 @@ class ListView : public Control<TListView> {
         hints_[static_cast<std::size_t>(row)] = Wide(hint) + ShownNameCut(cutName);
     }
     int Selected() const override {
-        return static_cast<int>(SendMessageW(hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+        const int at =
+            static_cast<int>(SendMessageW(hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+        return at < 0 ? kNoSelection : RowAt(at);
     }
     void FitColumns() override {
-        SendMessageW(hwnd, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE);
-        const int byText = static_cast<int>(SendMessageW(hwnd, LVM_GETCOLUMNWIDTH, 0, 0));
-        SendMessageW(hwnd, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE_USEHEADER);
-        const int byHeader = static_cast<int>(SendMessageW(hwnd, LVM_GETCOLUMNWIDTH, 0, 0));
-        SendMessageW(hwnd, LVM_SETCOLUMNWIDTH, 0, std::max(byText, byHeader));
+        // Every column but the last as wide as its header or its widest text.
+        for (int column = 0; column == 0 || column + 1 < columns_; ++column) {
+            const auto c = static_cast<WPARAM>(column);
+            SendMessageW(hwnd, LVM_SETCOLUMNWIDTH, c, LVSCW_AUTOSIZE);
+            const int byText = static_cast<int>(SendMessageW(hwnd, LVM_GETCOLUMNWIDTH, c, 0));
+            SendMessageW(hwnd, LVM_SETCOLUMNWIDTH, c, LVSCW_AUTOSIZE_USEHEADER);
+            const int byHeader = static_cast<int>(SendMessageW(hwnd, LVM_GETCOLUMNWIDTH, c, 0));
+            SendMessageW(hwnd, LVM_SETCOLUMNWIDTH, c, std::max(byText, byHeader));
+        }
         FillLastColumn();
     }
+    void SetItemColumnText(int row, int column, const std::string& text) override {
+        if (Position(row) < 0) return;
+        std::wstring wide = Wide(text);
+        LVITEMW entry{};
+        entry.iSubItem = column;
+        entry.pszText = wide.data();
+        SendMessageW(hwnd, LVM_SETITEMTEXTW, static_cast<WPARAM>(Position(row)),
+                     reinterpret_cast<LPARAM>(&entry));
+    }
+    void SetSortable(bool sortable) override {
+        sortable_ = sortable;
+        LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
+        style = sortable ? (style & ~static_cast<LONG_PTR>(LVS_NOSORTHEADER)) : (style | LVS_NOSORTHEADER);
+        SetWindowLongPtrW(hwnd, GWL_STYLE, style);
+    }
+    int SortColumn() const override { return sortColumn_; }
+    bool SortAscending() const override { return sortAscending_; }
     void Resized() override { FillLastColumn(); }
     void FillLastColumn() {
         if (columns_ < 2) return;
@@ -957,11 +989,16 @@ class ListView : public Control<TListView> {
             } else if ((change->uChanged & LVIF_STATE) == 0) {
                 OnChange(TItemChange::Text);
             }
+        } else if (header->code == LVN_COLUMNCLICK && sortable_) {
+            const int column = reinterpret_cast<NMLISTVIEW*>(header)->iSubItem;
+            sortAscending_ = !(column == sortColumn_ && sortAscending_);
+            sortColumn_ = column;
+            Sort();
         } else if (header->code == LVN_GETINFOTIPW) {
             auto* tip = reinterpret_cast<NMLVGETINFOTIPW*>(header);
-            if (tip->iItem >= 0 && static_cast<std::size_t>(tip->iItem) < hints_.size() &&
-                tip->cchTextMax > 0) {
-                const std::wstring& hint = hints_[static_cast<std::size_t>(tip->iItem)];
+            const int row = tip->iItem >= 0 ? RowAt(tip->iItem) : -1;
+            if (row >= 0 && static_cast<std::size_t>(row) < hints_.size() && tip->cchTextMax > 0) {
+                const std::wstring& hint = hints_[static_cast<std::size_t>(row)];
                 const std::size_t length =
                     std::min<std::size_t>(hint.size(), static_cast<std::size_t>(tip->cchTextMax - 1));
                 std::memcpy(tip->pszText, hint.data(), length * sizeof(wchar_t));
@@ -977,11 +1014,71 @@ class ListView : public Control<TListView> {
     }
 
   private:
+    // Where the row added as `row` is shown now.
+    int Position(int row) const {
+        LVFINDINFOW find{};
+        find.flags = LVFI_PARAM;
+        find.lParam = static_cast<LPARAM>(row);
+        return static_cast<int>(
+            SendMessageW(hwnd, LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)));
+    }
+    // Which row is shown at `position`.
+    int RowAt(int position) const {
+        LVITEMW entry{};
+        entry.mask = LVIF_PARAM;
+        entry.iItem = position;
+        if (SendMessageW(hwnd, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&entry)) == FALSE)
+            return kNoSelection;
+        return static_cast<int>(entry.lParam);
+    }
+    std::wstring TextAt(int position, int column) const {
+        std::vector<wchar_t> buffer(1024);
+        LVITEMW entry{};
+        entry.iSubItem = column;
+        entry.pszText = buffer.data();
+        entry.cchTextMax = static_cast<int>(buffer.size());
+        SendMessageW(hwnd, LVM_GETITEMTEXTW, static_cast<WPARAM>(position), reinterpret_cast<LPARAM>(&entry));
+        return buffer.data();
+    }
+    // By the shown text of the sort column, rows of equal text in the order added;
+    // the list keeps each row's selection state with the row.
+    static int CALLBACK Compare(LPARAM first, LPARAM second, LPARAM self) {
+        const auto* list = reinterpret_cast<const ListView*>(self);
+        const int position1 = static_cast<int>(first), position2 = static_cast<int>(second);
+        const std::wstring a = list->TextAt(position1, list->sortColumn_);
+        const std::wstring b = list->TextAt(position2, list->sortColumn_);
+        int compared =
+            CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) - CSTR_EQUAL;
+        if (compared == 0) return list->RowAt(position1) - list->RowAt(position2);
+        return list->sortAscending_ ? compared : -compared;
+    }
+    void Sort() {
+        SendMessageW(hwnd, LVM_SORTITEMSEX, reinterpret_cast<WPARAM>(this),
+                     reinterpret_cast<LPARAM>(&Compare));
+        HWND headerControl = reinterpret_cast<HWND>(SendMessageW(hwnd, LVM_GETHEADER, 0, 0));
+        for (int column = 0; column < columns_; ++column) {
+            HDITEMW item{};
+            item.mask = HDI_FORMAT;
+            SendMessageW(headerControl, HDM_GETITEMW, static_cast<WPARAM>(column),
+                         reinterpret_cast<LPARAM>(&item));
+            item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+            if (column == sortColumn_) item.fmt |= sortAscending_ ? HDF_SORTUP : HDF_SORTDOWN;
+            SendMessageW(headerControl, HDM_SETITEMW, static_cast<WPARAM>(column),
+                         reinterpret_cast<LPARAM>(&item));
+        }
+        const int selected =
+            static_cast<int>(SendMessageW(hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+        if (selected >= 0) SendMessageW(hwnd, LVM_ENSUREVISIBLE, static_cast<WPARAM>(selected), FALSE);
+    }
+
     int columns_ = 0;
     int updates_ = 0;
     bool clearing_ = false;
     bool pending_ = false;
     std::vector<std::wstring> hints_;
+    bool sortable_ = false;
+    int sortColumn_ = -1;
+    bool sortAscending_ = true;
 };
 
 // A Windows bitmap drawn by the system straight from its bytes.
