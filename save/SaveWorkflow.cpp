@@ -92,7 +92,7 @@ std::string FolderText(const std::string& folder, const std::string& dataDir, co
 
 std::string ExtensionText(const std::string& path, const PathStyle& style) {
     const std::string ext = AsciiUpper(ExtractFileExt(path, style));
-    return ext.size() > 1 ? ext.substr(1) : std::string("extensionless");
+    return ext.size() > 1 ? ext.substr(1) : std::string();
 }
 
 }  // namespace
@@ -127,9 +127,13 @@ std::string PlannedFailureCause(const TexturePlacement& placement, const SaveLoc
                                           : " or the current folder (the CD is not searched)");
         case PlacementAction::NoGameFolder:
             return "the game's data folder " + DisplayPath(where.dataDir) + " does not exist";
-        case PlacementAction::FolderMissing:
-            return "the folder " + FolderText(FolderOfPath(placement.dest, style), where.dataDir, style) +
-                   " does not exist";
+        case PlacementAction::FolderMissing: {
+            const std::string folder = FolderOfPath(placement.dest, style);
+            if (PathKey(folder, style) == PathKey(FolderOfPath(where.texturesDir + "x", style), style))
+                return "a file stands where the folder " + FolderText(folder, where.dataDir, style) +
+                       " should be";
+            return "the folder " + FolderText(folder, where.dataDir, style) + " does not exist";
+        }
         case PlacementAction::DestIsFolder:
             return "a folder of that name stands in its place";
         case PlacementAction::BadName:
@@ -279,9 +283,13 @@ TexturePlacement PlanPlacement(const TTextureEntry& entry, const SaveLocations& 
         placement.action = PlacementAction::BadName;
     } else if (files.FolderExists(placement.dest)) {
         placement.action = PlacementAction::DestIsFolder;
-    } else if (PathKey(destFolder, style) != PathKey(FolderOfPath(where.texturesDir + "x", style), style) &&
-               !files.FolderExists(destFolder)) {
-        placement.action = PlacementAction::FolderMissing;
+    } else if (!files.FolderExists(destFolder)) {
+        // The save makes the textures folder itself, unless a file stands in its
+        // way; never a folder below it.
+        const bool texturesFolder =
+            PathKey(destFolder, style) == PathKey(FolderOfPath(where.texturesDir + "x", style), style);
+        if (!texturesFolder || files.FileExists(destFolder))
+            placement.action = PlacementAction::FolderMissing;
     }
     if (PlacementFails(placement.action)) {
         if (!placement.source.found) placement.source.path = origName;
@@ -458,7 +466,9 @@ PlacementResult SaveWorkflow::PlaceRenamedTexture(const TTextureEntry& entry, TE
             result.outcome = PlacementOutcome::Converted;
             return result;
         } else {
-            conversionCause = "the image could not be written as a " + ExtensionText(dest, style_) + " file";
+            const std::string format = ExtensionText(dest, style_);
+            conversionCause = format.empty() ? "the new name has no extension to convert to"
+                                             : "the image could not be written as a " + format + " file";
         }
         // The codec's writer removes what it wrote itself; whatever stands at Dest
         // now is someone else's (a link, another program's texture) and stays.
