@@ -211,19 +211,30 @@ void TForm1::Edit1Change() {
 
 void TForm1::RefreshOriginals() {
     if (!locate_) return;
-    // One look-up per name, however many records share it.
-    std::map<std::string, TextureLocation, std::less<>> found;
+    // One look-up per name, however many records share it. A name longer than any
+    // path names no file: it is missing without a look-up, and is not copied.
+    std::map<std::string_view, std::pair<TextureLocation, std::size_t>> names;
+    for (const TTextureEntry& entry : textureList_.Entries()) {
+        if (entry.OrigName.size() <= kLongestShownName) ++names[entry.OrigName.View()].second;
+    }
+    for (auto& [name, found] : names) found.first = locate_(std::string(name));
     for (std::size_t row = 0; row < textureList_.Count(); ++row) {
-        const std::string origName(textureList_[row].OrigName);
-        auto at = found.find(origName);
-        if (at == found.end()) at = found.emplace(origName, locate_(origName)).first;
-        ShowOriginal(static_cast<int>(row), at->second);
+        const auto at = names.find(textureList_[row].OrigName.View());
+        if (at == names.end()) {
+            ShowOriginal(static_cast<int>(row), {}, 1);
+        } else {
+            ShowOriginal(static_cast<int>(row), at->second.first, at->second.second);
+        }
     }
 }
 
 void TForm1::ShowOriginal(int row, const TextureLocation& found) {
     if (row < 0 || static_cast<std::size_t>(row) >= textureList_.Count()) return;
     const TTextureEntry& entry = textureList_[static_cast<std::size_t>(row)];
+    ShowOriginal(row, found, RecordsNamed(textureList_, entry.OrigName));
+}
+
+void TForm1::ShowOriginal(int row, const TextureLocation& found, std::size_t records) {
     std::string column;
     std::string hint;
     std::string cut;
@@ -250,7 +261,6 @@ void TForm1::ShowOriginal(int row, const TextureLocation& found) {
             break;
         }
     }
-    const std::size_t records = RecordsNamed(textureList_, entry.OrigName);
     std::string shared;
     if (records > 1) {
         shared = std::to_string(records) + " records of this mesh name this texture" +

@@ -114,8 +114,9 @@ class TForm1 {
     bool nameBoxStandIn_ = false;
     std::function<bool()> renameTogether_;
     std::function<TextureLocation(const std::string&)> locate_;
-    // The status line as the preview left it, before the note of the shared name.
+    // Adds the note of a name several records share to the status line as the preview left it.
     void ShowSharedNameNote();
+    void ShowOriginal(int row, const TextureLocation& found, std::size_t records);
 };
 
 }  // namespace velmora

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/MeshImage.h"
+#include "platform/PathRules.h"
 #include "support/FakeWinePrefix.h"
 #include "support/TempDir.h"
 #include "ui/Application.h"
@@ -80,11 +81,12 @@ TEST_F(SaveWindowTest, SavedMeshDiffersFromTheLoadedOneInExactlyTheRenamedNameBy
         ASSERT_EQ(saved[i], inName ? static_cast<unsigned char>(newName[i - nameStart]) : original[i]) << i;
     }
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / "saved.LOG"));
-    // The texture is nowhere to be found, so the copy fails and says so once.
+    // The copy fails and says so once.
     ASSERT_EQ(fake.messages.shown.size(), 1u);
-    EXPECT_EQ(fake.messages.shown[0].text,
-              "Copy failed, file not copied!\nthe texture " + NameToQString(oldName) +
-                  " was not found in the game's data or the current folder (the CD is not searched)");
+    // The name's folder below Textures is not there: the first thing that stops the copy.
+    EXPECT_EQ(fake.messages.shown[0].text, QString("Copy failed, file not copied!\nthe folder Textures") +
+                                               (NativePathStyle().slashIsSeparator ? "/" : "\\") +
+                                               "rf does not exist");
     EXPECT_EQ(fake.messages.shown[0].icon, MessageBoxes::Icon::Error);
 }
 

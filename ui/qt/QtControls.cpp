@@ -352,7 +352,17 @@ QTreeWidgetItem* QtListView::Row(int row) const {
 
 void QtListView::FitColumns() {
     // Every column but the last as wide as its text; the last fills the rest.
-    for (int column = 0; column + 1 < columnCount() || column == 0; ++column) resizeColumnToContents(column);
+    const int columns = columnCount();
+    for (int column = 0; column + 1 < columns || column == 0; ++column) resizeColumnToContents(column);
+    if (columns < 3) return;
+    // The last column's short texts stay in sight: the columns between give up room
+    // (down to their header), as the first column shows their names too.
+    const int last = std::max(sizeHintForColumn(columns - 1), header()->sectionSizeHint(columns - 1));
+    const int room = (viewport()->width() - columnWidth(0) - last) / (columns - 2);
+    for (int column = 1; column + 1 < columns; ++column) {
+        if (columnWidth(column) > room)
+            setColumnWidth(column, std::max(room, header()->sectionSizeHint(column)));
+    }
 }
 
 void QtListView::SetItemColumnText(int row, int column, const std::string& text) {

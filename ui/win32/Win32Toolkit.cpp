@@ -951,6 +951,24 @@ class ListView : public Control<TListView> {
             const int byHeader = static_cast<int>(SendMessageW(hwnd, LVM_GETCOLUMNWIDTH, c, 0));
             SendMessageW(hwnd, LVM_SETCOLUMNWIDTH, c, std::max(byText, byHeader));
         }
+        if (columns_ >= 3) {
+            // The last column's short texts stay in sight: the columns between give up
+            // room (down to their header), as the first column shows their names too.
+            const auto lastColumn = static_cast<WPARAM>(columns_ - 1);
+            SendMessageW(hwnd, LVM_SETCOLUMNWIDTH, lastColumn, LVSCW_AUTOSIZE_USEHEADER);
+            RECT client{};
+            GetClientRect(hwnd, &client);
+            const int first = static_cast<int>(SendMessageW(hwnd, LVM_GETCOLUMNWIDTH, 0, 0));
+            const int lastWidth = static_cast<int>(SendMessageW(hwnd, LVM_GETCOLUMNWIDTH, lastColumn, 0));
+            const int room = (client.right - first - lastWidth) / (columns_ - 2);
+            for (int column = 1; column + 1 < columns_; ++column) {
+                const auto c = static_cast<WPARAM>(column);
+                if (static_cast<int>(SendMessageW(hwnd, LVM_GETCOLUMNWIDTH, c, 0)) <= room) continue;
+                SendMessageW(hwnd, LVM_SETCOLUMNWIDTH, c, LVSCW_AUTOSIZE_USEHEADER);
+                const int byHeader = static_cast<int>(SendMessageW(hwnd, LVM_GETCOLUMNWIDTH, c, 0));
+                SendMessageW(hwnd, LVM_SETCOLUMNWIDTH, c, std::max(room, byHeader));
+            }
+        }
         FillLastColumn();
     }
     void SetItemColumnText(int row, int column, const std::string& text) override {
