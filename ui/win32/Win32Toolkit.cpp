@@ -985,6 +985,12 @@ class ListView : public Control<TListView> {
         LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
         style = sortable ? (style & ~static_cast<LONG_PTR>(LVS_NOSORTHEADER)) : (style | LVS_NOSORTHEADER);
         SetWindowLongPtrW(hwnd, GWL_STYLE, style);
+        // The header's buttons too, where the list does not pass the change on.
+        HWND headerControl = reinterpret_cast<HWND>(SendMessageW(hwnd, LVM_GETHEADER, 0, 0));
+        LONG_PTR headerStyle = GetWindowLongPtrW(headerControl, GWL_STYLE);
+        headerStyle =
+            sortable ? (headerStyle | HDS_BUTTONS) : (headerStyle & ~static_cast<LONG_PTR>(HDS_BUTTONS));
+        SetWindowLongPtrW(headerControl, GWL_STYLE, headerStyle);
     }
     int SortColumn() const override { return sortColumn_; }
     bool SortAscending() const override { return sortAscending_; }
