@@ -890,12 +890,15 @@ class ListView : public Control<TListView> {
         clearing_ = true;
         SendMessageW(hwnd, LVM_DELETEALLITEMS, 0, 0);
         hints_.clear();
+        texts_.clear();
         clearing_ = false;
     }
     void AddItems(const std::vector<TListItem>& items) override {
         int row = Count();
         for (const TListItem& item : items) {
             std::wstring caption = ShownName(item.Caption), sub = ShownName(item.SubItem);
+            Keep(row, 0, caption);
+            Keep(row, 1, sub);
             LVITEMW entry{};
             entry.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
             entry.iItem = row;
@@ -918,6 +921,7 @@ class ListView : public Control<TListView> {
     void SetItemText(int row, std::string_view name) override {
         if (Position(row) < 0) return;
         std::wstring text = ShownName(name);
+        Keep(row, 0, text);
         LVITEMW entry{};
         entry.iSubItem = 0;
         entry.pszText = text.data();
@@ -955,18 +959,20 @@ class ListView : public Control<TListView> {
             // The last column's short texts stay in sight: the columns between give up
             // room (down to their header), as the first column shows their names too.
             const auto lastColumn = static_cast<WPARAM>(columns_ - 1);
-            SendMessageW(hwnd, LVM_SETCOLUMNWIDTH, lastColumn, LVSCW_AUTOSIZE_USEHEADER);
+            // Its texts or its header, whichever is wider (on the last column the
+            // header's automatic size would fill the rest instead).
+            SendMessageW(hwnd, LVM_SETCOLUMNWIDTH, lastColumn, LVSCW_AUTOSIZE);
+            const int byCaption = CaptionWidth(columns_ - 1);
             RECT client{};
             GetClientRect(hwnd, &client);
             const int first = static_cast<int>(SendMessageW(hwnd, LVM_GETCOLUMNWIDTH, 0, 0));
-            const int lastWidth = static_cast<int>(SendMessageW(hwnd, LVM_GETCOLUMNWIDTH, lastColumn, 0));
+            const int lastWidth =
+                std::max(byCaption, static_cast<int>(SendMessageW(hwnd, LVM_GETCOLUMNWIDTH, lastColumn, 0)));
             const int room = (client.right - first - lastWidth) / (columns_ - 2);
             for (int column = 1; column + 1 < columns_; ++column) {
                 const auto c = static_cast<WPARAM>(column);
                 if (static_cast<int>(SendMessageW(hwnd, LVM_GETCOLUMNWIDTH, c, 0)) <= room) continue;
-                SendMessageW(hwnd, LVM_SETCOLUMNWIDTH, c, LVSCW_AUTOSIZE_USEHEADER);
-                const int byHeader = static_cast<int>(SendMessageW(hwnd, LVM_GETCOLUMNWIDTH, c, 0));
-                SendMessageW(hwnd, LVM_SETCOLUMNWIDTH, c, std::max(room, byHeader));
+                SendMessageW(hwnd, LVM_SETCOLUMNWIDTH, c, std::max(room, CaptionWidth(column)));
             }
         }
         FillLastColumn();
@@ -974,6 +980,7 @@ class ListView : public Control<TListView> {
     void SetItemColumnText(int row, int column, const std::string& text) override {
         if (Position(row) < 0) return;
         std::wstring wide = Wide(text);
+        Keep(row, column, wide);
         LVITEMW entry{};
         entry.iSubItem = column;
         entry.pszText = wide.data();
@@ -1038,6 +1045,34 @@ class ListView : public Control<TListView> {
     }
 
   private:
+    // The width a column's header text needs.
+    int CaptionWidth(int index) const {
+        wchar_t caption[64] = {};
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT;
+        column.pszText = caption;
+        column.cchTextMax = 64;
+        SendMessageW(hwnd, LVM_GETCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column));
+        return static_cast<int>(
+                   SendMessageW(hwnd, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(caption))) +
+               4 * Env().textHeight / 3;
+    }
+    // Keeps a row's shown text of a column, for sorting.
+    void Keep(int row, int column, const std::wstring& text) {
+        if (row < 0) return;
+        if (static_cast<std::size_t>(row) >= texts_.size()) texts_.resize(static_cast<std::size_t>(row) + 1);
+        auto& texts = texts_[static_cast<std::size_t>(row)];
+        if (static_cast<std::size_t>(column) >= texts.size())
+            texts.resize(static_cast<std::size_t>(column) + 1);
+        texts[static_cast<std::size_t>(column)] = text;
+    }
+    const std::wstring& Kept(int row, int column) const {
+        static const std::wstring none;
+        if (row < 0 || static_cast<std::size_t>(row) >= texts_.size()) return none;
+        const auto& texts = texts_[static_cast<std::size_t>(row)];
+        return static_cast<std::size_t>(column) < texts.size() ? texts[static_cast<std::size_t>(column)]
+                                                               : none;
+    }
     // Where the row added as `row` is shown now.
     int Position(int row) const {
         LVFINDINFOW find{};
@@ -1055,30 +1090,21 @@ class ListView : public Control<TListView> {
             return kNoSelection;
         return static_cast<int>(entry.lParam);
     }
-    std::wstring TextAt(int position, int column) const {
-        std::vector<wchar_t> buffer(1024);
-        LVITEMW entry{};
-        entry.iSubItem = column;
-        entry.pszText = buffer.data();
-        entry.cchTextMax = static_cast<int>(buffer.size());
-        SendMessageW(hwnd, LVM_GETITEMTEXTW, static_cast<WPARAM>(position), reinterpret_cast<LPARAM>(&entry));
-        return buffer.data();
-    }
     // By the shown text of the sort column, rows of equal text in the order added;
     // the list keeps each row's selection state with the row.
     static int CALLBACK Compare(LPARAM first, LPARAM second, LPARAM self) {
         const auto* list = reinterpret_cast<const ListView*>(self);
-        const int position1 = static_cast<int>(first), position2 = static_cast<int>(second);
-        const std::wstring a = list->TextAt(position1, list->sortColumn_);
-        const std::wstring b = list->TextAt(position2, list->sortColumn_);
-        int compared =
+        const int row1 = static_cast<int>(first), row2 = static_cast<int>(second);
+        const std::wstring& a = list->Kept(row1, list->sortColumn_);
+        const std::wstring& b = list->Kept(row2, list->sortColumn_);
+        const int compared =
             CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) - CSTR_EQUAL;
-        if (compared == 0) return list->RowAt(position1) - list->RowAt(position2);
+        if (compared == 0) return row1 - row2;
         return list->sortAscending_ ? compared : -compared;
     }
     void Sort() {
-        SendMessageW(hwnd, LVM_SORTITEMSEX, reinterpret_cast<WPARAM>(this),
-                     reinterpret_cast<LPARAM>(&Compare));
+        // By the rows' own numbers (the items' data): positions move while the list sorts.
+        SendMessageW(hwnd, LVM_SORTITEMS, reinterpret_cast<WPARAM>(this), reinterpret_cast<LPARAM>(&Compare));
         HWND headerControl = reinterpret_cast<HWND>(SendMessageW(hwnd, LVM_GETHEADER, 0, 0));
         for (int column = 0; column < columns_; ++column) {
             HDITEMW item{};
@@ -1100,6 +1126,7 @@ class ListView : public Control<TListView> {
     bool clearing_ = false;
     bool pending_ = false;
     std::vector<std::wstring> hints_;
+    std::vector<std::vector<std::wstring>> texts_;
     bool sortable_ = false;
     int sortColumn_ = -1;
     bool sortAscending_ = true;
