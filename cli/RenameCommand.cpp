@@ -95,24 +95,39 @@ SearchPathInputs ReadSearchPathInputs(Console& console) {
     return inputs;
 }
 
-// One line of a dry run for what the save would do with a texture.
-std::string PlacementText(const TexturePlacement& placement) {
+// A message of the save on one line: its fixed text, then its cause in brackets.
+std::string OneLine(const std::string& text) {
+    const std::size_t end = text.find('\n');
+    if (end == std::string::npos) return text;
+    std::string cause = text.substr(end + 1);
+    for (char& c : cause) {
+        if (c == '\n') c = ';';
+    }
+    return text.substr(0, end) + " (" + cause + ")";
+}
+
+// One line of a dry run for what the save would do with a texture: what the
+// real save does, failures with the cause it gives.
+std::string PlacementText(const TexturePlacement& placement, const SaveLocations& where) {
+    if (PlacementFails(placement.action)) {
+        return DisplayPath(placement.dest) + " (not placed: " + PlannedFailureCause(placement, where) + ")";
+    }
     switch (placement.action) {
         case PlacementAction::AlreadyPresent:
             if (placement.present.kind != TextureLocation::Kind::Nowhere)
-                return placement.dest + " (already present in the game: " + LocationText(placement.present) +
+                return DisplayPath(placement.dest) +
+                       " (already present in the game: " + DisplayPath(LocationText(placement.present)) +
                        ", nothing placed)";
-            return placement.dest + " (already present)";
+            return DisplayPath(placement.dest) + " (already present)";
         case PlacementAction::Convert:
-            return placement.dest + " (converted from " + placement.source.path + ")";
+            return DisplayPath(placement.dest) + " (converted from " + DisplayPath(placement.source.path) +
+                   ")";
         case PlacementAction::Copy:
-            return placement.dest + " (copied from " + placement.source.path + ")";
-        case PlacementAction::NoGameFolder:
-            return placement.dest + " (not placed: the game's folder was not found)";
-        case PlacementAction::SourceNotFound:
+            return DisplayPath(placement.dest) + " (copied from " + DisplayPath(placement.source.path) + ")";
+        default:
             break;
     }
-    return placement.dest + " (not placed: " + std::string(placement.entry.OrigName) + " not found)";
+    return placement.dest;
 }
 
 // For a name of another length: whether its record can take it.
@@ -191,13 +206,20 @@ int RunRename(const RenameCommand& command, Console& console) {
                              (renamed.size() == 1 ? " record" : " records") + " renamed\n";
         if (command.dryRun) {
             report += "  script " + ExportScriptPath(target) + "\n";
+            const SaveLocations where =
+                LocationsFor(inputs, FullPath(target), gameData.Sources().dataFolders);
             for (const TexturePlacement& placement :
                  planner.Plan(list, inputs, command.anyLength, FullPath(target))) {
                 const TTextureEntry& entry = placement.entry;
                 report += "  record " + std::to_string(entry.RecordOffset) + ": " +
                           GameTextToUtf8(std::string(entry.OrigName)) + " -> " +
                           GameTextToUtf8(std::string(entry.Name)) + LengthVerdictText(entry, verdicts) + "\n";
-                report += "  texture " + PlacementText(placement) + "\n";
+                report += "  texture " + PlacementText(placement, where) + "\n";
+            }
+            if (const std::vector<StillNamed> still = StillNamedByOtherRecords(list); !still.empty()) {
+                report +=
+                    "  warning: " + OneLine(std::string(kStillNamedText) + "\n" + StillNamedText(still)) +
+                    "\n";
             }
             if (refused) {
                 report += "  not saved: a record cannot take its name of another length\n";
@@ -236,9 +258,14 @@ int RunRename(const RenameCommand& command, Console& console) {
             // message as the save goes, as the windows show it.
             const SaveReport done =
                 save.Save(FullPath(mesh), FullPath(target), [&console](const PlacementResult& result) {
-                    if (result.message) console.Message(result.message->caption, result.message->text);
+                    if (result.message)
+                        console.Message(result.message->caption, OneLine(result.message->text));
                 });
-            if (done.message) console.Message(done.message->caption, done.message->text);
+            if (done.message) console.Message(done.message->caption, OneLine(done.message->text));
+            if (!done.stillNamed.empty()) {
+                console.Message(DisplayPath(FullPath(target)), OneLine(std::string(kStillNamedText) + "\n" +
+                                                                       StillNamedText(done.stillNamed)));
+            }
             if (done.AnyNotPlaced()) allDone = false;
         } catch (const Error& error) {
             console.Message(target, ErrorReportText(error.what()));

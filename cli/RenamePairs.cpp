@@ -94,7 +94,10 @@ bool BuildRenameTable(const RenameCommand& command, Console& console, RenameTabl
         }
         if (inserted) table.origins[oldName] = pair.origin;
     }
-    if (badLength) console.Message(kBadNameLengthCaption, kBadNameLengthText);
+    if (badLength) {
+        console.Message(kBadNameLengthCaption, kBadNameLengthText);
+        console.Message("", "give each new name as many characters as its old one, or pass --any-length");
+    }
     return ok && !badLength;
 }
 

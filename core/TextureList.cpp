@@ -138,3 +138,34 @@ std::vector<TTextureEntry> ChangedEntries(const TextureList& list) {
 }
 
 }  // namespace velmora
+
+namespace velmora {
+
+std::size_t RecordsNamed(const TextureList& list, std::string_view origName) {
+    return static_cast<std::size_t>(
+        std::count_if(list.Entries().begin(), list.Entries().end(),
+                      [origName](const TTextureEntry& entry) { return entry.OrigName == origName; }));
+}
+
+std::vector<int> RenameTextureTogether(TextureList& list, std::string_view typed) {
+    // The text may view a name that the renaming replaces.
+    const std::string text(typed);
+    const int selected = list.Selected();
+    const TTextureEntry* entry = list.SelectedEntry();
+    if (entry == nullptr) return {};
+    // A copy: the entry's own name changes on the way.
+    const std::string origName(entry->OrigName);
+    std::vector<int> renamed;
+    for (std::size_t i = 0; i < list.Count(); ++i) {
+        if (list[i].OrigName != origName) continue;
+        list.SetSelected(static_cast<int>(i));
+        RenameTexture(list, text);
+        renamed.push_back(static_cast<int>(i));
+    }
+    // Last the selected one, so the indicator describes it.
+    list.SetSelected(selected);
+    RenameTexture(list, text);
+    return renamed;
+}
+
+}  // namespace velmora

@@ -104,3 +104,17 @@ TTextureState ClassifyName(std::string_view name, std::string_view origName);
 std::string LengthIndicatorText(std::string_view name, std::string_view origName);
 
 }  // namespace velmora
+
+namespace velmora {
+
+// How many entries of the list carry the name found in the mesh `origName`: the
+// records that name one texture.
+std::size_t RecordsNamed(const TextureList& list, std::string_view origName);
+
+// The rename rule for every record of the selected entry's texture at once: each
+// entry with the selected entry's name found in the mesh gets the text typed, and
+// the indicator describes the selected entry. The indices of the entries it
+// renamed, the selected one included, in list order; none without a selection.
+std::vector<int> RenameTextureTogether(TextureList& list, std::string_view text);
+
+}  // namespace velmora

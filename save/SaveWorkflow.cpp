@@ -9,6 +9,7 @@
 #include "files/TexturePlacement.h"
 #include "platform/Error.h"
 #include "platform/File.h"
+#include "platform/NativePath.h"
 #include "save/ExportScript.h"
 
 namespace velmora {
@@ -63,7 +64,133 @@ std::string PresentSubfolder(const std::string& name, const std::string& path, c
     return {};
 }
 
+bool IsSeparatorAt(const std::string& text, std::size_t index, const PathStyle& style) {
+    const char c = text[index];
+    if (c != '\\' && !(style.slashIsSeparator && c == '/')) return false;
+    return CharacterStart(text, index, style) == index;
+}
+
+// The folder a path lies in: everything before its last separator.
+std::string FolderOfPath(const std::string& path, const PathStyle& style) {
+    std::size_t at = path.size();
+    while (at > 0 && !IsSeparatorAt(path, at - 1, style)) --at;
+    return at > 0 ? path.substr(0, at - 1) : std::string();
+}
+
+// A folder as the user knows it: below the data folder from there ("Textures\mw"),
+// otherwise whole; as this system writes paths.
+std::string FolderText(const std::string& folder, const std::string& dataDir, const PathStyle& style) {
+    const std::string key = PathKey(folder, style);
+    std::string base = PathKey(dataDir, style);
+    while (!base.empty() && EndsWithSeparator(base, style)) base.pop_back();
+    if (!base.empty() && key.size() == folder.size() && key.size() > base.size() + 1 &&
+        key.compare(0, base.size(), base) == 0 && IsSeparatorAt(key, base.size(), style)) {
+        return DisplayPath(folder).substr(base.size() + 1);
+    }
+    return DisplayPath(folder);
+}
+
+std::string ExtensionText(const std::string& path, const PathStyle& style) {
+    const std::string ext = AsciiUpper(ExtractFileExt(path, style));
+    return ext.size() > 1 ? ext.substr(1) : std::string();
+}
+
 }  // namespace
+
+bool PlacementFails(PlacementAction action) {
+    switch (action) {
+        case PlacementAction::SourceNotFound:
+        case PlacementAction::NoGameFolder:
+        case PlacementAction::FolderMissing:
+        case PlacementAction::DestIsFolder:
+        case PlacementAction::BadName:
+            return true;
+        case PlacementAction::AlreadyPresent:
+        case PlacementAction::Convert:
+        case PlacementAction::Copy:
+            break;
+    }
+    return false;
+}
+
+std::string MessageWithCause(const std::string& text, const std::string& cause) {
+    return cause.empty() ? text : text + "\n" + cause;
+}
+
+std::string PlannedFailureCause(const TexturePlacement& placement, const SaveLocations& where,
+                                const PathStyle& style) {
+    const std::string origName(placement.entry.OrigName);
+    switch (placement.action) {
+        case PlacementAction::SourceNotFound:
+            return "the texture " + origName + " was not found in the game's data" +
+                   (where.search.cdSwitch ? ", the current folder or the CD"
+                                          : " or the current folder (the CD is not searched)");
+        case PlacementAction::NoGameFolder:
+            return "the game's data folder " + DisplayPath(where.dataDir) + " does not exist";
+        case PlacementAction::FolderMissing: {
+            const std::string folder = FolderOfPath(placement.dest, style);
+            if (PathKey(folder, style) == PathKey(FolderOfPath(where.texturesDir + "x", style), style))
+                return "a file stands where the folder " + FolderText(folder, where.dataDir, style) +
+                       " should be";
+            return "the folder " + FolderText(folder, where.dataDir, style) + " does not exist";
+        }
+        case PlacementAction::DestIsFolder:
+            return "a folder of that name stands in its place";
+        case PlacementAction::BadName:
+            return "the name " + std::string(placement.entry.Name) +
+                   " holds a character that no file name may hold (< > : \" | ? *)";
+        case PlacementAction::AlreadyPresent:
+        case PlacementAction::Convert:
+        case PlacementAction::Copy:
+            break;
+    }
+    return {};
+}
+
+std::string BadLengthCause(const TextureList& list) {
+    std::string cause;
+    std::size_t shown = 0, bad = 0;
+    for (const TTextureEntry& entry : list.Entries()) {
+        if (entry.State != tsBadLength) continue;
+        ++bad;
+        if (shown == 5) continue;
+        ++shown;
+        cause += std::string(entry.Name) + " has " + std::to_string(entry.Name.size()) + " characters, " +
+                 std::string(entry.OrigName) + " " + std::to_string(entry.OrigName.size()) + "\n";
+    }
+    if (bad > shown) cause += "and " + std::to_string(bad - shown) + " more\n";
+    return cause +
+           "Give each the length of its original name, or tick Allow names of another length in Options.";
+}
+
+std::vector<StillNamed> StillNamedByOtherRecords(const TextureList& list) {
+    std::vector<StillNamed> names;
+    for (const TTextureEntry& entry : list.Entries()) {
+        if (entry.Name == entry.OrigName.View()) continue;
+        const std::string origName(entry.OrigName);
+        if (std::any_of(names.begin(), names.end(),
+                        [&origName](const StillNamed& n) { return n.origName == origName; }))
+            continue;
+        StillNamed named{origName, 0, 0};
+        for (const TTextureEntry& other : list.Entries()) {
+            if (other.OrigName.View() != entry.OrigName.View()) continue;
+            ++(other.Name == other.OrigName.View() ? named.unchanged : named.renamed);
+        }
+        if (named.unchanged > 0) names.push_back(std::move(named));
+    }
+    return names;
+}
+
+std::string StillNamedText(const std::vector<StillNamed>& names) {
+    std::string text;
+    for (const StillNamed& named : names) {
+        if (!text.empty()) text += "\n";
+        text += named.origName + " is renamed in " + std::to_string(named.renamed) +
+                (named.renamed == 1 ? " record" : " records") + " but still named by " +
+                std::to_string(named.unchanged) + (named.unchanged == 1 ? " other record" : " other records");
+    }
+    return text;
+}
 
 bool ExtensionChanged(const std::string& name, const std::string& origName, const PathStyle& style) {
     return AsciiUpper(ExtractFileExt(name, style)) != AsciiUpper(ExtractFileExt(origName, style));
@@ -71,7 +198,8 @@ bool ExtensionChanged(const std::string& name, const std::string& origName, cons
 
 std::optional<SaveMessage> SaveRefusal(const TextureList& list) {
     if (!HasBadLength(list)) return std::nullopt;
-    return SaveMessage{kBadNameLengthText, kBadNameLengthCaption, MessageIcon::Error};
+    return SaveMessage{MessageWithCause(kBadNameLengthText, BadLengthCause(list)), kBadNameLengthCaption,
+                       MessageIcon::Error};
 }
 
 std::optional<SaveMessage> SaveRefusal(const TextureList& list, const TMeshImage& image, bool anyLength) {
@@ -145,7 +273,29 @@ TexturePlacement PlanPlacement(const TTextureEntry& entry, const SaveLocations& 
     if (!gameFolderFound) {
         if (!placement.source.found) placement.source.path = origName;
         placement.action = PlacementAction::NoGameFolder;
-    } else if (!placement.source.found) {
+        return placement;
+    }
+    // What the save would find at the destination decides before the original
+    // does: neither a name no file may have, nor a folder in its place, nor a
+    // folder below Textures that the save does not make, can take a texture.
+    const std::string destFolder = FolderOfPath(placement.dest, style);
+    if (HasForbiddenNameCharacter(NameInTexturesFolder(name), style)) {
+        placement.action = PlacementAction::BadName;
+    } else if (files.FolderExists(placement.dest)) {
+        placement.action = PlacementAction::DestIsFolder;
+    } else if (!files.FolderExists(destFolder)) {
+        // The save makes the textures folder itself, unless a file stands in its
+        // way; never a folder below it.
+        const bool texturesFolder =
+            PathKey(destFolder, style) == PathKey(FolderOfPath(where.texturesDir + "x", style), style);
+        if (!texturesFolder || files.FileExists(destFolder))
+            placement.action = PlacementAction::FolderMissing;
+    }
+    if (PlacementFails(placement.action)) {
+        if (!placement.source.found) placement.source.path = origName;
+        return placement;
+    }
+    if (!placement.source.found) {
         // Tried as it stands, relative to the current folder, where the look-up already found nothing.
         placement.source.path = origName;
         placement.action = PlacementAction::SourceNotFound;
@@ -211,6 +361,10 @@ std::optional<SaveReport> SaveWorkflow::SaveAs(SaveUi& ui, const std::string& op
             ui.ShowMessage(result.message->text, result.message->caption, result.message->icon);
     });
     if (report.message) ui.ShowMessage(report.message->text, report.message->caption, report.message->icon);
+    if (!report.stillNamed.empty()) {
+        ui.ShowMessage(MessageWithCause(kStillNamedText, StillNamedText(report.stillNamed)),
+                       DisplayPath(*chosen), MessageIcon::Warning);
+    }
     return report;
 }
 
@@ -241,12 +395,13 @@ SaveReport SaveWorkflow::Save(const std::string& openedMesh, const std::string& 
         gameData_ != nullptr ? gameData_->Sources().dataFolders : std::vector<std::string>{}, style_);
 
     SaveReport report;
+    report.stillNamed = StillNamedByOtherRecords(list_);
     const std::vector<TTextureEntry> entries = rewrite ? ChangedEntries(list_) : RenamedEntries(list_);
     for (const TTextureEntry& entry : entries) {
         report.textures.push_back(PlaceRenamedTexture(entry, script, where));
         if (textureDone) textureDone(report.textures.back());
         if (report.textures.back().outcome == PlacementOutcome::NoGameFolder && !report.message) {
-            report.message = SaveMessage{kNoGameFolderText, where.dataDir, MessageIcon::Warning};
+            report.message = SaveMessage{kNoGameFolderText, DisplayPath(where.dataDir), MessageIcon::Warning};
         }
     }
 
@@ -267,13 +422,14 @@ PlacementResult SaveWorkflow::PlaceRenamedTexture(const TTextureEntry& entry, TE
     const std::string name(entry.Name);
 
     PlacementResult result{
-        PlanPlacement(entry, where, files_, style_, gameData_), PlacementOutcome::AlreadyPresent, {}};
+        PlanPlacement(entry, where, files_, style_, gameData_), PlacementOutcome::AlreadyPresent, {}, {}};
     const TexturePlacement& placement = result.placement;
     const std::string& source = placement.source.path;
     const std::string& dest = placement.dest;
     if (placement.action == PlacementAction::NoGameFolder) {
         script.WriteTextureNotPlaced(source, name);
         result.outcome = PlacementOutcome::NoGameFolder;
+        result.cause = PlannedFailureCause(placement, where, style_);
         return result;
     }
     // A folder that cannot be made shows as a failed placement below.
@@ -292,30 +448,54 @@ PlacementResult SaveWorkflow::PlaceRenamedTexture(const TTextureEntry& entry, TE
         } else {
             script.WriteTexturePresent(present.path, PresentSubfolder(name, present.path, style_));
         }
-        result.message = SaveMessage{kPresentInGameText, LocationText(present), MessageIcon::Warning};
+        result.message =
+            SaveMessage{kPresentInGameText, DisplayPath(LocationText(present)), MessageIcon::Warning};
         return result;
     }
 
+    // Why it went wrong, where it does: what the plan knew beforehand, else what
+    // the codec and the copy answered.
+    const std::string planned = PlannedFailureCause(placement, where, style_);
     const bool convert = placement.extensionChanged;
-    if (convert && LoadSource(placement)) {
-        if (codec_.SaveImage(dest)) {
+    std::string conversionCause;
+    if (convert) {
+        if (!LoadSource(placement)) {
+            conversionCause = DisplayPath(source) + " could not be read as an image";
+        } else if (codec_.SaveImage(dest)) {
             script.WriteTextureConverted(source, dest, folder);
             result.outcome = PlacementOutcome::Converted;
             return result;
+        } else {
+            const std::string format = ExtensionText(dest, style_);
+            conversionCause = format.empty() ? "the new name has no extension to convert to"
+                                             : "the image could not be written as a " + format + " file";
         }
         // The codec's writer removes what it wrote itself; whatever stands at Dest
         // now is someone else's (a link, another program's texture) and stays.
     }
+    const std::string shownDest = DisplayPath(dest);
     if (CopySource(placement)) {
         script.WriteTextureCopied(source, dest, folder);
         result.outcome = convert ? PlacementOutcome::CopiedUnconverted : PlacementOutcome::Copied;
-        if (convert) result.message = SaveMessage{kConvertedCopiedText, dest, MessageIcon::Warning};
+        if (convert) {
+            result.cause = conversionCause;
+            result.message = SaveMessage{MessageWithCause(kConvertedCopiedText, result.cause), shownDest,
+                                         MessageIcon::Warning};
+        }
         return result;
     }
     script.WriteTextureCopyFailed(source, dest);
     result.outcome = PlacementOutcome::NotCopied;
+    if (!planned.empty()) {
+        result.cause = planned;
+    } else {
+        result.cause = DisplayPath(source) + " could not be copied to " +
+                       FolderText(FolderOfPath(dest, style_), where.dataDir, style_);
+        if (!conversionCause.empty()) result.cause = conversionCause + "; " + result.cause;
+    }
     result.message =
-        SaveMessage{convert ? kConversionNotCopiedText : kCopyFailedText, dest, MessageIcon::Error};
+        SaveMessage{MessageWithCause(convert ? kConversionNotCopiedText : kCopyFailedText, result.cause),
+                    shownDest, MessageIcon::Error};
     return result;
 }
 

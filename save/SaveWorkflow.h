@@ -87,7 +87,13 @@ enum class PlacementAction {
     Copy,            // the same extension: copied byte for byte
     SourceNotFound,  // no original was found; the attempt with the bare name fails
     NoGameFolder,    // the game's data folder does not exist: nothing is placed, no folder made
+    FolderMissing,   // the new name's folder below the textures folder does not exist (never made)
+    DestIsFolder,    // a folder stands where the texture would go
+    BadName,         // the new name holds a character no file name may hold
 };
+
+// Whether the save is known beforehand to fail to place the texture.
+bool PlacementFails(PlacementAction action);
 
 // The decision for one renamed entry: where its texture comes from, where it goes
 // and what is done. The source is looked for only when the new name is not
@@ -169,7 +175,36 @@ struct PlacementResult {
     TexturePlacement placement;
     PlacementOutcome outcome = PlacementOutcome::NotCopied;
     std::optional<SaveMessage> message;  // the box the user is to see
+    // Why the texture was not converted or not copied, in words for the user; also
+    // the message's second line. Empty where nothing went wrong.
+    std::string cause;
 };
+
+// Why a placement that the plan already knows to fail will fail ("the folder
+// Textures\mw does not exist"), for the message and the dry run; empty for the
+// other actions. Paths as this system's users write them.
+std::string PlannedFailureCause(const TexturePlacement& placement, const SaveLocations& where,
+                                const PathStyle& style = NativePathStyle());
+
+// The box's text: the fixed first line and, where known, the cause on a second.
+std::string MessageWithCause(const std::string& text, const std::string& cause);
+
+// The refusal's cause for names of a wrong length: each such texture with both
+// lengths, and the way out.
+std::string BadLengthCause(const TextureList& list);
+
+// A renamed name whose original another record of the mesh still names, which
+// leaves the mesh showing the old texture there.
+struct StillNamed {
+    std::string origName;
+    std::size_t renamed = 0;    // records given a new name
+    std::size_t unchanged = 0;  // records still naming origName
+};
+std::vector<StillNamed> StillNamedByOtherRecords(const TextureList& list);
+// One line per name: "tx_a.dds is still named by 2 other records of the mesh".
+std::string StillNamedText(const std::vector<StillNamed>& names);
+// The warning after a save that left records with the old name.
+inline constexpr const char* kStillNamedText = "Some records still name the original texture!";
 
 // What a save did with the renamed textures, in list order.
 struct SaveReport {
@@ -177,6 +212,8 @@ struct SaveReport {
     // The one box about the save as a whole (the game's folder was not found),
     // shown once the save is done.
     std::optional<SaveMessage> message;
+    // Renamed names that other records of the mesh still name by the original.
+    std::vector<StillNamed> stillNamed;
 
     // Whether a texture could not be placed at all.
     bool AnyNotPlaced() const;

@@ -68,6 +68,8 @@ StoredSettings ReadStoredSettings(Registry& registry) {
     // Newer than the four: a key written before it existed reads as off.
     const auto anyLength = ReadNumber(registry, kAnyLengthValue);
     settings.anyLength = anyLength.value_or(0) != 0;
+    const auto renameTogether = ReadNumber(registry, kRenameTogetherValue);
+    settings.renameTogether = renameTogether.value_or(1) != 0;
     return settings;
 }
 
@@ -79,7 +81,8 @@ void WriteStoredSettings(Registry& registry, const StoredSettings& settings) {
            WriteText(registry, kCdromPathValue, settings.cdromPath) &&
            WriteNumber(registry, kUseWindowsTempValue, settings.useWindowsTemp) &&
            WriteText(registry, kTempPathValue, settings.tempPath) &&
-           WriteNumber(registry, kAnyLengthValue, settings.anyLength));
+           WriteNumber(registry, kAnyLengthValue, settings.anyLength) &&
+           WriteNumber(registry, kRenameTogetherValue, settings.renameTogether));
 }
 
 std::string DeriveTempDir(bool useSystemTemp, const std::string& typedPath, const std::string& systemTempPath,
@@ -100,6 +103,8 @@ void OptionsLogic::FormCreate() {
 void OptionsLogic::LoadSettings() {
     const StoredSettings stored = ReadStoredSettings(registry_);
     if (controls_.AnyLength() != stored.anyLength) controls_.SetAnyLength(stored.anyLength);
+    if (controls_.RenameTogether() != stored.renameTogether)
+        controls_.SetRenameTogether(stored.renameTogether);
     // Controls take the values read, in order. A switch that changes runs its
     // click handler at once, as a user's click would.
     if (stored.valuesRead < 1) return;
@@ -119,8 +124,9 @@ void OptionsLogic::LoadSettings() {
 }
 
 void OptionsLogic::SaveSettings() {
-    WriteStoredSettings(registry_, {controls_.CdSwitch(), controls_.CdPath(), controls_.TempSwitch(),
-                                    controls_.TempPath(), 4, controls_.AnyLength()});
+    WriteStoredSettings(
+        registry_, {controls_.CdSwitch(), controls_.CdPath(), controls_.TempSwitch(), controls_.TempPath(), 4,
+                    controls_.AnyLength(), controls_.RenameTogether()});
 }
 
 void OptionsLogic::CheckBox1Click() {

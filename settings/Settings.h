@@ -16,6 +16,8 @@ inline constexpr const char* kUseWindowsTempValue = "Use Windows Temp";
 inline constexpr const char* kTempPathValue = "Temp Path";
 // Whether a texture name may change length where the mesh proves it safe.
 inline constexpr const char* kAnyLengthValue = "Any Length";
+// Whether renaming a texture renames every record of the mesh that names it.
+inline constexpr const char* kRenameTogetherValue = "Rename Together";
 
 // The four settings as stored, each at the options window's design value until
 // it is read.
@@ -30,6 +32,11 @@ struct StoredSettings {
     // Read on its own, whatever became of the four: off unless stored as a
     // non-zero number.
     bool anyLength = false;
+    // Read on its own too: on unless stored as 0. A texture is one file, and a
+    // mesh that names it from several records shows it on several shapes; a
+    // rename that reaches only one of them is the usual slip, giving one shape
+    // a texture of its own the rarer wish.
+    bool renameTogether = true;
 };
 
 // Reads the settings from the current user's settings key. Failures are silent:
@@ -38,7 +45,7 @@ struct StoredSettings {
 // in every case.
 StoredSettings ReadStoredSettings(Registry& registry);
 
-// Writes the four values in order, then "Any Length", creating the key where it
+// Writes the four values in order, then "Any Length" and "Rename Together", creating the key where it
 // is missing; the first failing write ends the save silently (valuesRead is not
 // looked at).
 void WriteStoredSettings(Registry& registry, const StoredSettings& settings);
@@ -62,6 +69,8 @@ class OptionsControls {
 
     virtual bool AnyLength() const = 0;
     virtual void SetAnyLength(bool on) = 0;
+    virtual bool RenameTogether() const = 0;
+    virtual void SetRenameTogether(bool on) = 0;
 
     // Enables or disables a group's frame (and with it everything inside), its
     // browse button, and colours its path box to match.

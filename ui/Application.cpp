@@ -55,6 +55,11 @@ ApplicationWindows::ApplicationWindows(AppServices& services)
         previewPane_.SetStatusText(SavedStatusText(Form1.SaveDialog1().FileName(), *report));
     });
     Form1.SetPreviewRefresh([this] { RefreshPreview(); });
+    Form1.SetRenameTogether([this] { return Form2.RenameTogether(); });
+    Form1.SetTextureLocator([this](const std::string& origName) {
+        RefreshGameData();
+        return preview_.Locate(origName, LiveSearchPathInputs());
+    });
     // Said once at start; the places looked at are in the line's tooltip.
     if (const std::string missing = NoGameFoundText(gameData_.Sources()); !missing.empty()) {
         previewPane_.SetStatusText(missing);
@@ -78,16 +83,8 @@ void ApplicationWindows::RefreshPreview() {
     if (entry == nullptr) return;
     RefreshGameData();
     const TextureLocation found = preview_.Locate(std::string(entry->OrigName), LiveSearchPathInputs());
-    // Where the game finds the texture, as this system writes paths; an archive
-    // entry's name too long for any path is cut as the list cuts it.
-    if (found.kind == TextureLocation::Kind::Nowhere) {
-        Form1.ListView1->SetItemHint(Form1.Textures().Selected(), "not found", {});
-    } else {
-        TextureLocation shown = found;
-        shown.entry.resize(ShownNameLength(found.entry));
-        Form1.ListView1->SetItemHint(Form1.Textures().Selected(), DisplayPath(LocationText(shown)),
-                                     found.entry);
-    }
+    // Where the game finds the texture, in the row's original column and tooltip.
+    Form1.ShowOriginal(Form1.Textures().Selected(), found);
     preview_.Show(found, Form2.TempDir());
 }
 

@@ -1,12 +1,14 @@
 #include "ui/Form1.h"
 
 #include <algorithm>
+#include <map>
 
 #include "files/GameFolders.h"
 #include "platform/NativePath.h"
 #include "platform/PathRules.h"
 #include "ui/ErrorGuard.h"
 #include "ui/RowIcons.h"
+#include "ui/controls/ShownName.h"
 
 namespace velmora {
 
@@ -103,7 +105,9 @@ void TForm1::CreateControls() {
     ListView1 = make.CreateListView(Panel1, "ListView1", {1, 81, 303, 431});
     ListView1->AddColumn("Name");
     ListView1->AddColumn("Orig. name");
+    ListView1->AddColumn("Original");
     ListView1->SetSmallImages(imageList1_.get());
+    ListView1->SetSortable(true);
 
     Panel3 = make.CreatePanel(Panel1, "Panel3", {1, 42, 303, 39}, TBevel::Raised, TBevel::None);
     Label2 = make.CreateLabel(Panel3, "Label2", "Texture:", {8, 13, 39, 13}, false);
@@ -203,6 +207,7 @@ void TForm1::LoadChosenMesh() {
         }
         ListView1->AddItems(rows);
         for (const TTextureEntry& entry : textureList_.Entries()) savedNames_.emplace_back(entry.Name.View());
+        RefreshOriginals();
     }
     AddRecentMesh(state_.recentMeshes, openDialog1_.FileName());
     StoreWindowState();
@@ -216,6 +221,8 @@ void TForm1::Button2Click() {
 
 void TForm1::Button3Click() {
     if (form2_ != nullptr) (void)form2_->ShowModal();
+    // The CD may have been switched on or off: the originals are looked up anew.
+    RefreshOriginals();
 }
 
 void TForm1::Button4Click() {
@@ -249,6 +256,7 @@ void TForm1::ListBox1Click() {
     }
     if (entry == nullptr) return;
     if (previewRefresh_) previewRefresh_();
+    ShowSharedNameNote();
 }
 
 void TForm1::Edit1Change() {
@@ -257,6 +265,13 @@ void TForm1::Edit1Change() {
     if (nameBoxStandIn_ && selected != nullptr) {
         // The box shows a stand-in: the entry keeps its name, the indicator describes it.
         RenameTexture(textureList_, selected->Name);
+    } else if (selected != nullptr && renameTogether_ && renameTogether_()) {
+        // Every record of the name takes the new one, so no record keeps the old.
+        for (const int row : RenameTextureTogether(textureList_, Edit1->Text())) {
+            const TTextureEntry& renamed = textureList_[static_cast<std::size_t>(row)];
+            ListView1->SetItemText(row, renamed.Name);
+            ListView1->SetItemImage(row, ImageIndex(renamed.State));
+        }
     } else {
         RenameTexture(textureList_, Edit1->Text());
     }
@@ -387,6 +402,83 @@ TRect KeepOnScreen(const TRect& window, const std::vector<TRect>& workAreas) {
     placed.Left = std::clamp(window.Left, best->Left, best->Left + best->Width - placed.Width);
     placed.Top = std::clamp(window.Top, best->Top, best->Top + best->Height - placed.Height);
     return placed;
+void TForm1::RefreshOriginals() {
+    if (!locate_) return;
+    // One look-up per name, however many records share it. A name longer than any
+    // path names no file: it is missing without a look-up, and is not copied.
+    std::map<std::string_view, std::pair<TextureLocation, std::size_t>> names;
+    for (const TTextureEntry& entry : textureList_.Entries()) {
+        if (entry.OrigName.size() <= kLongestShownName) ++names[entry.OrigName.View()].second;
+    }
+    for (auto& [name, found] : names) found.first = locate_(std::string(name));
+    for (std::size_t row = 0; row < textureList_.Count(); ++row) {
+        const auto at = names.find(textureList_[row].OrigName.View());
+        if (at == names.end()) {
+            ShowOriginal(static_cast<int>(row), {}, 1);
+        } else {
+            ShowOriginal(static_cast<int>(row), at->second.first, at->second.second);
+        }
+    }
+}
+
+void TForm1::ShowOriginal(int row, const TextureLocation& found) {
+    if (row < 0 || static_cast<std::size_t>(row) >= textureList_.Count()) return;
+    const TTextureEntry& entry = textureList_[static_cast<std::size_t>(row)];
+    ShowOriginal(row, found, RecordsNamed(textureList_, entry.OrigName));
+}
+
+void TForm1::ShowOriginal(int row, const TextureLocation& found, std::size_t records) {
+    std::string column;
+    std::string hint;
+    std::string cut;
+    switch (found.kind) {
+        case TextureLocation::Kind::Nowhere:
+            column = "missing";
+            hint =
+                "The game cannot find this texture: it is in none of its data folders and archives,\n"
+                "nor in the current folder or on the CD. The mesh shows nothing there, and a save\n"
+                "cannot place it under a new name.";
+            break;
+        case TextureLocation::Kind::File:
+            column = "loose file";
+            hint = DisplayPath(found.path);
+            break;
+        case TextureLocation::Kind::Archive: {
+            const std::size_t slash = found.path.find_last_of("\\/");
+            column = slash == std::string::npos ? found.path : found.path.substr(slash + 1);
+            // An archive entry's name too long for any path is cut as the list cuts it.
+            TextureLocation shown = found;
+            shown.entry.resize(ShownNameLength(found.entry));
+            hint = DisplayPath(LocationText(shown));
+            cut = found.entry;
+            break;
+        }
+    }
+    std::string shared;
+    if (records > 1) {
+        shared = std::to_string(records) + " records of this mesh name this texture" +
+                 (renameTogether_ && renameTogether_() ? "; a new name is given to all of them.\n"
+                                                       : "; each is renamed on its own (see Options).\n");
+    }
+    ListView1->SetItemColumnText(row, kOriginalColumn, column);
+    // The cut name's stand-in follows the hint's system text, so the place comes last.
+    ListView1->SetItemHint(row, shared + hint, cut.empty() ? std::string_view() : std::string_view(cut));
+}
+
+std::string TForm1::SharedNameNote() const {
+    const TTextureEntry* entry = textureList_.SelectedEntry();
+    if (entry == nullptr) return {};
+    const std::size_t records = RecordsNamed(textureList_, entry->OrigName);
+    if (records < 2) return {};
+    return std::to_string(records) + " records name " + std::string(entry->OrigName) +
+           (renameTogether_ && renameTogether_() ? ": renamed together" : ": renamed one by one");
+}
+
+void TForm1::ShowSharedNameNote() {
+    const std::string note = SharedNameNote();
+    if (note.empty()) return;
+    const std::string status = Label1->Caption();
+    Label1->SetCaption(status.empty() ? " " + note : status + " - " + note);
 }
 
 }  // namespace velmora

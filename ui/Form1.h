@@ -6,6 +6,7 @@
 
 #include "core/MeshImage.h"
 #include "core/TextureList.h"
+#include "files/GameData.h"
 #include "settings/WindowState.h"
 #include "ui/AppServices.h"
 #include "ui/controls/Controls.h"
@@ -87,6 +88,22 @@ class TForm1 {
     // as read at start, and as they are now into the registry.
     void RestoreWindowState();
     void StoreWindowState();
+    // The list's column beyond the name and the original name: whether and where
+    // the game finds each row's original texture.
+    static constexpr int kOriginalColumn = 2;
+    // Whether a rename reaches every record of the selected row's name (Options).
+    void SetRenameTogether(std::function<bool()> together) { renameTogether_ = std::move(together); }
+    // Where the game finds a texture by the name found in the mesh; without it the
+    // original column stays empty.
+    void SetTextureLocator(std::function<TextureLocation(const std::string&)> locate) {
+        locate_ = std::move(locate);
+    }
+    // Looks up every row's original anew: its column and its tooltip.
+    void RefreshOriginals();
+    // A row's original column and tooltip for where the game finds its original.
+    void ShowOriginal(int row, const TextureLocation& found);
+    // The status line's note for a name that several records share; empty for one record.
+    std::string SharedNameNote() const;
 
   private:
     template <class Handler>
@@ -123,6 +140,11 @@ class TForm1 {
     WindowState state_;
     // The last load read its mesh; a failed one leaves nothing to save.
     bool meshLoaded_ = false;
+    std::function<bool()> renameTogether_;
+    std::function<TextureLocation(const std::string&)> locate_;
+    // Adds the note of a name several records share to the status line as the preview left it.
+    void ShowSharedNameNote();
+    void ShowOriginal(int row, const TextureLocation& found, std::size_t records);
 };
 
 // The window's place moved and shrunk as little as needed to lie wholly in one of

@@ -52,7 +52,7 @@ void TForm2::CreateControls() {
     // Each check box lies across its frame's top edge as the group's caption.
     CheckBox1 = make.CreateCheckBox(form, "CheckBox1", "Use TES CS CDROM", {32, 8, 129, 17}, true);
     CheckBox1->SetChecked(false);
-    Button2 = make.CreateButton(form, "Button2", "OK", {216, 200, 75, 25});
+    Button2 = make.CreateButton(form, "Button2", "OK", {216, 226, 75, 25});
     Button2->SetDefault(true);
     Panel2 = makePanel("Panel2", 96);
     Label2 = make.CreateLabel(Panel2, "Label2", "Path:", {16, 20, 25, 13}, false);
@@ -61,16 +61,24 @@ void TForm2::CreateControls() {
     CheckBox2 =
         make.CreateCheckBox(form, "CheckBox2", "Use Windows temporary folder", {32, 88, 169, 17}, true);
     CheckBox2->SetChecked(true);
-    Button4 = make.CreateButton(form, "Button4", "Cancel", {312, 200, 75, 25});
+    Button4 = make.CreateButton(form, "Button4", "Cancel", {312, 226, 75, 25});
     CheckBox3 =
         make.CreateCheckBox(form, "CheckBox3", "Allow names of another length", {24, 168, 201, 17}, false);
     CheckBox3->SetHint(
         "A texture name may change length where the mesh's structure proves it safe;\n"
         "the save says which names cannot.");
+    CheckBox4 = make.CreateCheckBox(form, "CheckBox4", "Rename every record of a name together",
+                                    {24, 186, 233, 17}, false);
+    CheckBox4->SetChecked(true);
+    CheckBox4->SetHint(
+        "A mesh may name one texture from several records (several shapes).\n"
+        "On: a new name typed for one of them is given to all of them.\n"
+        "Off: each record is renamed on its own.");
 
-    form->ScaleToFont(425, 244);
+    form->ScaleToFont(425, 262);
 
-    form->SetTabOrder({Edit1, Button1, CheckBox1, Button2, CheckBox2, Edit2, Button3, CheckBox3, Button4});
+    form->SetTabOrder(
+        {Edit1, Button1, CheckBox1, Button2, CheckBox2, Edit2, Button3, CheckBox3, CheckBox4, Button4});
 
     CheckBox1->OnClick = [this] { Guarded([this] { CheckBox1Click(); }); };
     CheckBox2->OnClick = [this] { Guarded([this] { CheckBox2Click(); }); };
@@ -150,6 +158,18 @@ bool TForm2::AnyLength() const {
 
 void TForm2::SetAnyLength(bool on) {
     CheckBox3->SetChecked(on);
+}
+
+}  // namespace velmora
+
+namespace velmora {
+
+bool TForm2::RenameTogether() const {
+    return CheckBox4->Checked();
+}
+
+void TForm2::SetRenameTogether(bool on) {
+    CheckBox4->SetChecked(on);
 }
 
 }  // namespace velmora

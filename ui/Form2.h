@@ -39,6 +39,7 @@ class TForm2 : private OptionsControls {
     TCheckBox* CheckBox2;
     TButton* Button4;
     TCheckBox* CheckBox3;
+    TCheckBox* CheckBox4;
 
     // The CD switch and path as they stand; the preview and the save read them at
     // the moment of use, saved or not.
@@ -46,6 +47,8 @@ class TForm2 : private OptionsControls {
     std::string CdPath() const override;
     // Whether names of another length may be saved, saved or not.
     bool AnyLength() const override;
+    // Whether a new name reaches every record of the selected row's name, saved or not.
+    bool RenameTogether() const override;
 
   private:
     void SetCdSwitch(bool on) override;
@@ -55,6 +58,7 @@ class TForm2 : private OptionsControls {
     std::string TempPath() const override;
     void SetTempPath(const std::string& text) override;
     void SetAnyLength(bool on) override;
+    void SetRenameTogether(bool on) override;
     void SetCdGroupEnabled(bool enabled) override;
     void SetTempGroupEnabled(bool enabled) override;
 

@@ -52,7 +52,18 @@ inline constexpr const char* kWindowsReadmeText =
     "\n"
     "Warning: a new texture name must have the same length\n"
     "as the old name unless \"Allow names of another length\"\n"
-    "is ticked in Options. Velmora tests this automatically.";
+    "is ticked in Options. Velmora tests this automatically.\n"
+    "\n"
+    "The list's third column says where the game finds each\n"
+    "original texture; \"missing\" means nowhere, and the mesh\n"
+    "shows nothing there. Click a column's header to sort the\n"
+    "rows by it, again to reverse. When several records of\n"
+    "the mesh name one texture, the row's tooltip and the\n"
+    "line above the picture say how many; a new name reaches\n"
+    "all of them while\n"
+    "\"Rename every record of a name together\" is ticked in\n"
+    "Options (the default). When a texture cannot be placed,\n"
+    "the message says why on its second line.";
 
 // The Linux program's.
 inline constexpr const char* kLinuxReadmeText =
@@ -100,7 +111,18 @@ inline constexpr const char* kLinuxReadmeText =
     "\n"
     "Warning: a new texture name must have the same length\n"
     "as the old name unless \"Allow names of another length\"\n"
-    "is ticked in Options. Velmora tests this automatically.";
+    "is ticked in Options. Velmora tests this automatically.\n"
+    "\n"
+    "The list's third column says where the game finds each\n"
+    "original texture; \"missing\" means nowhere, and the mesh\n"
+    "shows nothing there. Click a column's header to sort the\n"
+    "rows by it, again to reverse. When several records of\n"
+    "the mesh name one texture, the row's tooltip and the\n"
+    "line above the picture say how many; a new name reaches\n"
+    "all of them while\n"
+    "\"Rename every record of a name together\" is ticked in\n"
+    "Options (the default). When a texture cannot be placed,\n"
+    "the message says why on its second line.";
 
 // The guide of the program this build makes.
 inline const char* const kReadmeText = IsWindowsProgram() ? kWindowsReadmeText : kLinuxReadmeText;

@@ -154,7 +154,8 @@ TEST_F(CliRename, RefusesAPairOfDifferentLengthsAndWritesNothing) {
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err,
               "velmora-cli: --set: 'tx_a.dds=tx_ab.dds': the new name is 1 character too long (-1)\n"
-              "velmora-cli: Error: Bad name length in textures list!\n");
+              "velmora-cli: Error: Bad name length in textures list!\n"
+              "velmora-cli: give each new name as many characters as its old one, or pass --any-length\n");
     EXPECT_EQ(Snapshot(), before);
 }
 
@@ -227,7 +228,9 @@ TEST_F(CliRename, ReportsATextureThatCannotBePlacedAndStillSavesTheMeshes) {
     const CliResult result = Run({"rename", "--set", kPair, "--to", "saved.nif", mesh});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "velmora-cli: C:\\Games\\Morrowind\\Data Files\\Textures\\" + kPlaced +
-                              ": Copy failed, file not copied!\n");
+                              ": Copy failed, file not copied! (the texture " + kOld +
+                              " was not found in the game's data or the current folder (the CD is not "
+                              "searched))\n");
     // A single mesh is saved at the target itself.
     EXPECT_EQ(ReadBytes(Work() / "saved.nif").size(), ReadBytes(Work() / mesh).size());
     EXPECT_NE(ReadText(Work() / "saved.LOG").find("REM texture copy failed \"" + kOld + "\""),
@@ -431,6 +434,31 @@ TEST(CliRenameWorkedExample, TakesDrivePathsAndWritesTheScriptLineForLine) {
     EXPECT_EQ(ReadText(dataFiles / "Textures" / "tx_oak_top.dds").substr(0, 4), "DDS ");
     // Nothing lands in the working folder.
     EXPECT_EQ(ListFiles(wine.Root() / "work"), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// The dry run tells of a placement that will fail exactly as the save then does,
+// with the cause the save gives.
+TEST_F(CliRename, DryRunForeseesAMissingSubfolderAsTheSaveFindsIt) {
+    const std::string mesh = "mods/rfuzzo-tes3-mods__Flin_meshes_rf_acorns.ace.nif";
+    const std::string pair = kOld + "=textures\\mw\\flin_cards.tga";
+    const std::string dest = "C:\\Games\\Morrowind\\Data Files\\Textures\\mw\\flin_cards.tga";
+    const std::string cause = "the folder Textures\\mw does not exist";
+
+    const CliResult dry = Run({"rename", "--dry-run", "--set", pair, "--to", "saved.nif", mesh});
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_NE(dry.out.find("  texture " + dest + " (not placed: " + cause + ")\n"), std::string::npos)
+        << dry.out;
+
+    const CliResult real = Run({"rename", "--set", pair, "--to", "saved.nif", mesh});
+    EXPECT_EQ(real.status, 1);
+    EXPECT_EQ(real.err, "velmora-cli: " + dest + ": Copy failed, file not copied! (" + cause + ")\n");
+    EXPECT_FALSE(fs::exists(TexturesDir() / "mw"));
 }
 
 }  // namespace

@@ -63,7 +63,10 @@ TEST_F(GameDataSaveTest, TakesTheOriginalWhereTheGameFindsItAndNamesItInTheScrip
     EXPECT_EQ(report_->textures[0].outcome, PlacementOutcome::Copied);
     EXPECT_EQ(report_->textures[1].outcome, PlacementOutcome::Converted);
     EXPECT_EQ(report_->textures[5].outcome, PlacementOutcome::NotCopied);
-    EXPECT_EQ(ui_.boxes, (std::vector<Box>{{kCopyFailedText, t + "tx_goXe.tga", MessageIcon::Error}}));
+    EXPECT_EQ(ui_.boxes, (std::vector<Box>{{MessageWithCause(kCopyFailedText,
+                                                             "the texture tx_gone.tga was not found in the "
+                                                             "game's data, the current folder or the CD"),
+                                            DisplayPath(t + "tx_goXe.tga"), MessageIcon::Error}}));
 
     // Saved again: every new name is present now, the stand-in's under ".dds".
     const Lines again = Save("chest03.nif");
@@ -143,7 +146,8 @@ TEST_F(GameDataSaveTest, ANewNameTheGameAlreadyHasIsPresentAndNothingIsWritten) 
 
         EXPECT_EQ(Save(), Complete({c.group}));
 
-        EXPECT_EQ(ui_.boxes, (std::vector<Box>{{kPresentInGameText, c.where, MessageIcon::Warning}}));
+        EXPECT_EQ(ui_.boxes,
+                  (std::vector<Box>{{kPresentInGameText, DisplayPath(c.where), MessageIcon::Warning}}));
         ASSERT_TRUE(report_.has_value());
         EXPECT_EQ(report_->textures[0].outcome, PlacementOutcome::AlreadyPresent);
         EXPECT_FALSE(report_->AnyNotPlaced());
@@ -169,7 +173,7 @@ TEST_F(GameDataSaveTest, ANewNameLooseInAnotherDataFolderIsPresent) {
 
     const std::string found = dir_.File("Mod") + "\\Textures\\tx_mod.tga";
     EXPECT_EQ(Save(), Complete({Expand(kPresent, "", found)}));
-    EXPECT_EQ(ui_.boxes, (std::vector<Box>{{kPresentInGameText, found, MessageIcon::Warning}}));
+    EXPECT_EQ(ui_.boxes, (std::vector<Box>{{kPresentInGameText, DisplayPath(found), MessageIcon::Warning}}));
     EXPECT_EQ(ListFiles(TexturesFolder()), (Lines{"tx_lo.dds"}));
 }
 
@@ -226,7 +230,9 @@ TEST_F(GameDataSaveTest, ArchivedTextureThatCannotBeConvertedIsCopiedAsItIs) {
     const std::string t = TexturesDir();
     EXPECT_EQ(lines, Complete({Expand(kCopied, Archive("textures\\tx_conv.dds"), t + "tx_conw.bmp")}));
     EXPECT_EQ(ReadText(TexturesFolder() / "tx_conw.bmp"), "dds to convert");
-    EXPECT_EQ(ui_.boxes, (std::vector<Box>{{kConvertedCopiedText, t + "tx_conw.bmp", MessageIcon::Warning}}));
+    EXPECT_EQ(ui_.boxes, (std::vector<Box>{{MessageWithCause(kConvertedCopiedText,
+                                                             "the image could not be written as a BMP file"),
+                                            DisplayPath(t + "tx_conw.bmp"), MessageIcon::Warning}}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -64,5 +65,10 @@ class ScriptedSaveUi : public SaveUi {
     int dialogs = 0;
     std::vector<Box> boxes;
 };
+
+// Boxes shown readably where a test fails.
+inline void PrintTo(const ScriptedSaveUi::Box& box, std::ostream* out) {
+    *out << "{\"" << box.text << "\", \"" << box.caption << "\", " << static_cast<int>(box.icon) << "}";
+}
 
 }  // namespace velmora::test

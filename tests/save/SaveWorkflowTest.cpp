@@ -58,8 +58,18 @@ TEST_P(OutcomeTest, RecordsPlacesAndReports) {
     const std::string dest = TexturesDir() + c.name;
     const std::string source = c.setup == Setup::NoSource ? c.origName : CdPath() + c.origName;
     EXPECT_EQ(lines, Complete({Expand(c.group, source, dest)}));
+    // The box's second line says why.
+    const std::string what = c.what;
+    std::string cause;
+    if (what == "read failed, copied") cause = DisplayPath(source) + " could not be read as an image";
+    if (what == "write failed, copied") cause = "the image could not be written as a DDS file";
+    if (what == "no extension, copied") cause = "the new name has no extension to convert to";
+    if (what == "conversion and copy failed" || what == "same extension, copy failed")
+        cause =
+            "the texture " + c.origName + " was not found in the game's data, the current folder or the CD";
+    if (what == "folder at Dest") cause = "a folder of that name stands in its place";
     std::vector<Box> boxes;
-    if (c.box) boxes.push_back({c.box->first, dest, c.box->second});
+    if (c.box) boxes.push_back({MessageWithCause(c.box->first, cause), DisplayPath(dest), c.box->second});
     EXPECT_EQ(ui_.boxes, boxes);
     ASSERT_TRUE(report_);
     ASSERT_EQ(report_->textures.size(), 1u);
@@ -139,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   std::nullopt, PlacementAction::SourceNotFound, PlacementOutcome::NotCopied},
                       OutcomeCase{"folder at Dest", "tx_a.dds", "tx_b.dds", Setup::DestIsFolder, false, false,
                                   kCopyFailed, std::pair{kCopyFailedText, MessageIcon::Error}, std::nullopt,
-                                  PlacementAction::Copy, PlacementOutcome::NotCopied}),
+                                  PlacementAction::DestIsFolder, PlacementOutcome::NotCopied}),
     [](const auto& info) {
         std::string name = info.param.what;
         for (char& ch : name) {
@@ -157,7 +167,13 @@ TEST_F(SaveWorkflowTest, BadLengthShowsOneBoxAndDoesNothingElse) {
 
     workflow_.SaveAs(ui_, opened_);
 
-    EXPECT_EQ(ui_.boxes, (std::vector<Box>{{kBadNameLengthText, "Error", MessageIcon::Error}}));
+    EXPECT_EQ(ui_.boxes,
+              (std::vector<Box>{{"Bad name length in textures list!\n"
+                                 "tx_bb.dds has 9 characters, tx_b.dds 8\n"
+                                 "tx_c.ddss has 9 characters, tx_c.dds 8\n"
+                                 "Give each the length of its original name, or tick Allow names of "
+                                 "another length in Options.",
+                                 "Error", MessageIcon::Error}}));
     EXPECT_EQ(ui_.dialogs, 0);
     EXPECT_EQ(ListFiles(dir_.Path()), (Lines{"CD/tx_a.dds", "loaded.nif"}));
     EXPECT_EQ(ImageContent(), mesh_.Bytes);
@@ -203,7 +219,9 @@ TEST_F(SaveWorkflowTest, NoGameFolderPlacesNoTextureAndSaysSoOnce) {
 
     EXPECT_EQ(Save(), Complete({Expand(notPlaced, CdPath() + "tx_a.dds", "tx_c.dds"),
                                 Expand(notPlaced, "tx_b.tga", "tx_d.dds")}));
-    EXPECT_EQ(ui_.boxes, (std::vector<Box>{{kNoGameFolderText, inputs_.gameDataDir, MessageIcon::Warning}}));
+    EXPECT_EQ(
+        ui_.boxes,
+        (std::vector<Box>{{kNoGameFolderText, DisplayPath(inputs_.gameDataDir), MessageIcon::Warning}}));
     EXPECT_FALSE(fs::exists(dir_.Path() / "Moved"));
     EXPECT_EQ(ReadBytes(dir_.Path() / "chest02.nif"), Patched({{0, "tx_c.dds"}, {1, "tx_d.dds"}}));
     ASSERT_TRUE(report_);
@@ -308,7 +326,11 @@ TEST_F(SaveWorkflowTest, TwoEntriesWithTheSameNewNameWhenTheFirstFails) {
     EXPECT_EQ(lines, Complete({Expand(kCopyFailed, "tx_a.dds", dest),
                                Expand(kCopied, CdPath() + "tx_b.dds", dest)}));
     EXPECT_EQ(lines.size(), 11u);
-    EXPECT_EQ(ui_.boxes, (std::vector<Box>{{kCopyFailedText, dest, MessageIcon::Error}}));
+    EXPECT_EQ(ui_.boxes,
+              (std::vector<Box>{{MessageWithCause(kCopyFailedText,
+                                                  "the texture tx_a.dds was not found in the game's "
+                                                  "data, the current folder or the CD"),
+                                 DisplayPath(dest), MessageIcon::Error}}));
     EXPECT_EQ(ReadText(TexturesFolder() / "tx_c.dds"), "second");
 }
 
@@ -329,9 +351,19 @@ TEST_F(SaveWorkflowTest, NewNameInASubfolderIsPlacedOnlyWhereTheSubfolderExistsA
     };
     const std::string same = "oak\\tx_lid.tga";
     const std::string other = "oak\\tx_lid.dds";
+    const std::string missing = std::string("the folder Textures") +
+                                (NativePathStyle().slashIsSeparator ? "/" : "\\") + "oak does not exist";
     const Case cases[] = {
-        {same, false, kCopyFailed, {{kCopyFailedText, TexturesDir() + same, MessageIcon::Error}}},
-        {other, false, kCopyFailed, {{kConversionNotCopiedText, TexturesDir() + other, MessageIcon::Error}}},
+        {same,
+         false,
+         kCopyFailed,
+         {{MessageWithCause(kCopyFailedText, missing), DisplayPath(TexturesDir() + same),
+           MessageIcon::Error}}},
+        {other,
+         false,
+         kCopyFailed,
+         {{MessageWithCause(kConversionNotCopiedText, missing), DisplayPath(TexturesDir() + other),
+           MessageIcon::Error}}},
         {same, true, GatheredInto(kCopied, "oak"), {}},
         {other, true, GatheredInto(kConverted, "oak"), {}},
     };
@@ -405,7 +437,14 @@ TEST_F(SaveWorkflowTest, AFailedConversionRemovesNothingItDidNotMake) {
         Rename(0, "tx_b.dds");
 
         EXPECT_EQ(Save(), Complete({Expand(kCopyFailed, CdPath() + "tx_a.tga", dest)}));
-        EXPECT_EQ(ui_.boxes, (std::vector<Box>{{kConversionNotCopiedText, dest, MessageIcon::Error}}));
+        // A link to a folder is a folder the plan sees; the others show only when the copy fails.
+        const std::string cause = std::string(c.what) == "a link to a folder"
+                                      ? "a folder of that name stands in its place"
+                                      : "the image could not be written as a DDS file; " +
+                                            DisplayPath(CdPath() + "tx_a.tga") +
+                                            " could not be copied to Textures";
+        EXPECT_EQ(ui_.boxes, (std::vector<Box>{{MessageWithCause(kConversionNotCopiedText, cause),
+                                                DisplayPath(dest), MessageIcon::Error}}));
         EXPECT_TRUE(c.kept());
     }
 }
@@ -422,8 +461,16 @@ TEST_F(SaveWorkflowTest, TexturesFolderThatCannotBeMadeFailsEveryEntry) {
 
     EXPECT_EQ(Save(), Complete({Expand(kCopyFailed, CdPath() + "tx_a.dds", destC),
                                 Expand(kCopyFailed, CdPath() + "tx_b.tga", destD)}));
-    EXPECT_EQ(ui_.boxes, (std::vector<Box>{{kCopyFailedText, destC, MessageIcon::Error},
-                                           {kConversionNotCopiedText, destD, MessageIcon::Error}}));
+    // Foreseen: a file stands where the textures folder would be made.
+    const std::string cause = "a file stands where the folder Textures should be";
+    EXPECT_EQ(
+        ui_.boxes,
+        (std::vector<Box>{
+            {MessageWithCause(kCopyFailedText, cause), DisplayPath(destC), MessageIcon::Error},
+            {MessageWithCause(kConversionNotCopiedText, cause), DisplayPath(destD), MessageIcon::Error}}));
+    const std::vector<TexturePlacement> plan = SavePlanner(SystemFileServices()).Plan(list_, inputs_);
+    ASSERT_EQ(plan.size(), 2u);
+    EXPECT_EQ(plan[0].action, PlacementAction::FolderMissing);
     EXPECT_EQ(ReadBytes(dir_.Path() / "chest02.nif"), Patched({{0, "tx_c.dds"}, {1, "tx_d.dds"}}));
 }
 
@@ -484,9 +531,14 @@ TEST_F(SaveWorkflowTest, TargetNamedLikeItsScriptEndsAtTheMeshAfterEveryTexture)
                               "chest02.LOG");
     expected.pop_back();
     EXPECT_EQ(ScriptLines(ReadText(dir_.Path() / "chest02.LOG")), expected);
-    EXPECT_EQ(ui_.boxes,
-              (std::vector<Box>{{kConvertedCopiedText, TexturesDir() + "tx_c.dds", MessageIcon::Warning},
-                                {kCopyFailedText, TexturesDir() + "tx_d.dds", MessageIcon::Error}}));
+    EXPECT_EQ(ui_.boxes, (std::vector<Box>{
+                             {MessageWithCause(kConvertedCopiedText, DisplayPath(CdPath() + "tx_a.tga") +
+                                                                         " could not be read as an image"),
+                              DisplayPath(TexturesDir() + "tx_c.dds"), MessageIcon::Warning},
+                             {MessageWithCause(kCopyFailedText,
+                                               "the texture tx_b.dds was not found in the game's data, the "
+                                               "current folder or the CD"),
+                              DisplayPath(TexturesDir() + "tx_d.dds"), MessageIcon::Error}}));
     EXPECT_EQ(ListFiles(dir_.Path()),
               (Lines{"CD/tx_a.tga", "Game/Data Files/Textures/tx_c.dds", "chest02.LOG", "loaded.nif"}));
 }
@@ -633,7 +685,10 @@ TEST_F(SaveWorkflowTest, NameOfAnotherLengthOnAnUnprovenRecordIsRefusedNamingThe
     // Switched off at the moment of the save: the usual refusal.
     allowed = false;
     workflow_.SaveAs(ui_, opened_);
-    EXPECT_EQ(ui_.boxes.back(), (Box{kBadNameLengthText, "Error", MessageIcon::Error}));
+    EXPECT_EQ(ui_.boxes.back(), (Box{"Bad name length in textures list!\nmymod\\tx_b.dds has 14 characters, "
+                                     "tx_b.dds 8\nGive each the length of its original name, or tick Allow "
+                                     "names of another length in Options.",
+                                     "Error", MessageIcon::Error}));
     EXPECT_EQ(ImageContent(), mesh_.Bytes);
 }
 

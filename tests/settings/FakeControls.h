@@ -14,6 +14,7 @@ struct FakeControls : OptionsControls {
     bool tempSwitch = true;
     std::string tempPath;
     bool anyLength = false;
+    bool renameTogether = true;
     std::vector<std::string> events;
     bool cdGroupEnabled = true;
     bool tempGroupEnabled = true;
@@ -37,6 +38,11 @@ struct FakeControls : OptionsControls {
     void SetTempPath(const std::string& text) override {
         tempPath = text;
         events.push_back("temp path " + text);
+    }
+    bool RenameTogether() const override { return renameTogether; }
+    void SetRenameTogether(bool on) override {
+        renameTogether = on;
+        events.push_back(on ? "together on" : "together off");
     }
     bool AnyLength() const override { return anyLength; }
     void SetAnyLength(bool on) override {

@@ -191,7 +191,7 @@ TEST_F(SettingsTest, SaveWritesTheValuesAsTheControlsShow) {
     logic.SaveSettings();
     const MemoryRegistry::Key* saved = registry.Find(RegistryRoot::CurrentUser, SettingsKey);
     ASSERT_NE(saved, nullptr);
-    EXPECT_EQ(saved->size(), 5u);
+    EXPECT_EQ(saved->size(), 6u);
     EXPECT_EQ(saved->at(kUseCdromValue).type, kRegDword);
     EXPECT_EQ(saved->at(kUseCdromValue).data, (std::vector<std::uint8_t>{1, 0, 0, 0}));
     EXPECT_EQ(saved->at(kCdromPathValue).type, kRegSz);
@@ -202,7 +202,24 @@ TEST_F(SettingsTest, SaveWritesTheValuesAsTheControlsShow) {
               (std::vector<std::uint8_t>{'C', ':', '\\', 'w', 'o', 'r', 'k', 0}));
     EXPECT_EQ(saved->at(kAnyLengthValue).type, kRegDword);
     EXPECT_EQ(saved->at(kAnyLengthValue).data, (std::vector<std::uint8_t>{0, 0, 0, 0}));
+    EXPECT_EQ(saved->at(kRenameTogetherValue).type, kRegDword);
+    EXPECT_EQ(saved->at(kRenameTogetherValue).data, (std::vector<std::uint8_t>{1, 0, 0, 0}));
     EXPECT_EQ(registry.openKeys, 0);
+}
+
+TEST_F(SettingsTest, RenameTogetherIsOnUntilStoredOffAndReadWhateverBecameOfTheOthers) {
+    // A key from before the value existed: on.
+    StoreAll(true, "E:\\", false, "D:\\tmp");
+    logic.LoadSettings();
+    EXPECT_TRUE(controls.renameTogether);
+    EXPECT_TRUE(ReadStoredSettings(registry).renameTogether);
+
+    registry.SetDword(key, kRenameTogetherValue, 0);
+    logic.LoadSettings();
+    EXPECT_FALSE(controls.renameTogether);
+    // Only 0 is off, as for the other switches.
+    registry.SetDword(key, kRenameTogetherValue, 7);
+    EXPECT_TRUE(ReadStoredSettings(registry).renameTogether);
 }
 
 TEST_F(SettingsTest, AnyLengthIsOffUntilStoredAndReadWhateverBecameOfTheOthers) {

@@ -39,11 +39,11 @@ const Designed MainWindowControls[] = {
 const Designed OptionsWindowControls[] = {
     {"Panel1", "Form2", {24, 16, 377, 57}},     {"Label1", "Panel1", {16, 20, 25, 13}},
     {"Edit1", "Panel1", {48, 16, 289, 21}},     {"Button1", "Panel1", {336, 14, 25, 25}},
-    {"CheckBox1", "Form2", {32, 8, 129, 17}},   {"Button2", "Form2", {216, 200, 75, 25}},
+    {"CheckBox1", "Form2", {32, 8, 129, 17}},   {"Button2", "Form2", {216, 226, 75, 25}},
     {"Panel2", "Form2", {24, 96, 377, 57}},     {"Label2", "Panel2", {16, 20, 25, 13}},
     {"Edit2", "Panel2", {48, 16, 289, 21}},     {"Button3", "Panel2", {336, 14, 25, 25}},
-    {"CheckBox2", "Form2", {32, 88, 169, 17}},  {"Button4", "Form2", {312, 200, 75, 25}},
-    {"CheckBox3", "Form2", {24, 168, 201, 17}},
+    {"CheckBox2", "Form2", {32, 88, 169, 17}},  {"Button4", "Form2", {312, 226, 75, 25}},
+    {"CheckBox3", "Form2", {24, 168, 201, 17}}, {"CheckBox4", "Form2", {24, 186, 233, 17}},
 };
 
 QWidget* Find(QWidget* form, const char* name) {
@@ -202,7 +202,7 @@ TEST_F(LayoutTest, OptionsWindowMatchesItsDesign) {
     Q(form)->show();
     const double factor = Q(form)->width() / 425.0;
     EXPECT_GE(factor, 1.0);
-    EXPECT_NEAR(Q(form)->height(), Scaled(244, factor), 1);
+    EXPECT_NEAR(Q(form)->height(), Scaled(262, factor), 1);
     EXPECT_EQ(Q(form)->minimumSize(), Q(form)->maximumSize());
     EXPECT_EQ(Q(form)->windowTitle(), "Velmora - Options");
     ExpectLayout(Q(form), OptionsWindowControls, std::size(OptionsWindowControls), factor);
@@ -213,13 +213,13 @@ TEST_F(LayoutTest, OptionsWindowMatchesItsDesign) {
     EXPECT_TRUE(Q(form.Button2)->isDefault());
 
     // Controls of a disabled frame are skipped.
-    EXPECT_EQ(TabChain(Q(form.CheckBox1)),
-              (std::vector<QString>{"CheckBox1", "Button2", "CheckBox2", "CheckBox3", "Button4"}));
+    EXPECT_EQ(TabChain(Q(form.CheckBox1)), (std::vector<QString>{"CheckBox1", "Button2", "CheckBox2",
+                                                                 "CheckBox3", "CheckBox4", "Button4"}));
     Q(form.CheckBox1)->click();
     Q(form.CheckBox2)->click();
     EXPECT_EQ(TabChain(Q(form.Edit1)),
               (std::vector<QString>{"Edit1", "Button1", "CheckBox1", "Button2", "CheckBox2", "Edit2",
-                                    "Button3", "CheckBox3", "Button4"}));
+                                    "Button3", "CheckBox3", "CheckBox4", "Button4"}));
 }
 
 TEST_F(LayoutTest, ReadmeWindowIsAtLeastItsDesignedSize) {

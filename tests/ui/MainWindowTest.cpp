@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <memory>
 
 #include "core/MeshImage.h"
@@ -122,7 +123,12 @@ TEST_F(MainWindowTest, LoadListsTheTextureRecordsInFileOrderUnchanged) {
         EXPECT_GE(header->sectionSize(0),
                   List()->fontMetrics().horizontalAdvance(List()->topLevelItem(row)->text(0)));
     }
-    EXPECT_EQ(header->sectionSize(0) + header->sectionSize(1), List()->viewport()->width());
+    // The original column's short texts: the middle column gives up room for them,
+    // down to its header.
+    const int width = List()->viewport()->width();
+    EXPECT_GE(header->sectionSize(0) + header->sectionSize(1) + header->sectionSize(2), width);
+    EXPECT_GE(header->sectionSize(2), List()->fontMetrics().horizontalAdvance("missing"));
+    EXPECT_LT(header->sectionViewportPosition(2) + List()->fontMetrics().horizontalAdvance("miss"), width);
 }
 
 TEST_F(MainWindowTest, SecondLoadOffersTheLastFileAndReplacesAllRows) {
@@ -391,19 +397,28 @@ TEST_F(MainWindowTest, NameBoxHoldsEveryNameItCanWholeAndNeverRenamesByCuttingOn
 
 TEST_F(MainWindowTest, HeaderClickKeepsFileOrderAndRowsAreReadOnly) {
     Load(DataFile(LanternMesh).string());
-    const QString first = List()->topLevelItem(0)->text(0);
+    const std::string firstRecord(Form1().Textures()[0].OrigName);
     QHeaderView* header = List()->header();
-    for (const int section : {0, 1}) {
+    // A header click sorts what the list shows (a second one back the other way);
+    // the mesh's records keep their file order.
+    for (const int section : {0, 0}) {
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
     }
-    EXPECT_EQ(List()->topLevelItem(0)->text(0), first);
+    EXPECT_EQ(Form1().Textures()[0].OrigName, firstRecord);
+    QStringList shown;
+    for (int row = 0; row < List()->topLevelItemCount(); ++row)
+        shown.append(List()->topLevelItem(row)->text(0));
+    QStringList sorted = shown;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) > 0; });
+    EXPECT_EQ(shown, sorted);
     ClickRow(0);
     QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {},
                        List()->visualItemRect(List()->topLevelItem(0)).center());
     QTest::keyClick(List(), Qt::Key_F2);
     EXPECT_TRUE(List()->findChildren<QLineEdit*>().isEmpty());  // no editor in place
-    EXPECT_EQ(List()->topLevelItem(0)->text(0), first);
+    EXPECT_EQ(List()->topLevelItem(0)->text(0), shown[0]);
 }
 
 TEST_F(MainWindowTest, SelectionStaysHighlightedWhileTheNameBoxHasFocus) {
@@ -434,7 +449,7 @@ TEST_F(MainWindowTest, SelectionStaysHighlightedWhileTheNameBoxHasFocus) {
     const QImage shot = List()->viewport()->grab().toImage();
     const auto paintedAt = [&](int row) {
         const QRect place = List()->visualItemRect(List()->topLevelItem(row));
-        const QPoint free(place.right() - 3, place.center().y());
+        const QPoint free(std::min(place.right(), List()->viewport()->width()) - 3, place.center().y());
         return shot.pixelColor(free * shot.devicePixelRatio()).name().toStdString();
     };
     EXPECT_EQ(paintedAt(1), focused.name().toStdString());

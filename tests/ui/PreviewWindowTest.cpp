@@ -167,7 +167,9 @@ TEST_F(PreviewWindowTest, ArchivedTextureIsShownAndTheTooltipSaysWhereItWasFound
     test::WriteBytes(data / "Morrowind.bsa", test::MakeBsa({}));
     form1.ListBox1Click();
     EXPECT_EQ(Q(form1.Label1)->text(), " Image not found");
-    EXPECT_EQ(Q(form1.ListView1)->topLevelItem(0)->toolTip(0), "not found");
+    EXPECT_TRUE(
+        Q(form1.ListView1)->topLevelItem(0)->toolTip(0).startsWith("The game cannot find this texture"));
+    EXPECT_EQ(Q(form1.ListView1)->topLevelItem(0)->text(2), "missing");
     EXPECT_EQ(fake_.messages.shown.size(), 1u);
     EXPECT_TRUE(test::ListFiles(root_.Path() / "temp").empty());
 }

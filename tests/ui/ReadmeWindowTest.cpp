@@ -88,14 +88,18 @@ TEST(ReadmeTextTest, EachProgramsGuideKeepsItsLayout) {
             }
         }
         EXPECT_EQ(step, 9);
-        // Paragraphs: what it does (6 lines), conversion (5), "How to use", the steps, the warning (3).
+        // Paragraphs: what it does (6 lines), conversion (5), "How to use", the steps, the warning (3), the
+        // list.
         const QStringList paragraphs = QString(guide.text).split("\n\n");
-        ASSERT_EQ(paragraphs.size(), 6);
+        ASSERT_EQ(paragraphs.size(), 7);
         EXPECT_EQ(paragraphs[1].split('\n').size(), 6);
         EXPECT_EQ(paragraphs[2].split('\n').size(), 5);
         EXPECT_EQ(paragraphs[3], "How to use");
         EXPECT_TRUE(paragraphs[5].startsWith("Warning:"));
         EXPECT_EQ(paragraphs[5].split('\n').size(), 3);
+        // The list: its original column, sorting, and names shared by several records.
+        EXPECT_TRUE(paragraphs[6].startsWith("The list's third column"));
+        EXPECT_TRUE(paragraphs[6].contains("\"Rename every record of a name together\""));
         std::vector<const char*> quoted = guide.quoted;
         // The option that lifts the length rule, by the caption of its check box.
         for (const char* common :

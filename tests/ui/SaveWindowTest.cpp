@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/MeshImage.h"
+#include "platform/PathRules.h"
 #include "support/FakeWinePrefix.h"
 #include "support/TempDir.h"
 #include "ui/Application.h"
@@ -80,9 +81,12 @@ TEST_F(SaveWindowTest, SavedMeshDiffersFromTheLoadedOneInExactlyTheRenamedNameBy
         ASSERT_EQ(saved[i], inName ? static_cast<unsigned char>(newName[i - nameStart]) : original[i]) << i;
     }
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / "saved.LOG"));
-    // The texture is nowhere to be found, so the copy fails and says so once.
+    // The copy fails and says so once.
     ASSERT_EQ(fake.messages.shown.size(), 1u);
-    EXPECT_EQ(fake.messages.shown[0].text, "Copy failed, file not copied!");
+    // The name's folder below Textures is not there: the first thing that stops the copy.
+    EXPECT_EQ(fake.messages.shown[0].text, QString("Copy failed, file not copied!\nthe folder Textures") +
+                                               (NativePathStyle().slashIsSeparator ? "/" : "\\") +
+                                               "rf does not exist");
     EXPECT_EQ(fake.messages.shown[0].icon, MessageBoxes::Icon::Error);
 }
 
@@ -94,7 +98,12 @@ TEST_F(SaveWindowTest, BadNameLengthRefusesWithOneBoxAndNoDialog) {
     QTest::mouseClick(Q(Form1().Button2), Qt::LeftButton);
     EXPECT_EQ(fake.files.requests.size(), dialogsBefore);
     ASSERT_EQ(fake.messages.shown.size(), 1u);
-    EXPECT_EQ(fake.messages.shown[0].text, "Bad name length in textures list!");
+    EXPECT_EQ(
+        fake.messages.shown[0].text,
+        "Bad name length in textures list!\nshort has 5 characters, " +
+            NameToQString(std::string(Form1().Textures()[0].OrigName)) + " " +
+            QString::number(Form1().Textures()[0].OrigName.size()) +
+            "\nGive each the length of its original name, or tick Allow names of another length in Options.");
     EXPECT_EQ(fake.messages.shown[0].caption, "Error");
 }
 
@@ -128,8 +137,8 @@ TEST_F(SaveWindowTest, NameOfAnotherLengthSavesOnceTheOptionsAllowIt) {
     EXPECT_EQ(records[0].RecordOffset, Form1().Textures()[0].RecordOffset);
     EXPECT_EQ(static_cast<std::size_t>(saved.MeshLength),
               original.size() + 15 - Form1().Textures()[0].OrigName.size());
-    EXPECT_NE(fake.messages.shown.empty() ? "" : fake.messages.shown[0].text,
-              "Bad name length in textures list!");
+    EXPECT_FALSE((fake.messages.shown.empty() ? QString() : fake.messages.shown[0].text)
+                     .startsWith("Bad name length in textures list!"));
 }
 
 TEST_F(SaveWindowTest, SaveOfAHeldTargetEndsInOneErrorReport) {

@@ -95,6 +95,7 @@ class TLabel : public TControl {
     // A label made to size itself to its text takes the new text's width.
     virtual void SetCaption(const std::string& caption) = 0;
     virtual void SetHint(const std::string& hint) = 0;
+    virtual std::string Caption() const = 0;
 };
 
 // A one-line edit box. One that holds names takes only characters that a name in
@@ -153,7 +154,7 @@ struct TListItem {
 };
 
 // A report-style list with small icons: single selection of whole rows, read-only
-// rows, columns in their given order, a header that sorts nothing, and a selection
+// rows, columns in their given order, a header that sorts nothing unless asked to, and a selection
 // that stays shown while another control has the focus. Its texts are names, shown
 // as the program shows names (one too long for any path by its start and length).
 class TListView : public TControl {
@@ -179,6 +180,18 @@ class TListView : public TControl {
     // The first column as wide as its header or its widest text; the last fills the rest.
     virtual void FitColumns() = 0;
     std::function<void(TItemChange)> OnChange;
+
+    // A column's text of a row beyond the first two, in the system's text (not a name).
+    virtual void SetItemColumnText(int row, int column, const std::string& text) = 0;
+    // With sorting on, a click on a column's header shows the rows ordered by that
+    // column's text (a second click reverses it; rows of equal text keep the order
+    // they were added in), also the rows added later. Whatever order they are
+    // shown in, rows keep the index they were added with: the selection, the texts
+    // and the icons follow the row, and sorting reports no change. Off by default.
+    virtual void SetSortable(bool sortable) = 0;
+    // The column the rows are ordered by, -1 while they are in the order added.
+    virtual int SortColumn() const = 0;
+    virtual bool SortAscending() const = 0;
 };
 
 // Shows a Windows bitmap at its top left and takes its size; where it has none it

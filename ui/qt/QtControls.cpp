@@ -281,6 +281,27 @@ void QtImageList::Add(const TSmallIcon& icon) {
     icons_.emplace_back(QPixmap::fromImage(SmallIconImage(icon)));
 }
 
+namespace {
+
+// A row that sorts by the text of the sort column, rows of equal text in the order
+// they were added whichever way the column sorts.
+class SortableRow : public QTreeWidgetItem {
+  public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem& other) const override {
+        const QTreeWidget* list = treeWidget();
+        const int column = list != nullptr ? list->sortColumn() : 0;
+        const int compared = QString::localeAwareCompare(text(column), other.text(column));
+        if (compared != 0) return compared < 0;
+        const bool ascending = list == nullptr || list->header()->sortIndicatorOrder() == Qt::AscendingOrder;
+        const int mine = data(0, Qt::UserRole + 1).toInt();
+        const int theirs = other.data(0, Qt::UserRole + 1).toInt();
+        return ascending ? mine < theirs : mine > theirs;
+    }
+};
+
+}  // namespace
+
 QtListView::QtListView(QWidget* parent, QtContainer* container) : QtControl(parent, container) {
     setColumnCount(0);
     setRootIsDecorated(false);
@@ -331,12 +352,17 @@ void QtListView::BeginUpdate() {
 }
 
 void QtListView::EndUpdate() {
-    if (updates_ > 0 && --updates_ == 0) setUpdatesEnabled(true);
+    if (updates_ > 0 && --updates_ == 0) {
+        // Rows added or changed inside the bracket take their place in the chosen order.
+        if (sortColumn_ >= 0) Sort();
+        setUpdatesEnabled(true);
+    }
 }
 
 void QtListView::Clear() {
     clearing_ = true;
     clear();
+    rows_.clear();
     clearing_ = false;
 }
 
@@ -344,24 +370,27 @@ void QtListView::AddItems(const std::vector<TListItem>& items) {
     QList<QTreeWidgetItem*> rows;
     rows.reserve(static_cast<qsizetype>(items.size()));
     for (const TListItem& item : items) {
-        auto* row = new QTreeWidgetItem({ShownName(item.Caption), ShownName(item.SubItem)});
+        auto* row = new SortableRow({ShownName(item.Caption), ShownName(item.SubItem)});
         row->setIcon(0, IconOf(item.ImageIndex));
         row->setData(0, Qt::UserRole, static_cast<qlonglong>(item.Data));
+        row->setData(0, Qt::UserRole + 1, static_cast<int>(rows_.size()));
+        rows_.push_back(row);
         rows.append(row);
     }
     addTopLevelItems(rows);
+    if (sortColumn_ >= 0 && updates_ == 0) Sort();
 }
 
 void QtListView::SetItemText(int row, std::string_view name) {
-    if (QTreeWidgetItem* item = topLevelItem(row)) item->setText(0, ShownName(name));
+    if (QTreeWidgetItem* item = Row(row)) item->setText(0, ShownName(name));
 }
 
 void QtListView::SetItemImage(int row, int imageIndex) {
-    if (QTreeWidgetItem* item = topLevelItem(row)) item->setIcon(0, IconOf(imageIndex));
+    if (QTreeWidgetItem* item = Row(row)) item->setIcon(0, IconOf(imageIndex));
 }
 
 void QtListView::SetItemHint(int row, const std::string& hint, std::string_view cutName) {
-    QTreeWidgetItem* item = topLevelItem(row);
+    QTreeWidgetItem* item = Row(row);
     if (item == nullptr) return;
     const QString tip = PathToQString(hint) + ShownNameCut(cutName);
     for (int column = 0; column < columnCount(); ++column) item->setToolTip(column, tip);
@@ -369,7 +398,54 @@ void QtListView::SetItemHint(int row, const std::string& hint, std::string_view 
 
 int QtListView::Selected() const {
     const QList<QTreeWidgetItem*> selected = selectedItems();
-    return selected.isEmpty() ? kNoSelection : indexOfTopLevelItem(selected.constFirst());
+    return selected.isEmpty() ? kNoSelection : selected.constFirst()->data(0, Qt::UserRole + 1).toInt();
+}
+
+QTreeWidgetItem* QtListView::Row(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return nullptr;
+    return rows_[static_cast<std::size_t>(row)];
+}
+
+void QtListView::FitColumns() {
+    // Every column but the last as wide as its text; the last fills the rest.
+    const int columns = columnCount();
+    for (int column = 0; column + 1 < columns || column == 0; ++column) resizeColumnToContents(column);
+    if (columns < 3) return;
+    // The last column's short texts stay in sight: the columns between give up room
+    // (down to their header), as the first column shows their names too.
+    const int last = std::max(sizeHintForColumn(columns - 1), header()->sectionSizeHint(columns - 1));
+    const int room = (viewport()->width() - columnWidth(0) - last) / (columns - 2);
+    for (int column = 1; column + 1 < columns; ++column) {
+        if (columnWidth(column) > room)
+            setColumnWidth(column, std::max(room, header()->sectionSizeHint(column)));
+    }
+}
+
+void QtListView::SetItemColumnText(int row, int column, const std::string& text) {
+    if (QTreeWidgetItem* item = Row(row)) item->setText(column, PathToQString(text));
+}
+
+void QtListView::SetSortable(bool sortable) {
+    header()->setSectionsClickable(sortable);
+    disconnect(header(), &QHeaderView::sectionClicked, this, nullptr);
+    if (sortable)
+        connect(header(), &QHeaderView::sectionClicked, this, [this](int column) { HeaderClicked(column); });
+}
+
+void QtListView::HeaderClicked(int column) {
+    sortOrder_ =
+        column == sortColumn_ && sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    sortColumn_ = column;
+    Sort();
+}
+
+void QtListView::Sort() {
+    // Ordered by the text shown, equal texts in the order added; the model keeps
+    // the selection with its row and reports no change of it.
+    header()->setSortIndicatorShown(true);
+    header()->setSortIndicator(sortColumn_, sortOrder_);
+    sortItems(sortColumn_, sortOrder_);
+    if (!selectedItems().isEmpty()) scrollToItem(selectedItems().constFirst());
 }
 
 QtSplitter::QtSplitter(QWidget* parent, QtContainer* container) : QtControl(parent, container) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ui/controls/Controls.h"
+#include "ui/qt/QtText.h"
 
 namespace velmora {
 
@@ -121,6 +122,7 @@ class QtLabel : public QtControl<TLabel, QLabel> {
         : QtControl(parent, container), autoSize_(autoSize) {}
     void SetCaption(const std::string& caption) override;
     void SetHint(const std::string& hint) override;
+    std::string Caption() const override { return PathFromQString(text()); }
 
   private:
     bool autoSize_;
@@ -183,11 +185,22 @@ class QtListView : public QtControl<TListView, QTreeWidget> {
     void SetItemImage(int row, int imageIndex) override;
     void SetItemHint(int row, const std::string& hint, std::string_view cutName) override;
     int Selected() const override;
-    void FitColumns() override { resizeColumnToContents(0); }
+    void FitColumns() override;
+    void SetItemColumnText(int row, int column, const std::string& text) override;
+    void SetSortable(bool sortable) override;
+    int SortColumn() const override { return sortColumn_; }
+    bool SortAscending() const override { return sortOrder_ == Qt::AscendingOrder; }
 
   private:
     QIcon IconOf(int imageIndex) const;
     void Report(TItemChange change);
+    // The row added as `row`, wherever it is shown.
+    QTreeWidgetItem* Row(int row) const;
+    void HeaderClicked(int column);
+    void Sort();
+    std::vector<QTreeWidgetItem*> rows_;
+    int sortColumn_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 
     const QtImageList* images_ = nullptr;
     QStringList columns_;

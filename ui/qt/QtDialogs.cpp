@@ -3,7 +3,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QScreen>
+#include <QSpacerItem>
+#include <algorithm>
 
 #include "ui/qt/QtControls.h"
 #include "ui/qt/QtText.h"
@@ -50,6 +54,17 @@ void QtMessageBoxes::Show(TForm* parent, const std::string& text, const std::str
                           TTextKind kind) {
     QMessageBox box(icon == Icon::Error ? QMessageBox::Critical : QMessageBox::Warning,
                     ToQString(caption, kind), ToQString(text, kind), QMessageBox::Ok, QtWindowOf(parent));
+    // The caption is often a path: the box is made wide enough for the title bar to
+    // show it whole, and where the screen is too narrow for that, the path is in the box too.
+    const int wanted =
+        box.fontMetrics().horizontalAdvance(box.windowTitle()) + 4 * box.fontMetrics().height();
+    const QScreen* screen = box.screen();
+    const int room = screen != nullptr ? screen->availableGeometry().width() * 9 / 10 : wanted;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(std::min(wanted, room), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    if (wanted > room) box.setInformativeText(box.windowTitle());
     box.exec();
 }
 

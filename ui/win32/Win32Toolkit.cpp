@@ -784,6 +784,7 @@ class Label : public Control<TLabel> {
         if (autoSize_) FitText();
     }
     void SetHint(const std::string& hint) override { hint_ = Wide(hint); }
+    std::string Caption() const override { return Narrow(caption_); }
     void FitText() {
         RECT place{};
         GetWindowRect(hwnd, &place);
@@ -994,6 +995,8 @@ class ListView : public Control<TListView> {
     }
     void EndUpdate() override {
         if (updates_ > 0 && --updates_ == 0) {
+            // Rows added or changed inside the bracket take their place in the chosen order.
+            if (sortColumn_ >= 0) Sort();
             SendMessageW(hwnd, WM_SETREDRAW, TRUE, 0);
             InvalidateRect(hwnd, nullptr, TRUE);
         }
@@ -1002,39 +1005,49 @@ class ListView : public Control<TListView> {
         clearing_ = true;
         SendMessageW(hwnd, LVM_DELETEALLITEMS, 0, 0);
         hints_.clear();
+        texts_.clear();
         clearing_ = false;
     }
     void AddItems(const std::vector<TListItem>& items) override {
         int row = Count();
         for (const TListItem& item : items) {
             std::wstring caption = ShownName(item.Caption), sub = ShownName(item.SubItem);
+            Keep(row, 0, caption);
+            Keep(row, 1, sub);
             LVITEMW entry{};
             entry.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
             entry.iItem = row;
             entry.pszText = caption.data();
             entry.iImage = item.ImageIndex;
-            entry.lParam = static_cast<LPARAM>(item.Data);
-            SendMessageW(hwnd, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&entry));
+            // The row's index as added: where it is shown changes when the rows are sorted.
+            entry.lParam = static_cast<LPARAM>(row);
+            const int at =
+                static_cast<int>(SendMessageW(hwnd, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&entry)));
             entry.mask = LVIF_TEXT;
             entry.iSubItem = 1;
             entry.pszText = sub.data();
-            SendMessageW(hwnd, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&entry));
+            SendMessageW(hwnd, LVM_SETITEMTEXTW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&entry));
             ++row;
         }
         hints_.resize(static_cast<std::size_t>(row));
+        if (sortColumn_ >= 0 && updates_ == 0) Sort();
     }
     int Count() const override { return static_cast<int>(SendMessageW(hwnd, LVM_GETITEMCOUNT, 0, 0)); }
     void SetItemText(int row, std::string_view name) override {
+        if (Position(row) < 0) return;
         std::wstring text = ShownName(name);
+        Keep(row, 0, text);
         LVITEMW entry{};
         entry.iSubItem = 0;
         entry.pszText = text.data();
-        SendMessageW(hwnd, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&entry));
+        SendMessageW(hwnd, LVM_SETITEMTEXTW, static_cast<WPARAM>(Position(row)),
+                     reinterpret_cast<LPARAM>(&entry));
     }
     void SetItemImage(int row, int imageIndex) override {
+        if (Position(row) < 0) return;
         LVITEMW entry{};
         entry.mask = LVIF_IMAGE;
-        entry.iItem = row;
+        entry.iItem = Position(row);
         entry.iImage = imageIndex;
         SendMessageW(hwnd, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&entry));
     }
@@ -1043,16 +1056,66 @@ class ListView : public Control<TListView> {
         hints_[static_cast<std::size_t>(row)] = Wide(hint) + ShownNameCut(cutName);
     }
     int Selected() const override {
-        return static_cast<int>(SendMessageW(hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+        const int at =
+            static_cast<int>(SendMessageW(hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+        return at < 0 ? kNoSelection : RowAt(at);
     }
     void FitColumns() override {
-        SendMessageW(hwnd, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE);
-        const int byText = static_cast<int>(SendMessageW(hwnd, LVM_GETCOLUMNWIDTH, 0, 0));
-        SendMessageW(hwnd, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE_USEHEADER);
-        const int byHeader = static_cast<int>(SendMessageW(hwnd, LVM_GETCOLUMNWIDTH, 0, 0));
-        SendMessageW(hwnd, LVM_SETCOLUMNWIDTH, 0, std::max(byText, byHeader));
+        // Every column but the last as wide as its header or its widest text.
+        for (int column = 0; column == 0 || column + 1 < columns_; ++column) {
+            const auto c = static_cast<WPARAM>(column);
+            SendMessageW(hwnd, LVM_SETCOLUMNWIDTH, c, LVSCW_AUTOSIZE);
+            const int byText = static_cast<int>(SendMessageW(hwnd, LVM_GETCOLUMNWIDTH, c, 0));
+            SendMessageW(hwnd, LVM_SETCOLUMNWIDTH, c, LVSCW_AUTOSIZE_USEHEADER);
+            const int byHeader = static_cast<int>(SendMessageW(hwnd, LVM_GETCOLUMNWIDTH, c, 0));
+            SendMessageW(hwnd, LVM_SETCOLUMNWIDTH, c, std::max(byText, byHeader));
+        }
+        if (columns_ >= 3) {
+            // The last column's short texts stay in sight: the columns between give up
+            // room (down to their header), as the first column shows their names too.
+            const auto lastColumn = static_cast<WPARAM>(columns_ - 1);
+            // Its texts or its header, whichever is wider (on the last column the
+            // header's automatic size would fill the rest instead).
+            SendMessageW(hwnd, LVM_SETCOLUMNWIDTH, lastColumn, LVSCW_AUTOSIZE);
+            const int byCaption = CaptionWidth(columns_ - 1);
+            RECT client{};
+            GetClientRect(hwnd, &client);
+            const int first = static_cast<int>(SendMessageW(hwnd, LVM_GETCOLUMNWIDTH, 0, 0));
+            const int lastWidth =
+                std::max(byCaption, static_cast<int>(SendMessageW(hwnd, LVM_GETCOLUMNWIDTH, lastColumn, 0)));
+            const int room = (client.right - first - lastWidth) / (columns_ - 2);
+            for (int column = 1; column + 1 < columns_; ++column) {
+                const auto c = static_cast<WPARAM>(column);
+                if (static_cast<int>(SendMessageW(hwnd, LVM_GETCOLUMNWIDTH, c, 0)) <= room) continue;
+                SendMessageW(hwnd, LVM_SETCOLUMNWIDTH, c, std::max(room, CaptionWidth(column)));
+            }
+        }
         FillLastColumn();
     }
+    void SetItemColumnText(int row, int column, const std::string& text) override {
+        if (Position(row) < 0) return;
+        std::wstring wide = Wide(text);
+        Keep(row, column, wide);
+        LVITEMW entry{};
+        entry.iSubItem = column;
+        entry.pszText = wide.data();
+        SendMessageW(hwnd, LVM_SETITEMTEXTW, static_cast<WPARAM>(Position(row)),
+                     reinterpret_cast<LPARAM>(&entry));
+    }
+    void SetSortable(bool sortable) override {
+        sortable_ = sortable;
+        LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
+        style = sortable ? (style & ~static_cast<LONG_PTR>(LVS_NOSORTHEADER)) : (style | LVS_NOSORTHEADER);
+        SetWindowLongPtrW(hwnd, GWL_STYLE, style);
+        // The header's buttons too, where the list does not pass the change on.
+        HWND headerControl = reinterpret_cast<HWND>(SendMessageW(hwnd, LVM_GETHEADER, 0, 0));
+        LONG_PTR headerStyle = GetWindowLongPtrW(headerControl, GWL_STYLE);
+        headerStyle =
+            sortable ? (headerStyle | HDS_BUTTONS) : (headerStyle & ~static_cast<LONG_PTR>(HDS_BUTTONS));
+        SetWindowLongPtrW(headerControl, GWL_STYLE, headerStyle);
+    }
+    int SortColumn() const override { return sortColumn_; }
+    bool SortAscending() const override { return sortAscending_; }
     void Resized() override { FillLastColumn(); }
     void FillLastColumn() {
         if (columns_ < 2) return;
@@ -1072,11 +1135,16 @@ class ListView : public Control<TListView> {
             } else if ((change->uChanged & LVIF_STATE) == 0) {
                 OnChange(TItemChange::Text);
             }
+        } else if (header->code == LVN_COLUMNCLICK && sortable_) {
+            const int column = reinterpret_cast<NMLISTVIEW*>(header)->iSubItem;
+            sortAscending_ = !(column == sortColumn_ && sortAscending_);
+            sortColumn_ = column;
+            Sort();
         } else if (header->code == LVN_GETINFOTIPW) {
             auto* tip = reinterpret_cast<NMLVGETINFOTIPW*>(header);
-            if (tip->iItem >= 0 && static_cast<std::size_t>(tip->iItem) < hints_.size() &&
-                tip->cchTextMax > 0) {
-                const std::wstring& hint = hints_[static_cast<std::size_t>(tip->iItem)];
+            const int row = tip->iItem >= 0 ? RowAt(tip->iItem) : -1;
+            if (row >= 0 && static_cast<std::size_t>(row) < hints_.size() && tip->cchTextMax > 0) {
+                const std::wstring& hint = hints_[static_cast<std::size_t>(row)];
                 const std::size_t length =
                     std::min<std::size_t>(hint.size(), static_cast<std::size_t>(tip->cchTextMax - 1));
                 std::memcpy(tip->pszText, hint.data(), length * sizeof(wchar_t));
@@ -1092,11 +1160,91 @@ class ListView : public Control<TListView> {
     }
 
   private:
+    // The width a column's header text needs.
+    int CaptionWidth(int index) const {
+        wchar_t caption[64] = {};
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT;
+        column.pszText = caption;
+        column.cchTextMax = 64;
+        SendMessageW(hwnd, LVM_GETCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column));
+        return static_cast<int>(
+                   SendMessageW(hwnd, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(caption))) +
+               4 * Env().textHeight / 3;
+    }
+    // Keeps a row's shown text of a column, for sorting.
+    void Keep(int row, int column, const std::wstring& text) {
+        if (row < 0) return;
+        if (static_cast<std::size_t>(row) >= texts_.size()) texts_.resize(static_cast<std::size_t>(row) + 1);
+        auto& texts = texts_[static_cast<std::size_t>(row)];
+        if (static_cast<std::size_t>(column) >= texts.size())
+            texts.resize(static_cast<std::size_t>(column) + 1);
+        texts[static_cast<std::size_t>(column)] = text;
+    }
+    const std::wstring& Kept(int row, int column) const {
+        static const std::wstring none;
+        if (row < 0 || static_cast<std::size_t>(row) >= texts_.size()) return none;
+        const auto& texts = texts_[static_cast<std::size_t>(row)];
+        return static_cast<std::size_t>(column) < texts.size() ? texts[static_cast<std::size_t>(column)]
+                                                               : none;
+    }
+    // Where the row added as `row` is shown now.
+    int Position(int row) const {
+        LVFINDINFOW find{};
+        find.flags = LVFI_PARAM;
+        find.lParam = static_cast<LPARAM>(row);
+        return static_cast<int>(
+            SendMessageW(hwnd, LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)));
+    }
+    // Which row is shown at `position`.
+    int RowAt(int position) const {
+        LVITEMW entry{};
+        entry.mask = LVIF_PARAM;
+        entry.iItem = position;
+        if (SendMessageW(hwnd, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&entry)) == FALSE)
+            return kNoSelection;
+        return static_cast<int>(entry.lParam);
+    }
+    // By the shown text of the sort column, rows of equal text in the order added;
+    // the list keeps each row's selection state with the row.
+    static int CALLBACK Compare(LPARAM first, LPARAM second, LPARAM self) {
+        const auto* list = reinterpret_cast<const ListView*>(self);
+        const int row1 = static_cast<int>(first), row2 = static_cast<int>(second);
+        const std::wstring& a = list->Kept(row1, list->sortColumn_);
+        const std::wstring& b = list->Kept(row2, list->sortColumn_);
+        const int compared =
+            CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) - CSTR_EQUAL;
+        if (compared == 0) return row1 - row2;
+        return list->sortAscending_ ? compared : -compared;
+    }
+    void Sort() {
+        // By the rows' own numbers (the items' data): positions move while the list sorts.
+        SendMessageW(hwnd, LVM_SORTITEMS, reinterpret_cast<WPARAM>(this), reinterpret_cast<LPARAM>(&Compare));
+        HWND headerControl = reinterpret_cast<HWND>(SendMessageW(hwnd, LVM_GETHEADER, 0, 0));
+        for (int column = 0; column < columns_; ++column) {
+            HDITEMW item{};
+            item.mask = HDI_FORMAT;
+            SendMessageW(headerControl, HDM_GETITEMW, static_cast<WPARAM>(column),
+                         reinterpret_cast<LPARAM>(&item));
+            item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+            if (column == sortColumn_) item.fmt |= sortAscending_ ? HDF_SORTUP : HDF_SORTDOWN;
+            SendMessageW(headerControl, HDM_SETITEMW, static_cast<WPARAM>(column),
+                         reinterpret_cast<LPARAM>(&item));
+        }
+        const int selected =
+            static_cast<int>(SendMessageW(hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+        if (selected >= 0) SendMessageW(hwnd, LVM_ENSUREVISIBLE, static_cast<WPARAM>(selected), FALSE);
+    }
+
     int columns_ = 0;
     int updates_ = 0;
     bool clearing_ = false;
     bool pending_ = false;
     std::vector<std::wstring> hints_;
+    std::vector<std::vector<std::wstring>> texts_;
+    bool sortable_ = false;
+    int sortColumn_ = -1;
+    bool sortAscending_ = true;
 };
 
 // A Windows bitmap drawn by the system straight from its bytes.
