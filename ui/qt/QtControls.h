@@ -173,6 +173,8 @@ class QtListView : public QtControl<TListView, QTreeWidget> {
     void SetItemHint(int row, const std::string& hint, std::string_view cutName) override;
     int Selected() const override;
     void FitColumns() override { resizeColumnToContents(0); }
+    // The image list the rows' icons come from.
+    const QtImageList* SmallImages() const { return images_; }
 
   private:
     QIcon IconOf(int imageIndex) const;

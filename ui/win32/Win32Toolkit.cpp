@@ -1343,4 +1343,9 @@ std::unique_ptr<FolderBrowser> MakeWin32FolderBrowser() {
     return std::make_unique<Win32FolderBrowser>();
 }
 
+void* Win32WindowOf(const TControl* control) {
+    const auto* widget = dynamic_cast<const Widget*>(control);
+    return widget != nullptr ? widget->hwnd : nullptr;
+}
+
 }  // namespace velmora
