@@ -27,7 +27,8 @@ class ControlsSharedTest : public ::testing::Test {
     }
 
     // Follows Tab from the first control of `cycle` and expects each next one in turn, back to the first.
-    void ExpectTabCycle(TForm& form, const std::vector<TControl*>& cycle, const std::vector<TControl*>& among) {
+    void ExpectTabCycle(TForm& form, const std::vector<TControl*>& cycle,
+                        const std::vector<TControl*>& among) {
         for (std::size_t i = 0; i < cycle.size(); ++i) {
             SCOPED_TRACE("Tab from control " + std::to_string(i) + " of the cycle");
             EXPECT_EQ(ui.NextByTab(form, cycle[i], among), cycle[(i + 1) % cycle.size()]);
@@ -44,11 +45,12 @@ TEST_F(ControlsSharedTest, TabFollowsTheMainWindowsOrder) {
 
 TEST_F(ControlsSharedTest, TabFollowsTheOptionsWindowsOrderAndSkipsDisabledGroups) {
     TForm2& form = windows->Form2;
-    const std::vector<TControl*> all = {form.Edit1,     form.Button1, form.CheckBox1, form.Button2, form.CheckBox2,
-                                        form.Edit2,     form.Button3, form.CheckBox3, form.Button4};
+    const std::vector<TControl*> all = {form.Edit1,   form.Button1,   form.CheckBox1,
+                                        form.Button2, form.CheckBox2, form.Edit2,
+                                        form.Button3, form.CheckBox3, form.Button4};
     // At first the CD group is off and the system's temporary folder is used.
-    ExpectTabCycle(form.Window(), {form.CheckBox1, form.Button2, form.CheckBox2, form.CheckBox3, form.Button4},
-                   all);
+    ExpectTabCycle(form.Window(),
+                   {form.CheckBox1, form.Button2, form.CheckBox2, form.CheckBox3, form.Button4}, all);
     ui.Click(form.CheckBox1);
     ui.Click(form.CheckBox2);
     ExpectTabCycle(form.Window(), all, all);
@@ -140,8 +142,8 @@ std::vector<unsigned char> Bitmap(bool topDown) {
         const int stored = topDown ? y : height - 1 - y;
         for (int x = 0; x < width; ++x) {
             const std::size_t at = 54 + static_cast<std::size_t>(stored * stride + x * 3);
-            bytes[at] = static_cast<unsigned char>(40 * x);        // blue
-            bytes[at + 1] = static_cast<unsigned char>(60 * y);    // green
+            bytes[at] = static_cast<unsigned char>(40 * x);            // blue
+            bytes[at + 1] = static_cast<unsigned char>(60 * y);        // green
             bytes[at + 2] = static_cast<unsigned char>(200 - 50 * y);  // red
         }
     }

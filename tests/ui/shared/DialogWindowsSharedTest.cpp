@@ -116,7 +116,8 @@ TEST_F(OptionsWindowSharedTest, CheckBoxesSwitchTheirGroupsAndOkStoresWhatTheySh
     EXPECT_EQ(key.at(kUseCdromValue).data, (std::vector<std::uint8_t>{1, 0, 0, 0}));
     EXPECT_EQ(key.at(kCdromPathValue).data, (std::vector<std::uint8_t>{'E', ':', '\\', 0}));
     EXPECT_EQ(key.at(kUseWindowsTempValue).data, (std::vector<std::uint8_t>{0, 0, 0, 0}));
-    EXPECT_EQ(key.at(kTempPathValue).data, (std::vector<std::uint8_t>{'C', ':', '\\', 'w', 'o', 'r', 'k', 0}));
+    EXPECT_EQ(key.at(kTempPathValue).data,
+              (std::vector<std::uint8_t>{'C', ':', '\\', 'w', 'o', 'r', 'k', 0}));
     EXPECT_EQ(key.at(kAnyLengthValue).data, (std::vector<std::uint8_t>{1, 0, 0, 0}));
 }
 
@@ -153,8 +154,8 @@ TEST_F(OptionsWindowSharedTest, BrowseButtonsFillTheirBoxOnlyWhenConfirmed) {
     EXPECT_EQ(ui.Text(Form2().Edit1), "E:\\");
     ui.Click(Form2().Button3);
     EXPECT_EQ(ui.Text(Form2().Edit2), "D:\\tmp");
-    EXPECT_EQ(fake.folders.titles,
-              (std::vector<std::string>{"TES CS CDROM Path", "TES CS CDROM Path", "Select temporary folder"}));
+    EXPECT_EQ(fake.folders.titles, (std::vector<std::string>{"TES CS CDROM Path", "TES CS CDROM Path",
+                                                             "Select temporary folder"}));
 }
 
 TEST_F(OptionsWindowSharedTest, TheCheckBoxForNamesOfAnotherLengthExplainsItself) {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/MeshImage.h"
+#include "shared/UiDriver.h"
 #include "support/CraftedMesh.h"
 #include "support/KnownRecords.h"
 #include "support/TempDir.h"
-#include "shared/UiDriver.h"
 #include "ui/Application.h"
 
 namespace velmora::test {
@@ -56,8 +56,8 @@ TEST_F(MainWindowSharedTest, StartsEmptyWithTheDialogsInTheGameMeshesFolder) {
     EXPECT_EQ(ui.Caption(Form1().Label3), "OK");
     EXPECT_EQ(Form1().OpenDialog1().InitialDir(), "C:\\Games\\Morrowind\\Data Files\\Meshes");
     EXPECT_TRUE(fake.messages.shown.empty());
-    for (TControl* control : std::initializer_list<TControl*>{Form1().Button1, Form1().Button2, Form1().Button3,
-                                                              Form1().Button4, List(), Form1().Edit1}) {
+    for (TControl* control : std::initializer_list<TControl*>{
+             Form1().Button1, Form1().Button2, Form1().Button3, Form1().Button4, List(), Form1().Edit1}) {
         EXPECT_TRUE(ui.Enabled(control));
         EXPECT_TRUE(ui.Visible(control));
     }
@@ -85,7 +85,8 @@ TEST_F(MainWindowSharedTest, LoadListsTheTextureRecordsInFileOrderUnchanged) {
     ASSERT_EQ(fake.files.requests.size(), 1u);
     EXPECT_FALSE(fake.files.requests[0].save);
     EXPECT_EQ(fake.files.requests[0].nameFilter, "NetImmerse files (*.nif)");
-    EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), DataFile(LanternMesh).parent_path()));
+    EXPECT_TRUE(
+        std::filesystem::equivalent(std::filesystem::current_path(), DataFile(LanternMesh).parent_path()));
 
     // A second mesh replaces every row.
     Load(DataFile(DeckMesh).string());

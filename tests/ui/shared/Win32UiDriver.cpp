@@ -46,8 +46,8 @@ std::string AnsiText(std::wstring_view text) {
 std::wstring WindowText(HWND window) {
     const auto length = static_cast<std::size_t>(SendMessageW(window, WM_GETTEXTLENGTH, 0, 0));
     std::wstring text(length + 1, L'\0');
-    const auto got = static_cast<std::size_t>(
-        SendMessageW(window, WM_GETTEXT, static_cast<WPARAM>(length + 1), reinterpret_cast<LPARAM>(text.data())));
+    const auto got = static_cast<std::size_t>(SendMessageW(
+        window, WM_GETTEXT, static_cast<WPARAM>(length + 1), reinterpret_cast<LPARAM>(text.data())));
     text.resize(std::min(got, length));
     return text;
 }
@@ -195,7 +195,8 @@ class Win32UiDriver : public UiDriver {
         state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
         state.state = row == TListView::kNoSelection ? 0u : LVIS_SELECTED | LVIS_FOCUSED;
         SendMessageW(window, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&state));
-        if (row != TListView::kNoSelection) SendMessageW(window, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+        if (row != TListView::kNoSelection)
+            SendMessageW(window, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
         PumpMessages();
     }
     int SelectedRow(TListView* list) override {
@@ -272,7 +273,8 @@ ScreenPixels ReadScreen(HWND window) {
     BitBlt(memory, 0, 0, pixels.width, pixels.height, screen, 0, 0, SRCCOPY);
     GdiFlush();
     const auto* read = static_cast<const std::uint32_t*>(bits);
-    pixels.rgb.assign(read, read + static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height));
+    pixels.rgb.assign(
+        read, read + static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height));
     for (std::uint32_t& pixel : pixels.rgb) pixel &= 0xFFFFFFu;
     SelectObject(memory, old);
     DeleteObject(copy);
