@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "shared/UiDriver.h"
 #include "ui/Application.h"
+#include "ui/shared/UiDriver.h"
 
 namespace velmora::test {
 namespace {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "settings/Settings.h"
-#include "shared/UiDriver.h"
 #include "ui/Application.h"
 #include "ui/Readme.h"
+#include "ui/shared/UiDriver.h"
 
 namespace velmora::test {
 namespace {
@@ -129,11 +129,13 @@ TEST_F(OptionsWindowSharedTest, CancelAndEscKeepTheControlsAsLeftAndStoreNothing
         ui.Click(Form2().Button4);
     });
     EXPECT_FALSE(ui.Shown(Form2().Window()));
-    WithOptionsOpen([this] {
+    // Esc closes it once the modal loop takes the key.
+    ui.WhileModal([this] {
         EXPECT_TRUE(ui.Shown(Form2().Window()));
         ui.Click(Form2().CheckBox3);
         ui.PressEscape(Form2().CheckBox3);
     });
+    ui.Click(windows->Form1.Button3);
     EXPECT_FALSE(ui.Shown(Form2().Window()));
     EXPECT_TRUE(ui.Checked(Form2().CheckBox1));
     EXPECT_TRUE(ui.Checked(Form2().CheckBox3));

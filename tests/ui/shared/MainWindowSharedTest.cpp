@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "core/MeshImage.h"
-#include "shared/UiDriver.h"
 #include "support/CraftedMesh.h"
 #include "support/KnownRecords.h"
 #include "support/TempDir.h"
 #include "ui/Application.h"
+#include "ui/shared/UiDriver.h"
 
 namespace velmora::test {
 namespace {

@@ -13,9 +13,9 @@
 #include <QTreeWidget>
 #include <algorithm>
 
-#include "shared/UiDriver.h"
 #include "ui/qt/QtControls.h"
 #include "ui/qt/QtText.h"
+#include "ui/shared/UiDriver.h"
 
 namespace velmora::test {
 namespace {

@@ -2,7 +2,7 @@
 // user's action gives (BM_CLICK, WM_SETTEXT, LVM_SETITEMSTATE, a key posted into the
 // program's own message loop), and everything is read back by window messages and
 // from the screen.
-#include "shared/Win32UiDriver.h"
+#include "ui/shared/Win32UiDriver.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shared/UiDriver.h"
+#include "ui/shared/UiDriver.h"
 
 // What the Win32 driver reads and writes with, for the tests that only Windows has.
 namespace velmora::test {

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "core/MeshImage.h"
-#include "shared/UiDriver.h"
-#include "shared/Win32UiDriver.h"
 #include "support/KnownRecords.h"
 #include "support/TempDir.h"
 #include "ui/Application.h"
+#include "ui/shared/UiDriver.h"
+#include "ui/shared/Win32UiDriver.h"
 #include "ui/win32/Win32Toolkit.h"
 
 namespace velmora::test {
