@@ -40,8 +40,10 @@ class QtUiDriver : public UiDriver {
     void Show(TForm& form) override {
         QWidget* window = QtWindowOf(&form);
         window->show();
-        window->activateWindow();
-        (void)QTest::qWaitForWindowActive(window);
+        if (!window->isActiveWindow()) {
+            window->activateWindow();
+            (void)QTest::qWaitForWindowActive(window);
+        }
     }
     bool Shown(TForm& form) override { return QtWindowOf(&form)->isVisible(); }
     std::string Caption(TForm& form) override { return PathFromQString(QtWindowOf(&form)->windowTitle()); }
