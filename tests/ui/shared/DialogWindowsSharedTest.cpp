@@ -146,6 +146,7 @@ TEST_F(OptionsWindowSharedTest, CancelAndEscKeepTheControlsAsLeftAndStoreNothing
 
 TEST_F(OptionsWindowSharedTest, BrowseButtonsFillTheirBoxOnlyWhenConfirmed) {
     Start();
+    ui.Show(Form2().Window());
     ui.Click(Form2().CheckBox1);
     ui.Click(Form2().CheckBox2);
     ui.Type(Form2().Edit1, "old");

@@ -140,7 +140,11 @@ class QtUiDriver : public UiDriver {
 
   private:
     static void Press(QWidget* widget) {
-        if (!widget->isEnabled() || !widget->isVisible()) return;
+        if (!widget->isVisible()) {
+            ADD_FAILURE() << "a hidden control cannot be clicked";
+            return;
+        }
+        if (!widget->isEnabled()) return;
         QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(4, widget->height() / 2));
     }
     static QTreeWidget* Tree(TListView* list) { return dynamic_cast<QTreeWidget*>(WidgetOf(list)); }

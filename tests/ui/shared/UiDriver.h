@@ -47,7 +47,7 @@ class UiDriver {
     virtual bool Shown(TForm& form) = 0;
     virtual std::string Caption(TForm& form) = 0;
 
-    // A click of the mouse; a control that is disabled or hidden takes none.
+    // A click of the mouse; a disabled control takes none, a hidden one is a fault of the test.
     virtual void Click(TButton* button) = 0;
     virtual void Click(TCheckBox* box) = 0;
     virtual bool Checked(TCheckBox* box) = 0;

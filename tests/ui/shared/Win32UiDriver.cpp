@@ -239,7 +239,11 @@ class Win32UiDriver : public UiDriver {
 
   private:
     static void Press(HWND window) {
-        if (!TakesInput(window) || !IsWindowVisible(window)) return;
+        if (!IsWindowVisible(window)) {
+            ADD_FAILURE() << "a hidden control cannot be clicked";
+            return;
+        }
+        if (!TakesInput(window)) return;
         HWND top = GetAncestor(window, GA_ROOT);
         if (!IsWindowEnabled(top)) return;
         SendMessageW(window, BM_CLICK, 0, 0);
