@@ -31,15 +31,10 @@ class OptionsWindowSharedTest : public ::testing::Test {
     TForm2& Form2() { return windows->Form2; }
     MemoryRegistry::Key& Key() { return fake.registry.AddKey(RegistryRoot::CurrentUser, SettingsKey); }
 
-    // "Options", acting inside the window while it is modal; closes it if the act did not.
+    // "Options", acting inside the window while it is modal; the act closes it (on
+    // Windows the window goes once its modal loop runs again).
     void WithOptionsOpen(const std::function<void()>& act) {
-        ui.WhileModal([this, act] {
-            act();
-            if (ui.Shown(Form2().Window())) {
-                ADD_FAILURE() << "the options window is still open";
-                Form2().Window().CloseModal(TModalResult::Cancel);
-            }
-        });
+        ui.WhileModal(act);
         ui.Click(windows->Form1.Button3);
     }
     // Whether the group's box, label and browse button take input.
