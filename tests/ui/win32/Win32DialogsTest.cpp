@@ -89,8 +89,8 @@ class Win32DialogsTest : public ::testing::Test {
     }
 
     // Answers the next dialog box of the system that `wanted` accepts, from inside
-    // its modal loop, once it is up.
-    void Answer(std::function<bool(HWND)> wanted, std::function<void(HWND)> answer, int tries = 250) {
+    // its modal loop, once it is up (looked for every 20 ms, for half a minute on a busy machine).
+    void Answer(std::function<bool(HWND)> wanted, std::function<void(HWND)> answer, int tries = 1500) {
         ui.WhileModal([this, wanted, answer, tries] {
             for (HWND dialog : ThreadWindows(L"#32770")) {
                 if (IsWindowVisible(dialog) && wanted(dialog)) {
