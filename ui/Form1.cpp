@@ -402,6 +402,8 @@ TRect KeepOnScreen(const TRect& window, const std::vector<TRect>& workAreas) {
     placed.Left = std::clamp(window.Left, best->Left, best->Left + best->Width - placed.Width);
     placed.Top = std::clamp(window.Top, best->Top, best->Top + best->Height - placed.Height);
     return placed;
+}
+
 void TForm1::RefreshOriginals() {
     if (!locate_) return;
     // One look-up per name, however many records share it. A name longer than any

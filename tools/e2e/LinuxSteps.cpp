@@ -48,6 +48,12 @@ class PrintedBoxes : public MessageBoxes {
     void Show(TForm*, const std::string& text, const std::string& caption, Icon, TTextKind) override {
         std::fprintf(stderr, "box: %s | %s\n", caption.c_str(), text.c_str());
     }
+    // The steps end with everything saved: a question is printed like any box, and
+    // keeps the window as it is.
+    Answer AskToSave(TForm*, const std::string& text, const std::string& caption) override {
+        std::fprintf(stderr, "box: %s | %s\n", caption.c_str(), text.c_str());
+        return Answer::Cancel;
+    }
 };
 
 class NoFolders : public FolderBrowser {

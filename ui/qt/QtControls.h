@@ -190,6 +190,8 @@ class QtListView : public QtControl<TListView, QTreeWidget> {
     void SetSortable(bool sortable) override;
     int SortColumn() const override { return sortColumn_; }
     bool SortAscending() const override { return sortOrder_ == Qt::AscendingOrder; }
+    // The image list the rows' icons come from.
+    const QtImageList* SmallImages() const { return images_; }
 
   private:
     QIcon IconOf(int imageIndex) const;

@@ -187,6 +187,8 @@ class Widget {
 
     HWND hwnd = nullptr;
     Container* container = nullptr;
+    // Enabled by its own state; it takes input only where the windows around it do too.
+    bool ownEnabled = true;
 };
 
 Widget* WidgetOf(HWND window) {
@@ -269,6 +271,15 @@ HWND MakeChild(Widget* widget, Container* parent, const wchar_t* kind, const std
     return window;
 }
 
+// Gives a control the state it has inside windows that take input or not (`around`),
+// and the controls inside it theirs, each keeping its own.
+void ApplyEnabled(Widget* widget, bool around);
+bool AroundTakesInput(const Widget* widget);
+// The tooltip of a control; an empty text shows none.
+void SetToolHint(Widget* widget, const std::wstring& hint);
+// Tab and Shift+Tab in a window with a tab order of its own; false for every other message.
+bool MoveFocusByTab(const MSG& message);
+
 template <class Interface>
 class Control : public Interface, public Widget {
   public:
@@ -280,7 +291,10 @@ class Control : public Interface, public Widget {
         if (container != nullptr) container->ChildChanged();
     }
     bool Visible() const override { return IsWindowVisible(hwnd) != FALSE; }
-    void SetEnabled(bool enabled) override { EnableWindow(hwnd, enabled); }
+    void SetEnabled(bool enabled) override {
+        ownEnabled = enabled;
+        ApplyEnabled(this, AroundTakesInput(this));
+    }
     bool Enabled() const override { return IsWindowEnabled(hwnd) != FALSE; }
     void SetFocus() override { ::SetFocus(hwnd); }
 };
@@ -339,6 +353,7 @@ class Form : public Control<TForm>, public Container {
                 result_ = TModalResult::Cancel;
                 break;
             }
+            if (MoveFocusByTab(message)) continue;
             if (!IsDialogMessageW(hwnd, &message)) {
                 TranslateMessage(&message);
                 DispatchMessageW(&message);
@@ -389,22 +404,46 @@ class Form : public Control<TForm>, public Container {
         Realign();
     }
     void SetTabOrder(std::initializer_list<TControl*> order) override {
-        // Tab follows the windows' Z order among the controls of one parent.
-        std::vector<std::pair<HWND, HWND>> last;  // parent, last control ordered in it
+        // The dialog manager would follow the windows' Z order, which also decides
+        // what lies in front (a group's check box over its frame): Tab follows this
+        // list instead, across panels (see TabKey).
+        tabOrder_.clear();
         for (TControl* control : order) {
-            auto* widget = dynamic_cast<Widget*>(control);
-            if (widget == nullptr) continue;
-            const HWND parent = GetParent(widget->hwnd);
-            auto found =
-                std::find_if(last.begin(), last.end(), [parent](const auto& p) { return p.first == parent; });
-            const HWND after = found != last.end() ? found->second : HWND_TOP;
-            SetWindowPos(widget->hwnd, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-            if (found != last.end()) {
-                found->second = widget->hwnd;
-            } else {
-                last.emplace_back(parent, widget->hwnd);
-            }
+            if (auto* widget = dynamic_cast<Widget*>(control)) tabOrder_.push_back(widget);
         }
+    }
+    // Tab or Shift+Tab in this window: the focus goes to the next control of the tab
+    // order that takes input (not hidden, not disabled, not in a disabled panel).
+    bool TabKey(HWND focused, bool backwards) {
+        const auto at = std::find_if(tabOrder_.begin(), tabOrder_.end(), [focused](const Widget* widget) {
+            return widget->hwnd == focused || IsChild(widget->hwnd, focused);
+        });
+        if (at == tabOrder_.end()) return false;
+        const std::size_t count = tabOrder_.size();
+        std::size_t index = static_cast<std::size_t>(at - tabOrder_.begin());
+        for (std::size_t step = 1; step < count; ++step) {
+            index = backwards ? (index + count - 1) % count : (index + 1) % count;
+            const HWND next = tabOrder_[index]->hwnd;
+            if (!IsWindowVisible(next) || !TakesInput(next)) continue;
+            ::SetFocus(next);
+            // An edit box entered by Tab has its text selected, as in a dialog.
+            if ((SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) != 0) {
+                SendMessageW(next, EM_SETSEL, 0, -1);
+            }
+            return true;
+        }
+        return true;
+    }
+    // The window's tooltips, made when the first control asks for one.
+    HWND Tips() {
+        if (tips_ == nullptr) {
+            tips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                    WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                                    CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr, Env().instance, nullptr);
+            // Hints of more than one line break where they say.
+            if (tips_ != nullptr) SendMessageW(tips_, TTM_SETMAXTIPWIDTH, 0, 600);
+        }
+        return tips_;
     }
     void SetActiveControl(TControl* control) override { active_ = dynamic_cast<Widget*>(control); }
 
@@ -510,8 +549,19 @@ class Form : public Control<TForm>, public Container {
         Widget* widget;
         TRect place;
     };
+    // Enabled, and so is every window around it inside its form.
+    static bool TakesInput(HWND window) {
+        for (HWND at = window; at != nullptr && (GetWindowLongPtrW(at, GWL_STYLE) & WS_CHILD) != 0;
+             at = GetParent(at)) {
+            if (!IsWindowEnabled(at)) return false;
+        }
+        return true;
+    }
+
     TFormStyle style_;
     HWND owner_;
+    std::vector<Widget*> tabOrder_;
+    HWND tips_ = nullptr;
     std::vector<Item> items_;
     double factor_ = Env().dpi / 96.0;
     Widget* active_ = nullptr;
@@ -527,6 +577,43 @@ class Form : public Control<TForm>, public Container {
 
 // ---------------------------------------------------------------------------------------------------------------
 
+bool MoveFocusByTab(const MSG& message) {
+    if (message.message != WM_KEYDOWN || message.wParam != VK_TAB) return false;
+    if ((GetKeyState(VK_CONTROL) & 0x8000) != 0 || (GetKeyState(VK_MENU) & 0x8000) != 0) return false;
+    auto* form = dynamic_cast<Form*>(WidgetOf(GetAncestor(message.hwnd, GA_ROOT)));
+    return form != nullptr && form->TabKey(message.hwnd, (GetKeyState(VK_SHIFT) & 0x8000) != 0);
+}
+
+bool AroundTakesInput(const Widget* widget) {
+    const auto* around = dynamic_cast<const Widget*>(widget->container);
+    if (around == nullptr || dynamic_cast<const Form*>(widget->container) != nullptr) return true;
+    return IsWindowEnabled(around->hwnd) != FALSE;
+}
+
+void ApplyEnabled(Widget* widget, bool around) {
+    const bool on = around && widget->ownEnabled;
+    EnableWindow(widget->hwnd, on);
+    // The controls inside show that they take no input, and get their own state back with the panel's.
+    if (auto* inside = dynamic_cast<Container*>(widget)) {
+        for (Widget* child : inside->children) ApplyEnabled(child, on);
+    }
+}
+
+void SetToolHint(Widget* widget, const std::wstring& hint) {
+    if (widget->container == nullptr || widget->container->form == nullptr) return;
+    HWND tips = widget->container->form->Tips();
+    if (tips == nullptr) return;
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = GetParent(widget->hwnd);
+    tool.uId = reinterpret_cast<UINT_PTR>(widget->hwnd);
+    const bool known = SendMessageW(tips, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool)) != 0;
+    std::wstring text = hint;
+    tool.lpszText = text.data();
+    SendMessageW(tips, known ? TTM_UPDATETIPTEXTW : TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
 class Panel : public Control<TPanel>, public Container {
   public:
     Panel(Container* parent, TBevel outer, TBevel inner) : outer_(outer), inner_(inner) {
@@ -539,11 +626,6 @@ class Panel : public Control<TPanel>, public Container {
         const int inset = (outer_ != TBevel::None ? 1 : 0) + (inner_ != TBevel::None ? 1 : 0);
         InflateRect(&area, -inset, -inset);
         return area;
-    }
-    void SetEnabled(bool enabled) override {
-        EnableWindow(hwnd, enabled);
-        // The controls inside show that they take no input.
-        for (Widget* child : children) EnableWindow(child->hwnd, enabled);
     }
     void Paint(HDC dc) const {
         RECT edge{};
@@ -721,7 +803,7 @@ class Button : public Control<TButton> {
         if (code == BN_CLICKED && OnClick) OnClick();
     }
     SIZE Needed() const override { return {TextWidth(ShownCaption(caption_)) + 8, Env().textHeight + 6}; }
-    void SetHint(const std::string& hint) override { hint_ = Wide(hint); }
+    void SetHint(const std::string& hint) override { SetToolHint(this, Wide(hint)); }
     bool ContextMenu(POINT at) override {
         if (!OnContextMenu) return false;
         const std::vector<TMenuItem> items = OnContextMenu();
@@ -747,7 +829,6 @@ class Button : public Control<TButton> {
 
   private:
     std::wstring caption_;
-    std::wstring hint_;
 };
 
 class CheckBox : public Control<TCheckBox> {
@@ -759,7 +840,7 @@ class CheckBox : public Control<TCheckBox> {
     void SetChecked(bool checked) override {
         SendMessageW(hwnd, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
     }
-    void SetHint(const std::string& hint) override { hint_ = Wide(hint); }
+    void SetHint(const std::string& hint) override { SetToolHint(this, Wide(hint)); }
     void Command(WORD code) override {
         if (code == BN_CLICKED && OnClick) OnClick();
     }
@@ -769,21 +850,21 @@ class CheckBox : public Control<TCheckBox> {
 
   private:
     std::wstring caption_;
-    std::wstring hint_;
 };
 
 class Label : public Control<TLabel> {
   public:
     Label(Container* parent, const std::string& caption, bool autoSize)
         : caption_(Wide(caption)), autoSize_(autoSize) {
-        MakeChild(this, parent, L"STATIC", caption_, SS_LEFT | SS_NOPREFIX);
+        // SS_NOTIFY: a label takes the mouse, so that its tooltip shows.
+        MakeChild(this, parent, L"STATIC", caption_, SS_LEFT | SS_NOPREFIX | SS_NOTIFY);
     }
     void SetCaption(const std::string& caption) override {
         caption_ = Wide(caption);
         SetWindowTextW(hwnd, caption_.c_str());
         if (autoSize_) FitText();
     }
-    void SetHint(const std::string& hint) override { hint_ = Wide(hint); }
+    void SetHint(const std::string& hint) override { SetToolHint(this, Wide(hint)); }
     std::string Caption() const override { return Narrow(caption_); }
     void FitText() {
         RECT place{};
@@ -799,7 +880,6 @@ class Label : public Control<TLabel> {
 
   private:
     std::wstring caption_;
-    std::wstring hint_;
     bool autoSize_;
 };
 
@@ -824,7 +904,7 @@ class Edit : public Control<TEdit> {
     }
     void SetReadOnly(bool readOnly) override { SendMessageW(hwnd, EM_SETREADONLY, readOnly, 0); }
     bool ReadOnly() const override { return (GetWindowLongPtrW(hwnd, GWL_STYLE) & ES_READONLY) != 0; }
-    void SetHint(const std::string& hint) override { hint_ = Wide(hint); }
+    void SetHint(const std::string& hint) override { SetToolHint(this, Wide(hint)); }
     void SetColor(std::optional<RgbColor> colour) override {
         if (brush_ != nullptr) DeleteObject(brush_);
         brush_ = nullptr;
@@ -868,7 +948,6 @@ class Edit : public Control<TEdit> {
     TTextKind kind_;
     int maxLength_ = 32767;
     std::wstring accepted_;
-    std::wstring hint_;
     HBRUSH brush_ = nullptr;
     COLORREF colour_ = 0;
     bool restoring_ = false;
@@ -1527,6 +1606,7 @@ class Win32Toolkit : public TToolkit {
             HWND top = GetAncestor(message.hwnd, GA_ROOT);
             if (auto* form = dynamic_cast<Form*>(WidgetOf(top)); form != nullptr && form->Shortcut(message))
                 continue;
+            if (MoveFocusByTab(message)) continue;
             if (top != nullptr && IsDialogMessageW(top, &message)) continue;
             TranslateMessage(&message);
             DispatchMessageW(&message);
@@ -1674,6 +1754,11 @@ std::unique_ptr<MessageBoxes> MakeWin32MessageBoxes() {
 
 std::unique_ptr<FolderBrowser> MakeWin32FolderBrowser() {
     return std::make_unique<Win32FolderBrowser>();
+}
+
+void* Win32WindowOf(const TControl* control) {
+    const auto* widget = dynamic_cast<const Widget*>(control);
+    return widget != nullptr ? widget->hwnd : nullptr;
 }
 
 }  // namespace velmora

@@ -14,4 +14,8 @@ std::unique_ptr<FileChooser> MakeWin32FileChooser();
 std::unique_ptr<MessageBoxes> MakeWin32MessageBoxes();
 std::unique_ptr<FolderBrowser> MakeWin32FolderBrowser();
 
+// The system's window (an HWND) of a window or control made by the toolkit above,
+// for tests that drive it by its window messages; nullptr for any other.
+void* Win32WindowOf(const TControl* control);
+
 }  // namespace velmora
