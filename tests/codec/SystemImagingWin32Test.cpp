@@ -99,9 +99,13 @@ TEST(SystemImagingWin32Test, ConvertedPicturesReadBackAsTheSamePicture) {
             ASSERT_EQ(back.Current().height, source.height);
             const Difference d = Compare(source, back.Current());
             if (std::string(extension) == ".jpg") {
-                // Lossy, and no alpha: the picture within what quality 99 keeps.
-                EXPECT_LE(d.mean, 3.0);
-                EXPECT_LE(d.worst, 48);
+                // Lossy, and no alpha: the picture within what quality 99 keeps. The
+                // hard red edges lose most to the halved colour resolution: DevIL's
+                // JPEG of the colour picture on Linux is off by 11.7 on average, 54 at worst.
+                const bool grey =
+                    p.layout == PixelLayout::Luminance || p.layout == PixelLayout::LuminanceAlpha;
+                EXPECT_LE(d.mean, grey ? 2.0 : 12.5);
+                EXPECT_LE(d.worst, grey ? 16 : 64);
                 EXPECT_EQ(back.Current().layout, PixelLayout::Bgr);
             } else {
                 EXPECT_EQ(d.worst, 0);
