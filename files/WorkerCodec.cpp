@@ -1,5 +1,6 @@
 #include "files/WorkerCodec.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -23,6 +24,11 @@ constexpr std::size_t kSharedBlockStep = std::size_t{1} << 20;
 constexpr std::size_t kSharedBlockLimit = kKeptBufferSize + kSharedBlockStep;
 
 }  // namespace
+
+std::chrono::milliseconds EncodeTimeLimit(const ImageWorkerLimits& limits, const std::string& extension) {
+    return AsciiUpper(extension) == ".DDS" ? std::max(limits.perOperation, limits.perCompression)
+                                           : limits.perOperation;
+}
 
 WorkerCodec::WorkerCodec(std::string workerProgram, ImageWorkerLimits limits)
     : program_(std::move(workerProgram)), limits_(limits) {}
@@ -140,12 +146,12 @@ bool WorkerCodec::LoadImageBytes(const std::string& name, const std::vector<unsi
 }
 
 bool WorkerCodec::SaveImage(const std::string& path) {
-    const auto deadline = Clock::now() + limits_.perOperation;
+    const std::string extension = ExtractFileExt(path, NativePathStyle());
+    const auto deadline = Clock::now() + EncodeTimeLimit(limits_, extension);
     saved_ = {};
     // An ordinary texture's buffer is kept for the next one; a huge one is not.
     if (encoded_.capacity() > kKeptBufferSize) encoded_ = std::vector<unsigned char>();
-    if (!Ask(protocol::kEncode, ExtractFileExt(path, NativePathStyle()), deadline) ||
-        !ReceiveEncoded(deadline)) {
+    if (!Ask(protocol::kEncode, extension, deadline) || !ReceiveEncoded(deadline)) {
         saved_ = {};
         return false;
     }

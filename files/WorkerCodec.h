@@ -17,8 +17,20 @@ namespace velmora {
 struct ImageWorkerLimits {
     // Far above what a 4096 by 4096 texture with its mipmaps needs.
     std::uint64_t memoryBytes = std::uint64_t{1} << 30;
+    // Reading a texture and writing a picture of it (the preview's bitmap, a save's
+    // conversion to TGA, BMP, ...): a damaged texture that makes the library hang
+    // is given up after this.
     std::chrono::milliseconds perOperation{20000};
+    // A save's conversion to ".dds": the program's own compressor runs over the
+    // picture and its chain of mipmaps, in a time that grows with the picture and
+    // always ends; a 4096 by 4096 texture takes seconds, several times more on a
+    // slow or busy machine, where 20 s would turn a good texture into a copy in its
+    // old format. The preview never writes one.
+    std::chrono::milliseconds perCompression{180000};
 };
+
+// The time an encode into a file of that name's extension may take.
+std::chrono::milliseconds EncodeTimeLimit(const ImageWorkerLimits& limits, const std::string& extension);
 
 // The image codec of the program: the image library runs in a worker process,
 // started on first use and kept between operations, so the current image lives

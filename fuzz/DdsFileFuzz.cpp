@@ -14,15 +14,16 @@
 #include <span>
 #include <vector>
 
-#include "files/DdsEncoder.h"
+#include "files/codec/Picture.h"
+#include "files/codec/Writers.h"
 #include "fuzz/FuzzCheck.h"
 
 namespace {
 
-using namespace velmora::dds;
+using namespace velmora::codec;
 
-std::size_t ExpectedSize(std::uint32_t width, std::uint32_t height, Compression compression, bool mipmaps) {
-    const std::size_t block = compression == Compression::Dxt1 ? 8 : 16;
+std::size_t ExpectedSize(std::uint32_t width, std::uint32_t height, DdsFormat format, bool mipmaps) {
+    const std::size_t block = format == DdsFormat::Dxt1 ? 8 : 16;
     const std::uint32_t levels = mipmaps ? FullMipCount(width, height) : 1;
     std::size_t size = 128;
     for (std::uint32_t level = 0; level < levels; ++level) {
@@ -40,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (IsGameReadyDds(bytes)) FUZZ_CHECK(size >= 128 && std::memcmp(data, "DDS ", 4) == 0);
     if (size < 3) return 0;
 
-    RgbaPicture picture;
+    Picture picture;
+    picture.layout = PixelLayout::Bgra;
     picture.width = data[0] % 32u + 1;
     picture.height = data[1] % 32u + 1;
     picture.pixels.resize(std::size_t{picture.width} * picture.height * 4);
@@ -49,12 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         picture.pixels[i] = data[2 + i % (size - 2)];
         if (i % 4 == 3 && picture.pixels[i] != 0 && picture.pixels[i] != 255) onOff = false;
     }
-    FUZZ_CHECK((ChooseCompression(picture) == Compression::Dxt1) == onOff);
-    for (const Compression compression : {Compression::Dxt1, Compression::Dxt3, Compression::Dxt5}) {
+    FUZZ_CHECK((ChooseDdsFormat(picture) == DdsFormat::Dxt1) == onOff);
+    for (const DdsFormat format : {DdsFormat::Dxt1, DdsFormat::Dxt3, DdsFormat::Dxt5}) {
         for (const bool mipmaps : {false, true}) {
             std::vector<unsigned char> file;
-            FUZZ_CHECK(EncodeDds(picture, compression, mipmaps, file));
-            FUZZ_CHECK(file.size() == ExpectedSize(picture.width, picture.height, compression, mipmaps));
+            FUZZ_CHECK(WriteDds(picture, format, file, mipmaps));
+            FUZZ_CHECK(file.size() == ExpectedSize(picture.width, picture.height, format, mipmaps));
             FUZZ_CHECK(IsGameReadyDds(file));
             FUZZ_CHECK(!IsGameReadyDds(std::span<const unsigned char>(file.data(), file.size() - 1)));
         }

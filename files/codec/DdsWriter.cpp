@@ -199,29 +199,69 @@ void CompressColourBlock(const std::uint8_t* bgra, bool punchThrough, std::uint8
     Store(block, c0, c1, indices);
 }
 
+namespace {
+
+// The alpha values of a DXT5 block's palette, as the decoder makes them.
+std::array<int, 8> AlphaPalette(int a0, int a1) noexcept {
+    std::array<int, 8> levels{a0, a1};
+    if (a0 > a1) {
+        for (int i = 1; i < 7; ++i) levels[static_cast<std::size_t>(i) + 1] = ((7 - i) * a0 + i * a1 + 3) / 7;
+    } else {
+        for (int i = 1; i < 5; ++i) levels[static_cast<std::size_t>(i) + 1] = ((5 - i) * a0 + i * a1 + 2) / 5;
+        levels[6] = 0;
+        levels[7] = 255;
+    }
+    return levels;
+}
+
+}  // namespace
+
 void CompressAlphaBlock(const std::uint8_t* bgra, std::uint8_t* block) noexcept {
-    int low = 255, high = 0;
-    for (int i = 0; i < 16; ++i)
-        low = std::min<int>(low, bgra[i * 4 + 3]), high = std::max<int>(high, bgra[i * 4 + 3]);
+    int low = 255, high = 0, innerLow = 255, innerHigh = 0;
+    for (int i = 0; i < 16; ++i) {
+        const int a = bgra[i * 4 + 3];
+        low = std::min(low, a), high = std::max(high, a);
+        if (a != 0 && a != 255) innerLow = std::min(innerLow, a), innerHigh = std::max(innerHigh, a);
+    }
     std::memset(block, 0, 8);
     block[0] = static_cast<std::uint8_t>(high);
     block[1] = static_cast<std::uint8_t>(low);
     if (high == low) return;
-    int levels[8];
-    levels[0] = high, levels[1] = low;
-    for (int i = 1; i < 7; ++i) levels[i + 1] = ((7 - i) * high + i * low + 3) / 7;
-    std::uint64_t indices = 0;
-    for (int i = 0; i < 16; ++i) {
-        const int a = bgra[i * 4 + 3];
-        unsigned best = 0;
-        int bestDistance = 256;
-        for (unsigned k = 0; k < 8; ++k) {
-            const int d = std::abs(levels[k] - a);
-            if (d < bestDistance) bestDistance = d, best = k;
+    if (innerLow > innerHigh) innerLow = innerHigh = low;  // only 0 and 255
+    // The eight levels between the extremes (a0 > a1), or six between the values
+    // other than 0 and 255, which that form has of its own (a0 <= a1).
+    const int ends[2][2] = {{high, low}, {innerLow, innerHigh}};
+    std::uint64_t bestIndices = 0;
+    long bestError = -1;
+    int best = 0;
+    for (int form = 0; form < 2; ++form) {
+        const auto levels = AlphaPalette(ends[form][0], ends[form][1]);
+        std::uint64_t indices = 0;
+        long error = 0;
+        for (int i = 0; i < 16; ++i) {
+            const int a = bgra[i * 4 + 3];
+            unsigned nearest = 0;
+            int distance = 256;
+            for (unsigned k = 0; k < 8; ++k) {
+                const int d = std::abs(levels[k] - a);
+                if (d < distance) distance = d, nearest = k;
+            }
+            error += distance * distance;
+            indices |= std::uint64_t{nearest} << (3 * i);
         }
-        indices |= std::uint64_t{best} << (3 * i);
+        if (bestError < 0 || error < bestError) bestError = error, bestIndices = indices, best = form;
     }
-    for (int b = 0; b < 6; ++b) block[2 + b] = static_cast<std::uint8_t>(indices >> (8 * b));
+    block[0] = static_cast<std::uint8_t>(ends[best][0]);
+    block[1] = static_cast<std::uint8_t>(ends[best][1]);
+    for (int b = 0; b < 6; ++b) block[2 + b] = static_cast<std::uint8_t>(bestIndices >> (8 * b));
+}
+
+void CompressExplicitAlphaBlock(const std::uint8_t* bgra, std::uint8_t* block) noexcept {
+    for (int i = 0; i < 16; i += 2) {
+        const int low = (bgra[i * 4 + 3] * 15 + 127) / 255;
+        const int high = (bgra[i * 4 + 7] * 15 + 127) / 255;
+        block[i / 2] = static_cast<std::uint8_t>(low | high << 4);
+    }
 }
 
 DdsFormat ChooseDdsFormat(std::span<const std::uint8_t> pixels, std::size_t pixelSize,
@@ -250,7 +290,9 @@ DdsFormat ChooseDdsFormat(const Picture& picture) {
 
 namespace {
 
-// The next mip level: each pixel the mean of the (up to) four it covers.
+// The next mip level: each pixel the mean of the (up to) four it covers, its
+// colour weighted by their alpha, so that the colour of transparent pixels does
+// not bleed into the visible ones (a fully transparent pixel keeps the plain mean).
 std::vector<std::uint8_t> HalfSize(const std::vector<std::uint8_t>& bgra, std::uint32_t width,
                                    std::uint32_t height, std::uint32_t& nextWidth,
                                    std::uint32_t& nextHeight) {
@@ -265,8 +307,17 @@ std::vector<std::uint8_t> HalfSize(const std::vector<std::uint8_t>& bgra, std::u
                 &bgra[(std::size_t{y0} * width + x0) * 4], &bgra[(std::size_t{y0} * width + x1) * 4],
                 &bgra[(std::size_t{y1} * width + x0) * 4], &bgra[(std::size_t{y1} * width + x1) * 4]};
             std::uint8_t* to = &next[(std::size_t{y} * nextWidth + x) * 4];
-            for (int c = 0; c < 4; ++c)
-                to[c] = static_cast<std::uint8_t>((p[0][c] + p[1][c] + p[2][c] + p[3][c] + 2) / 4);
+            const std::uint32_t alpha = std::uint32_t{p[0][3]} + p[1][3] + p[2][3] + p[3][3];
+            for (int c = 0; c < 3; ++c) {
+                if (alpha == 0) {
+                    to[c] = static_cast<std::uint8_t>((p[0][c] + p[1][c] + p[2][c] + p[3][c] + 2) / 4);
+                    continue;
+                }
+                std::uint32_t weighted = 0;
+                for (const std::uint8_t* q : p) weighted += std::uint32_t{q[c]} * q[3];
+                to[c] = static_cast<std::uint8_t>((weighted + alpha / 2) / alpha);
+            }
+            to[3] = static_cast<std::uint8_t>((alpha + 2) / 4);
         }
     }
     return next;
@@ -277,6 +328,7 @@ std::size_t LevelSize(DdsFormat format, std::uint32_t width, std::uint32_t heigh
     switch (format) {
         case DdsFormat::Dxt1:
             return blocks * 8;
+        case DdsFormat::Dxt3:
         case DdsFormat::Dxt5:
             return blocks * 16;
         case DdsFormat::Argb8888:
@@ -311,6 +363,10 @@ void EncodeLevel(DdsFormat format, const std::vector<std::uint8_t>& bgra, std::u
             if (format == DdsFormat::Dxt1) {
                 CompressColourBlock(block, true, out);
                 out += 8;
+            } else if (format == DdsFormat::Dxt3) {
+                CompressExplicitAlphaBlock(block, out);
+                CompressColourBlock(block, false, out + 8);
+                out += 16;
             } else {
                 CompressAlphaBlock(block, out);
                 CompressColourBlock(block, false, out + 8);
@@ -326,36 +382,46 @@ void Put32(std::uint8_t* at, std::uint32_t value) {
 
 }  // namespace
 
-bool WriteDds(const Picture& picture, DdsFormat format, std::vector<std::uint8_t>& file) {
+std::uint32_t FullMipCount(std::uint32_t width, std::uint32_t height) noexcept {
+    std::uint32_t levels = 1;
+    for (std::uint32_t side = std::max(width, height); side > 1; side /= 2) ++levels;
+    return levels;
+}
+
+bool WriteDds(const Picture& picture, DdsFormat format, std::vector<std::uint8_t>& file, bool mipmaps) {
     const std::uint32_t width = picture.width;
     const std::uint32_t height = picture.height;
     if (width == 0 || height == 0 || std::uint64_t{width} * height > kMaxPixels) return false;
     if (picture.pixels.size() < std::size_t{width} * height * BytesPerPixel(picture.layout)) return false;
-    std::uint32_t levels = 1;
+    const std::uint32_t levels = mipmaps ? FullMipCount(width, height) : 1;
     std::size_t total = 128;
-    for (std::uint32_t w = width, h = height;; ++levels) {
-        total += LevelSize(format, w, h);
-        if (w == 1 && h == 1) break;
-        w = std::max<std::uint32_t>(1, w / 2), h = std::max<std::uint32_t>(1, h / 2);
+    for (std::uint32_t level = 0; level < levels; ++level) {
+        total += LevelSize(format, std::max<std::uint32_t>(1, width >> level),
+                           std::max<std::uint32_t>(1, height >> level));
     }
     try {
         file.assign(total, 0);
         std::uint8_t* header = file.data();
         std::memcpy(header, "DDS ", 4);
-        const bool compressed = format == DdsFormat::Dxt1 || format == DdsFormat::Dxt5;
+        const bool compressed =
+            format == DdsFormat::Dxt1 || format == DdsFormat::Dxt3 || format == DdsFormat::Dxt5;
         Put32(header + 4, 124);
         // Caps, height, width, pixel format, mipmap count, and pitch or linear size.
-        Put32(header + 8, 0x1 | 0x2 | 0x4 | 0x1000 | 0x20000 | (compressed ? 0x80000 : 0x8));
+        Put32(header + 8, 0x1 | 0x2 | 0x4 | 0x1000 | (mipmaps ? 0x20000 : 0) | (compressed ? 0x80000 : 0x8));
         Put32(header + 12, height);
         Put32(header + 16, width);
         Put32(header + 20, static_cast<std::uint32_t>(
                                compressed ? LevelSize(format, width, height)
                                           : std::size_t{width} * (format == DdsFormat::Rgb888 ? 3 : 4)));
-        Put32(header + 28, levels);
+        Put32(header + 28, mipmaps ? levels : 0);
         Put32(header + 76, 32);
         if (compressed) {
             Put32(header + 80, 0x4);
-            std::memcpy(header + 84, format == DdsFormat::Dxt1 ? "DXT1" : "DXT5", 4);
+            std::memcpy(header + 84,
+                        format == DdsFormat::Dxt1   ? "DXT1"
+                        : format == DdsFormat::Dxt3 ? "DXT3"
+                                                    : "DXT5",
+                        4);
         } else {
             const bool alpha = format == DdsFormat::Argb8888;
             Put32(header + 80, 0x40 | (alpha ? 0x1 : 0));
@@ -369,10 +435,10 @@ bool WriteDds(const Picture& picture, DdsFormat format, std::vector<std::uint8_t
 
         std::vector<std::uint8_t> level = ToBgra(picture);
         std::uint8_t* out = file.data() + 128;
-        for (std::uint32_t w = width, h = height;;) {
+        for (std::uint32_t w = width, h = height, done = 1;; ++done) {
             EncodeLevel(format, level, w, h, out);
             out += LevelSize(format, w, h);
-            if (w == 1 && h == 1) break;
+            if (done == levels) break;
             std::uint32_t nw = 0, nh = 0;
             level = HalfSize(level, w, h, nw, nh);
             w = nw, h = nh;

@@ -2,12 +2,14 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "files/codec/Readers.h"
 #include "files/codec/Writers.h"
 #include "platform/Error.h"
 #include "platform/File.h"
 #include "platform/PathRules.h"
+#include "platform/SystemImaging.h"
 
 namespace velmora {
 
@@ -17,14 +19,49 @@ std::string ExtensionOf(const std::string& name) {
     return ExtractFileExt(name, NativePathStyle());
 }
 
+// A picture of a format of none of our readers, read by the system's imaging
+// component where it has one (PNG, JPEG, ... on Windows). An opaque picture keeps
+// three bytes a pixel, as DevIL reads such files on Linux.
+bool ReadThroughSystem(std::span<const unsigned char> bytes, codec::Picture& picture) {
+    SystemPicture read;
+    if (!DecodeWithSystem(bytes, codec::kMaxPixels, read)) return false;
+    bool opaque = true;
+    for (std::size_t i = 3; i < read.bgra.size() && opaque; i += 4) opaque = read.bgra[i] == 255;
+    picture.width = read.width;
+    picture.height = read.height;
+    picture.palette.clear();
+    picture.paletteAlpha = false;
+    if (!opaque) {
+        picture.layout = codec::PixelLayout::Bgra;
+        picture.pixels = std::move(read.bgra);
+        return true;
+    }
+    picture.layout = codec::PixelLayout::Bgr;
+    picture.pixels.resize(read.bgra.size() / 4 * 3);
+    for (std::size_t i = 0, o = 0; o < picture.pixels.size(); i += 4, o += 3)
+        std::memcpy(&picture.pixels[o], &read.bgra[i], 3);
+    return true;
+}
+
+// The picture in a format of the system's imaging component (see SystemWritesFormat).
+bool WriteThroughSystem(const std::string& extension, const codec::Picture& picture,
+                        std::vector<unsigned char>& bytes) {
+    if (!SystemWritesFormat(extension)) return false;
+    const SystemPicture bgra{picture.width, picture.height, codec::ToBgra(picture)};
+    return EncodeWithSystem(extension, bgra, codec::HasAlpha(picture), bytes);
+}
+
 }  // namespace
 
 bool TextureCodec::Decode(const std::string& name, std::span<const unsigned char> bytes) {
     loaded_ = false;
+    ForgetGameReadyDds();
     codec::FileKind kind = codec::KindOfExtension(ExtensionOf(name));
     if (kind == codec::FileKind::Unknown) kind = codec::KindOfContent(bytes);
     codec::Picture picture;
-    if (!codec::ReadPicture(kind, bytes, picture)) return false;
+    const bool read = kind == codec::FileKind::Unknown ? ReadThroughSystem(bytes, picture)
+                                                       : codec::ReadPicture(kind, bytes, picture);
+    if (!read) return false;
     picture_ = std::move(picture);
     loaded_ = true;
     return true;
@@ -44,16 +81,19 @@ bool TextureCodec::LoadImage(const std::string& path) {
     } catch (const std::bad_alloc&) {
         return false;
     }
-    return Decode(path, bytes);
+    if (!Decode(path, bytes)) return false;
+    KeepGameReadyDds(std::move(bytes));
+    return true;
 }
 
 bool TextureCodec::LoadImageBytes(const std::string& name, const std::vector<unsigned char>& bytes) {
-    return Decode(name, bytes);
-}
-
-bool TextureCodec::EncodeImage(const std::string& extension, std::vector<unsigned char>& bytes) {
-    std::size_t inRoom = 0;
-    return EncodeImage(extension, bytes, {}, inRoom);
+    if (!Decode(name, bytes)) return false;
+    try {
+        KeepGameReadyDds(bytes);
+    } catch (const std::bad_alloc&) {
+        // Then it is encoded afresh.
+    }
+    return true;
 }
 
 bool TextureCodec::EncodeImage(const std::string& extension, std::vector<unsigned char>& bytes,
@@ -70,9 +110,11 @@ bool TextureCodec::EncodeImage(const std::string& extension, std::vector<unsigne
                 done = codec::WriteTga(picture_, bytes);
                 break;
             case codec::FileKind::Dds:
-                done = codec::WriteDds(picture_, codec::ChooseDdsFormat(picture_), bytes);
+                done = CopyGameReadyDds(bytes) ||
+                       codec::WriteDds(picture_, codec::ChooseDdsFormat(picture_), bytes);
                 break;
             case codec::FileKind::Unknown:
+                done = WriteThroughSystem(extension, picture_, bytes);
                 break;
         }
     } catch (const std::bad_alloc&) {
@@ -86,30 +128,6 @@ bool TextureCodec::EncodeImage(const std::string& extension, std::vector<unsigne
         std::memcpy(room.data(), bytes.data(), bytes.size());
         inRoom = bytes.size();
     }
-    return true;
-}
-
-bool TextureCodec::SaveImage(const std::string& path) {
-    savedValid_ = false;
-    if (!EncodeImage(ExtensionOf(path), saved_)) return false;
-    try {
-        WriteNewFile(path, saved_.data(), saved_.size());
-    } catch (const Error&) {
-        return false;
-    }
-    savedValid_ = true;
-    return true;
-}
-
-std::span<const unsigned char> TextureCodec::LastSaved() const {
-    if (!savedValid_) return {};
-    return saved_;
-}
-
-bool TextureCodec::ExchangeBuffer(std::vector<unsigned char>& buffer) {
-    if (!savedValid_) saved_.clear();
-    saved_.swap(buffer);
-    savedValid_ = false;
     return true;
 }
 

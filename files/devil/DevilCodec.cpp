@@ -18,8 +18,10 @@
 #include <new>
 #include <random>
 #include <system_error>
+#include <utility>
 
-#include "files/DdsEncoder.h"
+#include "files/codec/Picture.h"
+#include "files/codec/Writers.h"
 #include "platform/Error.h"
 #include "platform/File.h"
 #include "platform/NativePath.h"
@@ -116,8 +118,15 @@ ILHANDLE ILAPIENTRY SinkOpen(ILconst_string) {
 
 void ILAPIENTRY SinkClose(ILHANDLE) {}
 
+// A picture of 8-bit RGBA pixels, top row first, rows tightly packed.
+struct RgbaPicture {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<unsigned char> pixels;  // width * height * 4 bytes
+};
+
 // The current image as 8-bit RGBA, top row first; false where DevIL cannot give it.
-bool CurrentPicture(dds::RgbaPicture& picture) {
+bool CurrentPicture(RgbaPicture& picture) {
     const ILint width = ilGetInteger(IL_IMAGE_WIDTH);
     const ILint height = ilGetInteger(IL_IMAGE_HEIGHT);
     if (width <= 0 || height <= 0 ||
@@ -149,7 +158,7 @@ bool CurrentPicture(dds::RgbaPicture& picture) {
 // Whether the file, read back by the library, is the current image: the same size,
 // and pixels that differ by little on average (nothing where the format loses nothing).
 bool ReadsBackAsTheCurrentImage(ILenum type, const std::vector<unsigned char>& bytes) {
-    dds::RgbaPicture current, back;
+    RgbaPicture current, back;
     if (!CurrentPicture(current) || bytes.size() > kMaxEncodedSize) return false;
     const ILuint original = static_cast<ILuint>(ilGetInteger(IL_CUR_IMAGE));
     ILuint scratch = 0;
@@ -187,18 +196,6 @@ bool EncodeInMemory(ILenum type, std::vector<unsigned char>& bytes) {
     return bytes.size() % 256 == 0 && ilGetError() == IL_NO_ERROR && ReadsBackAsTheCurrentImage(type, bytes);
 }
 
-// The current image as a DDS file of our own making (see EncodeImage).
-bool EncodeDds(std::vector<unsigned char>& bytes) {
-    dds::RgbaPicture picture;
-    if (!CurrentPicture(picture)) return false;
-    try {
-        return dds::EncodeDds(picture, dds::ChooseCompression(picture), true, bytes, kMaxEncodedSize);
-    } catch (const std::bad_alloc&) {
-        bytes.clear();
-        return false;
-    }
-}
-
 // The library's TGA writer fills the header's X and Y origin (bytes 8 to 11) with
 // whatever its memory held; the program sets no origin, so they are zero.
 void ClearTgaOrigin(std::vector<unsigned char>& bytes) {
@@ -212,6 +209,24 @@ void SwapRedBlue(const unsigned char* from, unsigned char* to, std::size_t count
         std::memcpy(&pixel, from + x, 4);
         pixel = (pixel & 0xFF00FF00u) | (pixel >> 16 & 0xFFu) | (pixel & 0xFFu) << 16;
         std::memcpy(to + x, &pixel, 4);
+    }
+}
+
+// The current image as a DDS file of the program's own compressor (see EncodeImage).
+bool EncodeDds(std::vector<unsigned char>& bytes) {
+    RgbaPicture rgba;
+    if (!CurrentPicture(rgba)) return false;
+    try {
+        codec::Picture picture;
+        picture.width = rgba.width;
+        picture.height = rgba.height;
+        picture.layout = codec::PixelLayout::Bgra;
+        picture.pixels = std::move(rgba.pixels);
+        SwapRedBlue(picture.pixels.data(), picture.pixels.data(), picture.pixels.size());
+        return codec::WriteDds(picture, codec::ChooseDdsFormat(picture), bytes);
+    } catch (const std::bad_alloc&) {
+        bytes.clear();
+        return false;
     }
 }
 
@@ -374,10 +389,6 @@ static void BindFreshImage() {
     ilBindImage(image);
 }
 
-void DevilCodec::KeepGameReadyDds(std::vector<unsigned char> bytes) {
-    if (dds::IsGameReadyDds(bytes)) readyDds_ = std::move(bytes);
-}
-
 // The bytes of a file that begins as a DDS file does, of at most kMaxEncodedSize
 // bytes; empty for any other.
 static std::vector<unsigned char> ReadDdsFile(const std::string& native) {
@@ -394,7 +405,7 @@ static std::vector<unsigned char> ReadDdsFile(const std::string& native) {
 }
 
 bool DevilCodec::LoadImage(const std::string& path) {
-    readyDds_ = std::vector<unsigned char>();
+    ForgetGameReadyDds();
     if (!devilInitialised) return false;
     const std::string native = ToNativePath(path);
     BindFreshImage();
@@ -402,13 +413,13 @@ bool DevilCodec::LoadImage(const std::string& path) {
     try {
         KeepGameReadyDds(ReadDdsFile(native));
     } catch (const std::bad_alloc&) {
-        readyDds_ = std::vector<unsigned char>();  // then it is encoded afresh
+        // Then it is encoded afresh.
     }
     return true;
 }
 
 bool DevilCodec::LoadImageBytes(const std::string& name, const std::vector<unsigned char>& bytes) {
-    readyDds_ = std::vector<unsigned char>();
+    ForgetGameReadyDds();
     if (!devilInitialised || bytes.empty() || bytes.size() > kMaxEncodedSize) return false;
     const auto size = static_cast<ILuint>(bytes.size());
     ILenum type = ilTypeFromExt(name.c_str());
@@ -416,45 +427,14 @@ bool DevilCodec::LoadImageBytes(const std::string& name, const std::vector<unsig
     if (type == IL_TYPE_UNKNOWN) return false;
     BindFreshImage();
     if (ilLoadL(type, bytes.data(), size) == IL_FALSE) return false;
-    if (dds::IsGameReadyDds(bytes)) {
+    if (codec::IsGameReadyDds(bytes)) {
         try {
-            readyDds_ = bytes;
+            KeepGameReadyDds(bytes);
         } catch (const std::bad_alloc&) {
-            readyDds_ = std::vector<unsigned char>();
+            // Then it is encoded afresh.
         }
     }
     return true;
-}
-
-bool DevilCodec::SaveImage(const std::string& path) {
-    savedValid_ = false;
-    if (!devilInitialised) return false;
-    if (!EncodeImage(ExtractFileExt(path, NativePathStyle()), saved_)) return false;
-    try {
-        // A name that Windows cannot create is a file that cannot be written.
-        WriteNewFile(path, saved_.data(), saved_.size());
-    } catch (const Error&) {
-        return false;
-    }
-    savedValid_ = true;
-    return true;
-}
-
-std::span<const unsigned char> DevilCodec::LastSaved() const {
-    if (!savedValid_) return {};
-    return saved_;
-}
-
-bool DevilCodec::ExchangeBuffer(std::vector<unsigned char>& buffer) {
-    if (!savedValid_) saved_.clear();
-    saved_.swap(buffer);
-    savedValid_ = false;
-    return true;
-}
-
-bool DevilCodec::EncodeImage(const std::string& extension, std::vector<unsigned char>& bytes) {
-    std::size_t inRoom = 0;
-    return EncodeImage(extension, bytes, {}, inRoom);
 }
 
 bool DevilCodec::EncodeImage(const std::string& extension, std::vector<unsigned char>& bytes,
@@ -488,15 +468,10 @@ bool DevilCodec::EncodeImage(const std::string& extension, std::vector<unsigned 
     const auto stream = std::find_if(std::begin(kStreamFormats), std::end(kStreamFormats),
                                      [&](const StreamFormat& format) { return name == format.extension; });
     if (name == "dds") {
-        if (!readyDds_.empty()) {
-            try {
-                bytes = readyDds_;
-                done = true;
-            } catch (const std::bad_alloc&) {
-                bytes.clear();
-            }
-        } else {
-            done = EncodeDds(bytes);
+        try {
+            done = CopyGameReadyDds(bytes) || EncodeDds(bytes);
+        } catch (const std::bad_alloc&) {
+            bytes.clear();
         }
     } else if (stream != std::end(kStreamFormats)) {
         done = EncodeInMemory(stream->type, bytes);

@@ -254,7 +254,7 @@ TEST_F(CodecAgreementTest, ConvertedTexturesReadBackInDevilAsTheSamePicture) {
         GTEST_SKIP() << "no texture corpus at " << TextureCorpus();
     }
     test::TempDir dir;
-    int file = 0;
+    int file = 0, copied = 0;
     for (const fs::path& path : Textures()) {
         const std::string name = path.filename().string();
         if (!own_.LoadImage(path.string())) continue;
@@ -286,7 +286,11 @@ TEST_F(CodecAgreementTest, ConvertedTexturesReadBackInDevilAsTheSamePicture) {
                 if (kind != ".bmp") worstAlpha = std::max(worstAlpha, std::abs(expected[i + 3] - got[i + 3]));
             }
             const double mean = sum / static_cast<double>(expected.size() / 4 * 3);
-            if (kind == ".dds") {
+            if (kind == ".dds" && codec::IsGameReadyDds(test::ReadBytes(path))) {
+                // The game takes it as it is: the very file, as the DevIL codec gives it.
+                EXPECT_TRUE(test::ReadBytes(target) == test::ReadBytes(path));
+                ++copied;
+            } else if (kind == ".dds") {
                 const auto format = codec::ChooseDdsFormat(source);
                 std::cout << "[ measured ] " << name << " as "
                           << (format == codec::DdsFormat::Dxt1 ? "DXT1" : "DXT5") << ": mean colour error "
@@ -308,6 +312,9 @@ TEST_F(CodecAgreementTest, ConvertedTexturesReadBackInDevilAsTheSamePicture) {
                 EXPECT_EQ(worstAlpha, 0);
             }
         }
+    }
+    if (fs::is_directory(TextureCorpus())) {
+        EXPECT_GT(copied, 5);
     }
 }
 

@@ -58,8 +58,8 @@ TEST_F(CodecWorkerTest, FailuresEndOnlyTheirOperation) {
     EXPECT_FALSE(worker_.LoadImage(test::DataFile("damaged-hang.dds").string()));
     EXPECT_FALSE(worker_.LoadImage(dir_.File("missing.dds")));
     ASSERT_TRUE(worker_.LoadImage(test::DataFile("niftools-pyffi__tests_formats_tga_test.tga").string()));
-    EXPECT_FALSE(worker_.SaveImage(dir_.File("renamed.png")));
-    EXPECT_FALSE(std::filesystem::exists(dir_.File("renamed.png")));
+    EXPECT_FALSE(worker_.SaveImage(dir_.File("renamed.pcx")));
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("renamed.pcx")));
     EXPECT_TRUE(worker_.SaveImage(dir_.File("renamed.dds")));
     EXPECT_EQ(worker_.WorkersStarted(), 1);
 }

@@ -10,6 +10,7 @@
 #include "files/codec/Readers.h"
 #include "files/codec/TextureCodec.h"
 #include "files/codec/Writers.h"
+#include "platform/SystemImaging.h"
 #include "support/TempDir.h"
 
 namespace velmora::codec {
@@ -660,7 +661,9 @@ TEST(TextureCodecTest, EncodesEachFormatItsExtensionNames) {
         EXPECT_EQ(back.height, original.height);
     }
     std::vector<unsigned char> bytes;
-    EXPECT_FALSE(codec.EncodeImage(".png", bytes));
+    // Other formats only where the system's imaging component writes them (Windows).
+    EXPECT_EQ(codec.EncodeImage(".png", bytes), SystemWritesFormat(".png"));
+    EXPECT_FALSE(codec.EncodeImage(".xyz", bytes));
     EXPECT_FALSE(codec.EncodeImage("", bytes));
     // Saving writes a new file and never over an existing one.
     const std::string target = dir.File("out.dds");

@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "files/DdsEncoder.h"
+#include "files/codec/Picture.h"
+#include "files/codec/Writers.h"
 #include "files/devil/DevilCodec.h"
 #include "support/TempDir.h"
 
@@ -23,7 +24,48 @@ namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
-using dds::RgbaPicture;
+using codec::DdsFormat;
+using codec::FullMipCount;
+using codec::IsGameReadyDds;
+
+// A picture of 8-bit RGBA pixels, top row first.
+struct RgbaPicture {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<unsigned char> pixels;
+};
+
+// The picture as a DDS file of the program's compressor.
+bool EncodeDds(const RgbaPicture& rgba, DdsFormat format, bool mipmaps, std::vector<unsigned char>& file) {
+    codec::Picture picture{rgba.width, rgba.height, codec::PixelLayout::Bgra, rgba.pixels, {}, false};
+    for (std::size_t i = 0; i + 3 < picture.pixels.size(); i += 4)
+        std::swap(picture.pixels[i], picture.pixels[i + 2]);
+    return codec::WriteDds(picture, format, file, mipmaps);
+}
+
+// The next mip level of an uncompressed fixture: each pixel the plain mean of the 2 by 2 it covers.
+RgbaPicture HalfSize(const RgbaPicture& picture) {
+    RgbaPicture half{
+        std::max<std::uint32_t>(1, picture.width / 2), std::max<std::uint32_t>(1, picture.height / 2), {}};
+    half.pixels.resize(std::size_t{half.width} * half.height * 4);
+    for (std::uint32_t y = 0; y < half.height; ++y) {
+        for (std::uint32_t x = 0; x < half.width; ++x) {
+            for (std::size_t c = 0; c < 4; ++c) {
+                unsigned sum = 0;
+                for (std::uint32_t dy = 0; dy < 2; ++dy) {
+                    for (std::uint32_t dx = 0; dx < 2; ++dx) {
+                        const std::uint32_t sx = std::min(2 * x + dx, picture.width - 1);
+                        const std::uint32_t sy = std::min(2 * y + dy, picture.height - 1);
+                        sum += picture.pixels[(std::size_t{sy} * picture.width + sx) * 4 + c];
+                    }
+                }
+                half.pixels[(std::size_t{y} * half.width + x) * 4 + c] =
+                    static_cast<unsigned char>((sum + 2) / 4);
+            }
+        }
+    }
+    return half;
+}
 
 std::uint32_t FourCc(const char* text) {
     std::uint32_t value = 0;
@@ -133,7 +175,7 @@ RgbaPicture TestPicture(std::uint32_t width, std::uint32_t height, Alpha alpha) 
 // A; an alpha mask of 0 for none), with or without its mipmaps.
 std::vector<unsigned char> UncompressedDds(const RgbaPicture& picture, std::uint32_t bits,
                                            const std::uint32_t (&masks)[4], bool mipmaps) {
-    const std::uint32_t levels = mipmaps ? dds::FullMipCount(picture.width, picture.height) : 1;
+    const std::uint32_t levels = mipmaps ? FullMipCount(picture.width, picture.height) : 1;
     std::vector<unsigned char> file;
     Put32(file, FourCc("DDS "));
     Put32(file, 124);
@@ -153,7 +195,7 @@ std::vector<unsigned char> UncompressedDds(const RgbaPicture& picture, std::uint
     for (int i = 0; i < 4; ++i) Put32(file, 0);
     RgbaPicture level = picture;
     for (std::uint32_t l = 0; l < levels; ++l) {
-        if (l > 0) level = dds::HalfSize(level);
+        if (l > 0) level = HalfSize(level);
         for (std::size_t i = 0; i < level.pixels.size(); i += 4) {
             std::uint32_t value = 0;
             for (std::size_t c = 0; c < 4; ++c) {
@@ -255,8 +297,8 @@ TEST_F(DdsConversionTest, TheFormatKeepsTheAlphaAndTheChainOfMipmapsIsWhole) {
         ASSERT_TRUE(codec_.EncodeImage(".dds", bytes));
         const DdsInfo info = ReadDdsInfo(bytes);
         EXPECT_EQ(info.fourCc, FourCc(c.fourCc));
-        EXPECT_EQ(info.levels, dds::FullMipCount(c.width, c.height));
-        EXPECT_TRUE(dds::IsGameReadyDds(bytes));
+        EXPECT_EQ(info.levels, FullMipCount(c.width, c.height));
+        EXPECT_TRUE(IsGameReadyDds(bytes));
         const RgbaPicture back = ReadBack("back.dds", bytes);
         ASSERT_EQ(back.width, c.width);
         ASSERT_EQ(back.height, c.height);
@@ -277,14 +319,14 @@ struct DdsKind {
     const char* what;
     std::uint32_t bits;  // 0: block-compressed
     std::uint32_t masks[4];
-    dds::Compression compression;
+    DdsFormat compression;
     int tolerance;  // how far the library's decoding of it may lie from the picture
 };
 
 const DdsKind kGameKinds[] = {
-    {"DXT1", 0, {}, dds::Compression::Dxt1, 0},
-    {"DXT3", 0, {}, dds::Compression::Dxt3, 0},
-    {"DXT5", 0, {}, dds::Compression::Dxt5, 0},
+    {"DXT1", 0, {}, DdsFormat::Dxt1, 0},
+    {"DXT3", 0, {}, DdsFormat::Dxt3, 0},
+    {"DXT5", 0, {}, DdsFormat::Dxt5, 0},
     {"A8R8G8B8", 32, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {}, 0},
     {"X8R8G8B8", 32, {0xFF0000, 0xFF00, 0xFF, 0}, {}, 0},
     {"R8G8B8", 24, {0xFF0000, 0xFF00, 0xFF, 0}, {}, 0},
@@ -297,7 +339,7 @@ const DdsKind kGameKinds[] = {
 std::vector<unsigned char> MakeDds(const DdsKind& kind, const RgbaPicture& picture, bool mipmaps) {
     if (kind.bits != 0) return UncompressedDds(picture, kind.bits, kind.masks, mipmaps);
     std::vector<unsigned char> file;
-    EXPECT_TRUE(dds::EncodeDds(picture, kind.compression, mipmaps, file));
+    EXPECT_TRUE(EncodeDds(picture, kind.compression, mipmaps, file));
     return file;
 }
 
@@ -310,7 +352,7 @@ TEST_F(DdsConversionTest, EveryDdsKindOfTheGameConvertsAndStaysItselfAsDds) {
         for (const bool mipmaps : {false, true}) {
             SCOPED_TRACE(::testing::Message() << kind.what << (mipmaps ? " with mipmaps" : " alone"));
             const std::vector<unsigned char> file = MakeDds(kind, picture, mipmaps);
-            ASSERT_TRUE(dds::IsGameReadyDds(file));
+            ASSERT_TRUE(IsGameReadyDds(file));
             ASSERT_TRUE(codec_.LoadImageBytes("texture.dds", file));
             const RgbaPicture shown = CurrentPixels();
             ASSERT_EQ(shown.width, picture.width);
@@ -346,7 +388,7 @@ TEST_F(DdsConversionTest, EveryDdsKindOfTheGameConvertsAndStaysItselfAsDds) {
 TEST(DdsFileTest, OnlyWholePlainTexturesOfTheGamesKindsAreTakenAsTheyAre) {
     const RgbaPicture picture = TestPicture(16, 8, Alpha::OnOff);
     std::vector<unsigned char> dxt1;
-    ASSERT_TRUE(dds::EncodeDds(picture, dds::Compression::Dxt1, true, dxt1));
+    ASSERT_TRUE(EncodeDds(picture, DdsFormat::Dxt1, true, dxt1));
     const std::uint32_t abgr[4] = {0xFF, 0xFF00, 0xFF0000, 0xFF000000};
     const auto changed = [&](std::size_t at, std::uint32_t value) {
         std::vector<unsigned char> file = dxt1;
@@ -373,7 +415,7 @@ TEST(DdsFileTest, OnlyWholePlainTexturesOfTheGamesKindsAreTakenAsTheyAre) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(dds::IsGameReadyDds(c.file), c.ready);
+        EXPECT_EQ(IsGameReadyDds(c.file), c.ready);
     }
 }
 
@@ -385,7 +427,7 @@ TEST_F(DdsConversionTest, ADdsOfAnotherKindIsCompressedAfresh) {
     std::vector<unsigned char> bytes;
     ASSERT_TRUE(codec_.EncodeImage(".dds", bytes));
     EXPECT_EQ(ReadDdsInfo(bytes).fourCc, FourCc("DXT5"));
-    EXPECT_EQ(ReadDdsInfo(bytes).levels, dds::FullMipCount(16, 8));
+    EXPECT_EQ(ReadDdsInfo(bytes).levels, FullMipCount(16, 8));
 }
 
 // Every texture of the corpus that the library reads, converted to ".dds" and read
@@ -417,7 +459,7 @@ TEST_F(DdsConversionTest, EveryCorpusTextureConvertsWithItsAlphaAndMipmaps) {
         }
         ASSERT_TRUE(codec_.EncodeImage(".dds", bytes));
         const std::vector<unsigned char> original = test::ReadBytes(file);
-        if (dds::IsGameReadyDds(original)) {
+        if (IsGameReadyDds(original)) {
             EXPECT_TRUE(bytes == original);
             ++copied;
             continue;
@@ -429,7 +471,7 @@ TEST_F(DdsConversionTest, EveryCorpusTextureConvertsWithItsAlphaAndMipmaps) {
             std::all_of(levels.begin(), levels.end(), [](int a) { return a == 0 || a == 255; });
         EXPECT_EQ(info.fourCc, FourCc(onOff ? "DXT1" : "DXT5"));
         EXPECT_EQ(info.width, source.width);
-        EXPECT_EQ(info.levels, dds::FullMipCount(source.width, source.height));
+        EXPECT_EQ(info.levels, FullMipCount(source.width, source.height));
         const RgbaPicture back = ReadBack("back.dds", bytes);
         ASSERT_EQ(back.width, source.width);
         ASSERT_EQ(back.height, source.height);
