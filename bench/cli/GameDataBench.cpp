@@ -6,11 +6,13 @@
 //
 //   velmora_bench_gamedata --cli PATH --corpus DIR --fixture DIR [--rounds N] [--smoke]
 //   velmora_bench_gamedata --baseline FIXTURE [--no-meshes]   one baseline run
+//   velmora_bench_gamedata --spawn FIXTURE COMMAND...         one measured run (fd 3: the result)
 //
 // The fixture is made once under the given folder (bench/run: build/bench) and
 // kept; the meshes are hard links to the corpus meshes, so they stay few bytes in
-// the page cache. Each measurement is one child process: its CPU time (user and
-// system) and peak resident size come from wait4. The programs take turns; the
+// the page cache. Each measurement is one child process, started by a fresh
+// small process of this program: its CPU time (user and system) and peak resident
+// size come from wait4. The programs take turns; the
 // least CPU time of each counts.
 
 #include <dirent.h>
@@ -236,11 +238,16 @@ double Now() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-Usage RunChild(const std::vector<std::string>& args, const fs::path& fixture) {
-    Usage usage;
+// Runs the command with its output thrown away and the fixture's OpenMW install
+// as the user's, waits for it and writes "CPU WALL PEAK" to fd 3. Run as a fresh
+// program of its own: a process's peak resident size counts what it held before
+// its exec, so the measured command must come from a small process, not from the
+// benchmark that made the fixture.
+int Spawn(const fs::path& fixture, char** command) {
     const double start = Now();
     const pid_t child = ::fork();
     if (child == 0) {
+        ::close(3);
         const int devnull = ::open("/dev/null", O_WRONLY);
         if (devnull >= 0) {
             ::dup2(devnull, 1);
@@ -250,21 +257,47 @@ Usage RunChild(const std::vector<std::string>& args, const fs::path& fixture) {
         ::unsetenv("XDG_DATA_HOME");
         ::setenv("HOME", (fixture / "home").c_str(), 1);
         ::setenv("WINEPREFIX", (fixture / "noprefix").c_str(), 1);
-        std::vector<char*> argv;
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
+        ::execv(command[0], command);
         ::_exit(127);
     }
     int status = 0;
     rusage used{};
-    if (child < 0 || ::wait4(child, &status, 0, &used) != child || !WIFEXITED(status)) return usage;
-    usage.wall = Now() - start;
-    usage.cpu = static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
-                static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) * 1e-6;
-    usage.peakKiB = used.ru_maxrss;
+    if (child < 0 || ::wait4(child, &status, 0, &used) != child || !WIFEXITED(status)) return 1;
+    const double wall = Now() - start;
+    const double cpu = static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+                       static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) * 1e-6;
     // check ends with 1 when a texture is missing, as the fixture has some.
-    usage.ok = WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1;
+    if (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 1) return 1;
+    const std::string result = std::to_string(cpu) + " " + std::to_string(wall) + " " + std::to_string(used.ru_maxrss);
+    return ::write(3, result.data(), result.size()) == static_cast<ssize_t>(result.size()) ? 0 : 1;
+}
+
+Usage RunChild(const std::vector<std::string>& args, const fs::path& fixture) {
+    Usage usage;
+    static const std::string self = fs::read_symlink("/proc/self/exe").string();
+    int pipe[2];
+    if (::pipe(pipe) != 0) return usage;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(pipe[1], 3);
+        std::vector<std::string> all{self, "--spawn", fixture.string()};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (const std::string& arg : all) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(pipe[1]);
+    char text[128] = {};
+    std::size_t got = 0;
+    for (ssize_t n; got + 1 < sizeof text && (n = ::read(pipe[0], text + got, sizeof text - 1 - got)) > 0;)
+        got += static_cast<std::size_t>(n);
+    ::close(pipe[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return usage;
+    usage.ok = std::sscanf(text, "%lf %lf %ld", &usage.cpu, &usage.wall, &usage.peakKiB) == 3;
     return usage;
 }
 
@@ -276,6 +309,7 @@ int main(int argc, char** argv) {
     bool smoke = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--spawn" && i + 2 < argc) return Spawn(argv[i + 1], argv + i + 2);
         if (arg == "--baseline" && i + 1 < argc) {
             const bool meshes = !(i + 2 < argc && std::strcmp(argv[i + 2], "--no-meshes") == 0);
             return Baseline(argv[i + 1], meshes);
