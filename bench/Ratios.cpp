@@ -60,7 +60,7 @@ double Seconds(clockid_t clock) {
 // clocks is lost in it.
 constexpr double kShortestSample = 0.002;
 // Rounds of a group that no goal judges: enough to see it, no more.
-constexpr int kUnjudgedRounds = 15;
+constexpr int kUnjudgedRounds = 10;
 
 std::string Milliseconds(double seconds) {
     char text[32];
