@@ -92,7 +92,8 @@ void RegisterPreviewBenchmarks(Suite& suite) {
                   refresher->preview.Refresh(name, {gameData, false, ""}, folder);
                   return !refresher->view.Picture().IsNull() && refresher->view.Status().empty();
               }},
-             {limit, [path, temp, bitmap] { return Codec().LoadImage(path) && WriteAndDelete(temp, *bitmap); }},
+             {limit,
+              [path, temp, bitmap] { return Codec().LoadImage(path) && WriteAndDelete(temp, *bitmap); }},
              {read, [path] { return Codec().LoadImage(path); }}});
         suite.AddRatio({std::string("preview refresh, ") + texture.label +
                             ": whole selection refresh time against the library's read plus writing and "

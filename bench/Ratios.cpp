@@ -179,8 +179,9 @@ void Suite::Measure(std::vector<Step>& steps) {
 }
 
 void Suite::PrintRatios() const {
-    std::printf(options_.smoke ? "\nRatios of a smoke run (one run of each step: no measurement, goals not judged):\n"
-                               : "\nRatios (CPU time, best of each step's rounds in this run; wall-clock beside):\n");
+    std::printf(options_.smoke
+                    ? "\nRatios of a smoke run (one run of each step: no measurement, goals not judged):\n"
+                    : "\nRatios (CPU time, best of each step's rounds in this run; wall-clock beside):\n");
     const auto find = [this](const std::string& name) -> const Result* {
         for (const auto& [step, result] : results_)
             if (step == name && result.ok) return &result;

@@ -75,18 +75,18 @@ void RegisterRewriteBenchmarks(Suite& suite) {
     const std::int32_t offset = records.front().RecordOffset;
     const std::string path = (Scratch().Path() / "rewrite.nif").string();
 
-    suite.AddGroup({{"Rewrite/64MiB",
-                     [image, offset, path] {
-                         const RewriteResult result =
-                             RewriteTextureNames(*image, {{offset, "mymod\\tx_wood.dds"}});
-                         if (result.fault != RecordFault::None) return false;
-                         WriteRewrittenMesh(*image, result, path);
-                         return true;
-                     }},
-                    {"WriteUnchanged/64MiB", [image, path] {
-                         WriteMeshImage(*image, path);
-                         return true;
-                     }}});
+    suite.AddGroup(
+        {{"Rewrite/64MiB",
+          [image, offset, path] {
+              const RewriteResult result = RewriteTextureNames(*image, {{offset, "mymod\\tx_wood.dds"}});
+              if (result.fault != RecordFault::None) return false;
+              WriteRewrittenMesh(*image, result, path);
+              return true;
+          }},
+         {"WriteUnchanged/64MiB", [image, path] {
+              WriteMeshImage(*image, path);
+              return true;
+          }}});
     suite.AddRatio({"mesh save, " + SizeLabel(size) +
                         ": rewrite with one longer name and write, time against writing it unchanged",
                     "Rewrite/64MiB", "WriteUnchanged/64MiB", Ratio::Kind::Time, 1.2});

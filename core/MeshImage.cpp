@@ -186,13 +186,15 @@ __attribute__((target("avx2"))) void ScanAvx2(const TMeshImage& image, std::int3
 // positions before the first boundary of the image's address are tested apart),
 // so that only the load 18 bytes on spans two cache lines; four steps share one
 // branch.
-__attribute__((target("avx512f,avx512bw"))) inline __mmask64 MatchAvx512(const __m512i at, const std::uint8_t* ahead,
+__attribute__((target("avx512f,avx512bw"))) inline __mmask64 MatchAvx512(const __m512i at,
+                                                                         const std::uint8_t* ahead,
                                                                          __m512i first, __m512i lastByte) {
-    return _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(at, first), _mm512_loadu_si512(ahead), lastByte);
+    return _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(at, first), _mm512_loadu_si512(ahead),
+                                       lastByte);
 }
 
-__attribute__((target("avx512f,avx512bw"))) inline __mmask64 AlignedAvx512(const std::uint8_t* at, __m512i first,
-                                                                           __m512i lastByte) {
+__attribute__((target("avx512f,avx512bw"))) inline __mmask64 AlignedAvx512(const std::uint8_t* at,
+                                                                           __m512i first, __m512i lastByte) {
     return MatchAvx512(_mm512_load_si512(at), at + TextureTagLength - 1, first, lastByte);
 }
 
@@ -204,7 +206,8 @@ __attribute__((target("avx512f,avx512bw"))) void ScanAvx512(const TMeshImage& im
     const auto misalign = static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(bytes) % kScanStep);
     std::int32_t i = misalign == 0 ? 0 : kScanStep - misalign;
     if (i > 0) {
-        const __mmask64 head = MatchAvx512(_mm512_loadu_si512(bytes), bytes + TextureTagLength - 1, first, lastByte);
+        const __mmask64 head =
+            MatchAvx512(_mm512_loadu_si512(bytes), bytes + TextureTagLength - 1, first, lastByte);
         TakeCandidates(image, 0, head & ((std::uint64_t{1} << i) - 1), last, found);
     }
     for (; i + 3 * kScanStep <= last; i += 4 * kScanStep) {
@@ -218,7 +221,8 @@ __attribute__((target("avx512f,avx512bw"))) void ScanAvx512(const TMeshImage& im
         TakeCandidates(image, i + 2 * kScanStep, m2, last, found);
         TakeCandidates(image, i + 3 * kScanStep, m3, last, found);
     }
-    for (; i <= last; i += kScanStep) TakeCandidates(image, i, AlignedAvx512(bytes + i, first, lastByte), last, found);
+    for (; i <= last; i += kScanStep)
+        TakeCandidates(image, i, AlignedAvx512(bytes + i, first, lastByte), last, found);
 }
 #endif
 

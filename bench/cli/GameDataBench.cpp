@@ -64,7 +64,8 @@ std::string ArchiveName(int i) {
 std::string MixCase(std::string name, int how) {
     for (std::size_t i = 0; i < name.size(); ++i) {
         char& c = name[i];
-        if (how == 0 || (how == 2 && (i == 0 || name[i - 1] == '_' || name[i - 1] == '\\' || name[i - 1] == '/')))
+        if (how == 0 ||
+            (how == 2 && (i == 0 || name[i - 1] == '_' || name[i - 1] == '\\' || name[i - 1] == '/')))
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
     return name;
@@ -79,7 +80,8 @@ std::vector<std::string> CorpusTextureNames(const std::vector<fs::path>& meshes)
         velmora::LoadMeshImage(image, mesh.string());
         for (const auto& ref : velmora::FindTextureRecords(image)) {
             std::string name(ref.Name);
-            for (char& c : name) c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (char& c : name)
+                c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             if (name.rfind("textures\\", 0) == 0) name.erase(0, 9);
             const std::size_t dot = name.find_last_of('.');
             if (dot == std::string::npos || name.empty() || name.find('\\') != std::string::npos) continue;
@@ -153,7 +155,8 @@ bool MakeFixture(const fs::path& fixture, const std::string& corpus) {
     fs::create_directories(fixture / "noprefix");
     {
         std::ofstream config(fixture / "home" / ".config" / "openmw" / "openmw.cfg");
-        for (int f = 0; f < kFolders; ++f) config << "data=\"" << (fixture / "data" / FolderName(f)).string() << "\"\n";
+        for (int f = 0; f < kFolders; ++f)
+            config << "data=\"" << (fixture / "data" / FolderName(f)).string() << "\"\n";
         for (int a = 0; a < kArchives; ++a) config << "fallback-archive=" << ArchiveName(a) << "\n";
     }
     std::size_t nameBytes = 0;
@@ -268,7 +271,8 @@ int Spawn(const fs::path& fixture, char** command) {
                        static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) * 1e-6;
     // check ends with 1 when a texture is missing, as the fixture has some.
     if (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 1) return 1;
-    const std::string result = std::to_string(cpu) + " " + std::to_string(wall) + " " + std::to_string(used.ru_maxrss);
+    const std::string result =
+        std::to_string(cpu) + " " + std::to_string(wall) + " " + std::to_string(used.ru_maxrss);
     return ::write(3, result.data(), result.size()) == static_cast<ssize_t>(result.size()) ? 0 : 1;
 }
 
@@ -382,12 +386,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::size_t names = NameBytes(fixture);
-    std::printf("Game data: %d meshes, %d data folders of %d loose textures, %d archives of %d entries; "
-                "%zu bytes of names; best of %d runs\n",
-                kMeshes, kFolders, kTexturesPerFolder, kArchives, kArchiveEntries, names, rounds);
+    std::printf(
+        "Game data: %d meshes, %d data folders of %d loose textures, %d archives of %d entries; "
+        "%zu bytes of names; best of %d runs\n",
+        kMeshes, kFolders, kTexturesPerFolder, kArchives, kArchiveEntries, names, rounds);
     for (const Program& program : programs) {
         std::printf("%-48s cpu %8.1f ms  wall %8.1f ms  peak %7.1f MiB\n", program.name,
-                    program.best.cpu * 1e3, program.bestWall * 1e3, static_cast<double>(program.leastPeak) / 1024);
+                    program.best.cpu * 1e3, program.bestWall * 1e3,
+                    static_cast<double>(program.leastPeak) / 1024);
     }
     const Program& check = programs[0];
     const Program& list = programs[1];
@@ -403,13 +409,16 @@ int main(int argc, char** argv) {
         "listing the data folders and reading the archives' name tables once: %.2f (%s; wall-clock %.2f)\n",
         ratio, judged(ratio <= 1.5, "goal <= 1.50").c_str(), check.bestWall / floor.bestWall);
     std::printf(
-        "game data at modding scale: what check adds to list against listing the data folders and reading the "
+        "game data at modding scale: what check adds to list against listing the data folders and reading "
+        "the "
         "archives' name tables once: %.2f (no goal)\n",
         (check.best.cpu - list.best.cpu) / gameFloor.best.cpu);
     const double beyond =
-        (static_cast<double>(check.leastPeak - empty.leastPeak) * 1024.0 - static_cast<double>(names)) / 1048576.0;
+        (static_cast<double>(check.leastPeak - empty.leastPeak) * 1024.0 - static_cast<double>(names)) /
+        1048576.0;
     std::printf(
-        "game data at modding scale: velmora-cli check peak memory beyond the empty program and the names, MiB: "
+        "game data at modding scale: velmora-cli check peak memory beyond the empty program and the names, "
+        "MiB: "
         "%.2f (%s)\n",
         beyond, judged(beyond <= 64, "goal <= 64.00").c_str());
     return 0;

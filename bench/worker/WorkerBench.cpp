@@ -76,10 +76,11 @@ int main(int argc, char** argv) {
                          },
                          ChildrenCpu}});
         const std::string square = std::to_string(size) + "x" + std::to_string(size);
-        suite.AddRatio({"image worker, DXT1 " + square +
-                            ": refresh through the worker (its CPU and ours) against the library in this process",
-                        "WorkerRefresh" + suffix, "InProcessRefresh" + suffix, Ratio::Kind::Time,
-                        size == 1024 ? 1.3 : 0});
+        suite.AddRatio(
+            {"image worker, DXT1 " + square +
+                 ": refresh through the worker (its CPU and ours) against the library in this process",
+             "WorkerRefresh" + suffix, "InProcessRefresh" + suffix, Ratio::Kind::Time,
+             size == 1024 ? 1.3 : 0});
     }
     RegisterCodecBenchmarks(suite);
     return suite.Run() ? 0 : 1;

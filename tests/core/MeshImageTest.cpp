@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <filesystem>
+#include <memory>
 
 #include "core/MeshImage.h"
 #include "platform/Error.h"
@@ -161,8 +161,8 @@ TEST_F(MeshImageTest, EveryScanKernelFindsTheSameRecordsWhereverTheBytesLie) {
                 const std::vector<TTextureRef> expected{{name, static_cast<std::int32_t>(at)}};
                 for (const ScanKernel kernel : kernels) {
                     EXPECT_EQ(FindTextureRecordsWith(tested, kernel), expected)
-                        << "kernel " << static_cast<int>(kernel) << ", bytes at " << offset << " past 64, tag at "
-                        << at << ", " << after << " bytes after";
+                        << "kernel " << static_cast<int>(kernel) << ", bytes at " << offset
+                        << " past 64, tag at " << at << ", " << after << " bytes after";
                 }
             }
         }
