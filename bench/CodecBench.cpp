@@ -25,19 +25,9 @@ constexpr Texture kTextures[] = {
     {"TGA 1024x1024", "codec-tga-1024.tga", TextureKind::Tga},
 };
 
-template <typename Codec>
-void Read(benchmark::State& state, Codec& codec, const std::string& path) {
-    for (auto _ : state) {
-        if (!codec.LoadImage(path)) {
-            state.SkipWithError("the texture cannot be read");
-            break;
-        }
-    }
-}
-
 }  // namespace
 
-void RegisterCodecBenchmarks(const Options& options, std::vector<Ratio>& ratios) {
+void RegisterCodecBenchmarks(Suite& suite) {
     static DevilCodec devil;
     devil.Init();
     static TextureCodec own;
@@ -46,17 +36,10 @@ void RegisterCodecBenchmarks(const Options& options, std::vector<Ratio>& ratios)
         if (!MakeTexture(path, 1024, texture.kind)) std::abort();
         const std::string ours = std::string("OwnCodecRead/") + texture.label;
         const std::string theirs = std::string("DevilRead/") + texture.label;
-        Configure(benchmark::RegisterBenchmark(ours.c_str(),
-                                               [path](benchmark::State& state) { Read(state, own, path); }),
-                  options)
-            ->Unit(benchmark::kMillisecond);
-        Configure(benchmark::RegisterBenchmark(theirs.c_str(),
-                                               [path](benchmark::State& state) { Read(state, devil, path); }),
-                  options)
-            ->Unit(benchmark::kMillisecond);
-        ratios.push_back(
-            {std::string("texture codec, ") + texture.label + ": our read's time against DevIL's", ours,
-             theirs, Ratio::Kind::Time, 1.0});
+        suite.AddGroup({{ours, [path] { return own.LoadImage(path); }},
+                        {theirs, [path] { return devil.LoadImage(path); }}});
+        suite.AddRatio({std::string("texture codec, ") + texture.label + ": our read's time against DevIL's",
+                        ours, theirs, Ratio::Kind::Time, 1.0});
     }
 }
 

@@ -66,26 +66,16 @@ const std::string& LargeMixedCaseArchive() {
 }
 
 // Opening an archive: reading and checking its tables, and whatever its look-ups need.
-benchmark::internal::Benchmark* RegisterArchiveOpen(const std::string& name, const std::string& archive,
-                                                    bool byHash) {
-    return benchmark::RegisterBenchmark(name.c_str(), [archive, byHash](benchmark::State& state) {
-        for (auto _ : state) {
-            BsaArchive bsa(archive);
-            std::string problem;
-            if (!bsa.Refresh(problem)) {
-                state.SkipWithError(problem.c_str());
-                break;
-            }
-            benchmark::DoNotOptimize(bsa);
-        }
-        std::string problem;
-        if (BsaArchive bsa(archive); !bsa.Refresh(problem) || bsa.FindsByArchiveHash() != byHash)
-            state.SkipWithError("the archive is not looked up as intended");
-    });
+Step ArchiveOpen(const std::string& name, const std::string& archive, bool byHash) {
+    return {name, [archive, byHash] {
+                BsaArchive bsa(archive);
+                std::string problem;
+                return bsa.Refresh(problem) && bsa.FindsByArchiveHash() == byHash;
+            }};
 }
 
 #ifdef VELMORA_BENCH_PREVIEW
-void RegisterArchivedPreview(const Options& options, std::vector<Ratio>& ratios) {
+void RegisterArchivedPreview(Suite& suite) {
     // The same DDS as a loose file along the search path and inside an archive.
     const auto folder = Scratch().Path() / "preview";
     const auto loose = folder / "loose" / "Textures";
@@ -96,32 +86,29 @@ void RegisterArchivedPreview(const Options& options, std::vector<Ratio>& ratios)
     test::WriteBytes(folder / "game" / "Data Files" / "Morrowind.bsa",
                      test::MakeBsa({{"textures\\tx_bench.dds", std::string(bytes.begin(), bytes.end())}}));
     const std::string temp = (folder / "").string();
-    const auto refresh = [temp](const std::string& dataDir, const std::string& gameFolder) {
-        return [=](benchmark::State& state) {
-            static DevilCodec codec;
-            codec.Init();
-            PaneView view;
-            TexturePreview preview(codec, SystemFileServices(), view);
-            GameDataView gameData(MorrowindSources(gameFolder));
+    static DevilCodec codec;
+    codec.Init();
+    struct Refresher {
+        PaneView view;
+        TexturePreview preview{codec, SystemFileServices(), view};
+        GameDataView gameData;
+        explicit Refresher(const std::string& game) : gameData(MorrowindSources(game)) {
             gameData.Refresh();
             preview.SetGameData(&gameData);
-            for (auto _ : state) {
-                preview.Refresh("tx_bench.dds", {dataDir, false, ""}, temp);
-                if (view.Picture().IsNull() || !view.Status().empty()) {
-                    state.SkipWithError("no picture");
-                    break;
-                }
-            }
+        }
+    };
+    const auto refresh = [temp](const std::string& dataDir, const std::string& gameFolder) {
+        const auto refresher = std::make_shared<Refresher>(gameFolder);
+        return [=] {
+            refresher->preview.Refresh("tx_bench.dds", {dataDir, false, ""}, temp);
+            return !refresher->view.Picture().IsNull() && refresher->view.Status().empty();
         };
     };
     const std::string looseData = (folder / "loose").string();
     const std::string game = (folder / "game").string();
-    Configure(benchmark::RegisterBenchmark("PreviewLoose/DXT1 1024x1024", refresh(looseData, game)), options)
-        ->Unit(benchmark::kMillisecond);
-    Configure(benchmark::RegisterBenchmark("PreviewArchived/DXT1 1024x1024", refresh(temp + "none", game)),
-              options)
-        ->Unit(benchmark::kMillisecond);
-    ratios.push_back(
+    suite.AddGroup({{"PreviewLoose/DXT1 1024x1024", refresh(looseData, game)},
+                    {"PreviewArchived/DXT1 1024x1024", refresh(temp + "none", game)}});
+    suite.AddRatio(
         {"preview of an archived texture, DXT1 1024x1024: refresh time against the same texture loose",
          "PreviewArchived/DXT1 1024x1024", "PreviewLoose/DXT1 1024x1024", Ratio::Kind::Time, 1.1});
 }
@@ -129,33 +116,26 @@ void RegisterArchivedPreview(const Options& options, std::vector<Ratio>& ratios)
 
 }  // namespace
 
-void RegisterGameDataBenchmarks(const Options& options, std::vector<Ratio>& ratios) {
+void RegisterGameDataBenchmarks(Suite& suite) {
     const std::string archive = LargeArchive();
-    Configure(RegisterArchiveOpen("ArchiveIndex/10000 entries", archive, true), options);
-    Configure(RegisterArchiveOpen("ArchiveIndex/10000 entries in mixed case", LargeMixedCaseArchive(), false),
-              options);
     // What no reader of the archive can avoid: its header and name table, read
     // from the (cached) file into memory.
-    Configure(benchmark::RegisterBenchmark("ArchiveNameTable/10000 entries",
-                                           [archive](benchmark::State& state) {
-                                               for (auto _ : state) {
-                                                   File file = File::OpenForReading(archive);
-                                                   unsigned char header[12];
-                                                   if (file.Read(header, sizeof header) != sizeof header)
-                                                       std::abort();
-                                                   const std::size_t table = header[4] | header[5] << 8 |
-                                                                             header[6] << 16 |
-                                                                             std::size_t{header[7]} << 24;
-                                                   std::vector<unsigned char> names(table);
-                                                   if (file.Read(names.data(), names.size()) != names.size())
-                                                       std::abort();
-                                                   benchmark::DoNotOptimize(names.data());
-                                               }
-                                           }),
-              options);
-    ratios.push_back({"archive of 10,000 entries: indexing time against reading its name table",
-                      "ArchiveIndex/10000 entries", "ArchiveNameTable/10000 entries", Ratio::Kind::Time, 2});
-    ratios.push_back(
+    suite.AddGroup({ArchiveOpen("ArchiveIndex/10000 entries", archive, true),
+                    ArchiveOpen("ArchiveIndex/10000 entries in mixed case", LargeMixedCaseArchive(), false),
+                    {"ArchiveNameTable/10000 entries", [archive] {
+                         File file = File::OpenForReading(archive);
+                         unsigned char header[12];
+                         if (file.Read(header, sizeof header) != sizeof header) return false;
+                         const std::size_t table =
+                             header[4] | header[5] << 8 | header[6] << 16 | std::size_t{header[7]} << 24;
+                         std::vector<unsigned char> names(table);
+                         if (file.Read(names.data(), names.size()) != names.size()) return false;
+                         KeepAlive(names.data());
+                         return true;
+                     }}});
+    suite.AddRatio({"archive of 10,000 entries: indexing time against reading its name table",
+                    "ArchiveIndex/10000 entries", "ArchiveNameTable/10000 entries", Ratio::Kind::Time, 2});
+    suite.AddRatio(
         {"archive of 10,000 entries in mixed case (indexed by name): indexing time against reading "
          "its name table",
          "ArchiveIndex/10000 entries in mixed case", "ArchiveNameTable/10000 entries", Ratio::Kind::Time, 0});
@@ -169,46 +149,34 @@ void RegisterGameDataBenchmarks(const Options& options, std::vector<Ratio>& rati
     std::filesystem::copy_file(archive, data / "Morrowind.bsa",
                                std::filesystem::copy_options::overwrite_existing);
     const std::string install = Scratch().Path().string();
-    Configure(benchmark::RegisterBenchmark("GameDataLookup/archived .tga",
-                                           [install](benchmark::State& state) {
-                                               GameDataView view(MorrowindSources(install));
-                                               view.Refresh();
-                                               int i = 0;
-                                               std::vector<std::string> names;
-                                               for (int n = 0; n < 64; ++n) {
-                                                   std::string name = EntryName(n * 97).substr(9);
-                                                   name.replace(name.size() - 3, 3, "tga");
-                                                   names.push_back(name);
-                                               }
-                                               for (auto _ : state) {
-                                                   const TextureLocation found = view.Find(names[i++ & 63]);
-                                                   if (found.kind != TextureLocation::Kind::Archive) {
-                                                       state.SkipWithError("not found");
-                                                       break;
-                                                   }
-                                               }
-                                           }),
-              options)
-        ->Unit(benchmark::kNanosecond);
-    Configure(benchmark::RegisterBenchmark("ArchiveFind/exact name",
-                                           [archive](benchmark::State& state) {
-                                               BsaArchive bsa(archive);
-                                               std::string problem;
-                                               bsa.Refresh(problem);
-                                               int i = 0;
-                                               for (auto _ : state) {
-                                                   const auto entry = bsa.Find(EntryName((i++ & 63) * 97));
-                                                   benchmark::DoNotOptimize(entry);
-                                               }
-                                           }),
-              options)
-        ->Unit(benchmark::kNanosecond);
-    ratios.push_back(
+    const auto view = std::make_shared<GameDataView>(MorrowindSources(install));
+    view->Refresh();
+    auto names = std::make_shared<std::vector<std::string>>();
+    for (int n = 0; n < 64; ++n) {
+        std::string name = EntryName(n * 97).substr(9);
+        name.replace(name.size() - 3, 3, "tga");
+        names->push_back(name);
+    }
+    const auto bsa = std::make_shared<BsaArchive>(archive);
+    std::string problem;
+    bsa->Refresh(problem);
+    auto next = std::make_shared<int>(0);
+    suite.AddGroup({{"GameDataLookup/archived .tga",
+                     [view, names, next] {
+                         const TextureLocation found = view->Find((*names)[(*next)++ & 63]);
+                         return found.kind == TextureLocation::Kind::Archive;
+                     }},
+                    {"ArchiveFind/exact name", [bsa, next] {
+                         const auto entry = bsa->Find(EntryName(((*next)++ & 63) * 97));
+                         KeepAlive(entry);
+                         return entry.has_value();
+                     }}});
+    suite.AddRatio(
         {"game-data look-up of a mesh's name (rules, loose files, archive) against one exact archive "
          "look-up",
          "GameDataLookup/archived .tga", "ArchiveFind/exact name", Ratio::Kind::Time, 0});
 #ifdef VELMORA_BENCH_PREVIEW
-    RegisterArchivedPreview(options, ratios);
+    RegisterArchivedPreview(suite);
 #endif
 }
 

@@ -35,16 +35,16 @@ std::string MakeMeshFile(std::size_t size) {
 }
 
 // One open, one read of the whole file, one close.
-void ReadWhole(const std::string& path, std::uint8_t* buffer, std::size_t size, benchmark::State& state) {
+bool ReadWhole(const std::string& path, std::uint8_t* buffer, std::size_t size) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     const ssize_t got = fd < 0 ? -1 : ::read(fd, buffer, size);
     if (fd >= 0) ::close(fd);
-    if (got != static_cast<ssize_t>(size)) state.SkipWithError("short read");
+    return got == static_cast<ssize_t>(size);
 }
 
 }  // namespace
 
-void RegisterLoadBenchmarks(const Options& options, std::vector<Ratio>& ratios) {
+void RegisterLoadBenchmarks(Suite& suite) {
     for (const std::size_t size : {std::size_t{1} << 20, std::size_t{64} << 20}) {
         const std::string path = MakeMeshFile(size);
         const std::string suffix = "/" + std::to_string(size >> 20) + "MiB";
@@ -53,43 +53,25 @@ void RegisterLoadBenchmarks(const Options& options, std::vector<Ratio>& ratios) 
         const std::string readFresh = "ReadFresh" + suffix;
 
         // As the main window does: one image, replaced by every load.
-        Configure(benchmark::RegisterBenchmark(load.c_str(),
-                                               [path, size](benchmark::State& state) {
-                                                   TMeshImage image;
-                                                   for (auto _ : state) LoadMeshImage(image, path);
-                                                   if (image.MeshLength != static_cast<std::int32_t>(size)) {
-                                                       state.SkipWithError("short load");
-                                                   }
-                                                   state.SetBytesProcessed(state.iterations() *
-                                                                           static_cast<std::int64_t>(size));
-                                               }),
-                  options);
+        const auto image = std::make_shared<TMeshImage>();
         // The buffer is allocated and touched before timing starts.
-        Configure(benchmark::RegisterBenchmark(read.c_str(),
-                                               [path, size](benchmark::State& state) {
-                                                   std::vector<std::uint8_t> buffer(size + MeshSpareBytes, 0);
-                                                   for (auto _ : state)
-                                                       ReadWhole(path, buffer.data(), size, state);
-                                                   state.SetBytesProcessed(state.iterations() *
-                                                                           static_cast<std::int64_t>(size));
-                                               }),
-                  options);
-        // A fresh, untouched buffer per read: what allocation alone costs here.
-        Configure(benchmark::RegisterBenchmark(
-                      readFresh.c_str(),
-                      [path, size](benchmark::State& state) {
-                          for (auto _ : state) {
-                              std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[size + MeshSpareBytes]);
-                              ReadWhole(path, buffer.get(), size, state);
-                              benchmark::DoNotOptimize(buffer.get());
-                          }
-                          state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
-                      }),
-                  options);
-        ratios.push_back({"mesh load, " + SizeLabel(size) +
-                              ": LoadMeshImage time against one read into an allocated buffer",
-                          load, read, Ratio::Kind::Time, 0});
-        ratios.push_back(
+        const auto buffer = std::make_shared<std::vector<std::uint8_t>>(size + MeshSpareBytes, 0);
+        suite.AddGroup({{load,
+                         [path, size, image] {
+                             LoadMeshImage(*image, path);
+                             return image->MeshLength == static_cast<std::int32_t>(size);
+                         }},
+                        {read, [path, size, buffer] { return ReadWhole(path, buffer->data(), size); }},
+                        // A fresh, untouched buffer per read: what allocation alone costs here.
+                        {readFresh, [path, size] {
+                             std::unique_ptr<std::uint8_t[]> fresh(new std::uint8_t[size + MeshSpareBytes]);
+                             KeepAlive(fresh.get());
+                             return ReadWhole(path, fresh.get(), size);
+                         }}});
+        suite.AddRatio({"mesh load, " + SizeLabel(size) +
+                            ": LoadMeshImage time against one read into an allocated buffer",
+                        load, read, Ratio::Kind::Time, 0});
+        suite.AddRatio(
             {"mesh load, " + SizeLabel(size) + ": LoadMeshImage time against one read into a fresh buffer",
              load, readFresh, Ratio::Kind::Time, 0});
     }

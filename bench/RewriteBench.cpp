@@ -1,7 +1,7 @@
 // Saving a mesh with one texture name of another length against saving it
 // unchanged: the rewrite scans the image, walks its blocks, checks the record,
 // plans the edits and scans around them, then writes the same blocks straight
-// from the image and the edits. Wall-clock time, as a save waits for the disk.
+// from the image and the edits.
 
 #include <cstdint>
 #include <cstring>
@@ -67,7 +67,7 @@ std::shared_ptr<TMeshImage> MakeMesh(std::size_t size, const std::string& name) 
 
 }  // namespace
 
-void RegisterRewriteBenchmarks(const Options& options, std::vector<Ratio>& ratios) {
+void RegisterRewriteBenchmarks(Suite& suite) {
     const std::size_t size = std::size_t{64} << 20;
     const auto image = MakeMesh(size, "tx_wood.dds");
     const std::vector<TTextureRef> records = FindTextureRecords(*image);
@@ -75,27 +75,21 @@ void RegisterRewriteBenchmarks(const Options& options, std::vector<Ratio>& ratio
     const std::int32_t offset = records.front().RecordOffset;
     const std::string path = (Scratch().Path() / "rewrite.nif").string();
 
-    Configure(benchmark::RegisterBenchmark("Rewrite/64MiB",
-                                           [image, offset, path](benchmark::State& state) {
-                                               for (auto _ : state) {
-                                                   const RewriteResult result = RewriteTextureNames(
-                                                       *image, {{offset, "mymod\\tx_wood.dds"}});
-                                                   if (result.fault != RecordFault::None) {
-                                                       state.SkipWithError("rewrite refused");
-                                                       break;
-                                                   }
-                                                   WriteRewrittenMesh(*image, result, path);
-                                               }
-                                           }),
-              options);
-    Configure(benchmark::RegisterBenchmark("WriteUnchanged/64MiB",
-                                           [image, path](benchmark::State& state) {
-                                               for (auto _ : state) WriteMeshImage(*image, path);
-                                           }),
-              options);
-    ratios.push_back({"mesh save, " + SizeLabel(size) +
-                          ": rewrite with one longer name and write, time against writing it unchanged",
-                      "Rewrite/64MiB", "WriteUnchanged/64MiB", Ratio::Kind::Time, 1.2, true});
+    suite.AddGroup(
+        {{"Rewrite/64MiB",
+          [image, offset, path] {
+              const RewriteResult result = RewriteTextureNames(*image, {{offset, "mymod\\tx_wood.dds"}});
+              if (result.fault != RecordFault::None) return false;
+              WriteRewrittenMesh(*image, result, path);
+              return true;
+          }},
+         {"WriteUnchanged/64MiB", [image, path] {
+              WriteMeshImage(*image, path);
+              return true;
+          }}});
+    suite.AddRatio({"mesh save, " + SizeLabel(size) +
+                        ": rewrite with one longer name and write, time against writing it unchanged",
+                    "Rewrite/64MiB", "WriteUnchanged/64MiB", Ratio::Kind::Time, 1.2});
 }
 
 }  // namespace velmora::bench

@@ -96,7 +96,8 @@ std::shared_ptr<TMeshImage> MakeImage(Content content, std::size_t size, const O
 
 }  // namespace
 
-void RegisterScanBenchmarks(const Options& options, std::vector<Ratio>& ratios) {
+void RegisterScanBenchmarks(Suite& suite) {
+    const Options& options = suite.Settings();
     struct Kind {
         Content content;
         const char* name;
@@ -122,29 +123,20 @@ void RegisterScanBenchmarks(const Options& options, std::vector<Ratio>& ratios) 
                 std::string("/") + kind.name + "/" + std::to_string(size >> 20) + "MiB";
             const std::string scan = "Scan" + suffix;
             const std::string memchr = "Memchr" + suffix;
-            Configure(benchmark::RegisterBenchmark(
-                          scan.c_str(),
-                          [image, size](benchmark::State& state) {
-                              for (auto _ : state) {
-                                  auto refs = FindTextureRecords(*image);
-                                  benchmark::DoNotOptimize(refs.data());
-                              }
-                              state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
-                          }),
-                      options);
-            Configure(benchmark::RegisterBenchmark(
-                          memchr.c_str(),
-                          [image, size](benchmark::State& state) {
-                              for (auto _ : state) {
-                                  const void* hit = std::memchr(image->MeshBytes.data(), Absent, size);
-                                  benchmark::DoNotOptimize(hit);
-                              }
-                              state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
-                          }),
-                      options);
-            ratios.push_back({"texture scan, " + std::string(kind.label) + ", " + SizeLabel(size) +
-                                  ": throughput against memchr",
-                              scan, memchr, Ratio::Kind::Throughput, 0.6});
+            suite.AddGroup({{scan,
+                             [image] {
+                                 auto refs = FindTextureRecords(*image);
+                                 KeepAlive(refs.data());
+                                 return true;
+                             }},
+                            {memchr, [image, size] {
+                                 const void* hit = std::memchr(image->MeshBytes.data(), Absent, size);
+                                 KeepAlive(hit);
+                                 return hit == nullptr;
+                             }}});
+            suite.AddRatio({"texture scan, " + std::string(kind.label) + ", " + SizeLabel(size) +
+                                ": throughput against memchr",
+                            scan, memchr, Ratio::Kind::Throughput, 0.6});
         }
     }
 }

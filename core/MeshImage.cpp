@@ -93,6 +93,17 @@ void TakeRecord(const TMeshImage& image, std::int32_t position, ScanOutput& foun
 }
 
 #if VELMORA_SCAN_SSE2
+// IsTextureTag in two overlapping 16-byte compares.
+inline bool HoldsTag(const std::uint8_t* at) {
+    const auto load = [](const std::uint8_t* bytes) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    };
+    constexpr int kBack = TextureTagLength - 16;
+    const __m128i front = _mm_cmpeq_epi8(load(at), load(TextureTag));
+    const __m128i back = _mm_cmpeq_epi8(load(at + kBack), load(TextureTag + kBack));
+    return _mm_movemask_epi8(_mm_and_si128(front, back)) == 0xFFFF;
+}
+
 // Positions from..last (all in one 64-byte stretch) flagged in mask: each is
 // compared in full and taken when it holds a tag.
 void TakeCandidates(const TMeshImage& image, std::int32_t from, std::uint64_t mask, std::int32_t last,
@@ -101,7 +112,7 @@ void TakeCandidates(const TMeshImage& image, std::int32_t from, std::uint64_t ma
         const std::int32_t position = from + static_cast<std::int32_t>(__builtin_ctzll(mask));
         mask &= mask - 1;
         if (position > last) return;
-        if (IsTextureTag(image, position)) TakeRecord(image, position, found);
+        if (HoldsTag(image.MeshBytes.data() + position)) TakeRecord(image, position, found);
     }
 }
 #endif
@@ -121,6 +132,7 @@ void ScanPlain(const TMeshImage& image, std::int32_t last, ScanOutput& found) {
 // The vector kernels look at 64 positions per step: a tag starts with 0x0F and
 // its 19th byte is 'e', so only positions where both match are compared in full.
 // Loads reach at most 18 + 63 bytes past `last`, inside the spare area.
+// (TakeCandidates above reads 3 + 16 bytes from a position up to `last`.)
 constexpr std::int32_t kScanStep = 64;
 static_assert(TextureTagLength - 1 + kScanStep + NameOffset + MaxTextureNameLength < MeshSpareBytes);
 
@@ -168,12 +180,22 @@ __attribute__((target("avx2"))) void ScanAvx2(const TMeshImage& image, std::int3
     }
 }
 
-// One 64-byte compare per byte tested: the two masks come out as bit masks, so
-// no movemask is needed, and two steps share one branch.
-__attribute__((target("avx512f,avx512bw"))) inline __mmask64 MatchAvx512(const std::uint8_t* at,
+// One 64-byte compare per byte tested: the masks come out as bit masks, so no
+// movemask is needed, and the 'e' compare is made only where the 0x0F one
+// matched. The bytes at each position are loaded at a 64-byte boundary (the
+// positions before the first boundary of the image's address are tested apart),
+// so that only the load 18 bytes on spans two cache lines; four steps share one
+// branch.
+__attribute__((target("avx512f,avx512bw"))) inline __mmask64 MatchAvx512(const __m512i at,
+                                                                         const std::uint8_t* ahead,
                                                                          __m512i first, __m512i lastByte) {
-    return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at), first) &
-           _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at + TextureTagLength - 1), lastByte);
+    return _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(at, first), _mm512_loadu_si512(ahead),
+                                       lastByte);
+}
+
+__attribute__((target("avx512f,avx512bw"))) inline __mmask64 AlignedAvx512(const std::uint8_t* at,
+                                                                           __m512i first, __m512i lastByte) {
+    return MatchAvx512(_mm512_load_si512(at), at + TextureTagLength - 1, first, lastByte);
 }
 
 __attribute__((target("avx512f,avx512bw"))) void ScanAvx512(const TMeshImage& image, std::int32_t last,
@@ -181,16 +203,26 @@ __attribute__((target("avx512f,avx512bw"))) void ScanAvx512(const TMeshImage& im
     const std::uint8_t* bytes = image.MeshBytes.data();
     const __m512i first = _mm512_set1_epi8(0x0F);
     const __m512i lastByte = _mm512_set1_epi8('e');
-    std::int32_t i = 0;
-    for (; i + kScanStep <= last; i += 2 * kScanStep) {
-        const __mmask64 m0 = MatchAvx512(bytes + i, first, lastByte);
-        const __mmask64 m1 = MatchAvx512(bytes + i + kScanStep, first, lastByte);
-        if ((m0 | m1) == 0) continue;
+    const auto misalign = static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(bytes) % kScanStep);
+    std::int32_t i = misalign == 0 ? 0 : kScanStep - misalign;
+    if (i > 0) {
+        const __mmask64 head =
+            MatchAvx512(_mm512_loadu_si512(bytes), bytes + TextureTagLength - 1, first, lastByte);
+        TakeCandidates(image, 0, head & ((std::uint64_t{1} << i) - 1), last, found);
+    }
+    for (; i + 3 * kScanStep <= last; i += 4 * kScanStep) {
+        const __mmask64 m0 = AlignedAvx512(bytes + i, first, lastByte);
+        const __mmask64 m1 = AlignedAvx512(bytes + i + kScanStep, first, lastByte);
+        const __mmask64 m2 = AlignedAvx512(bytes + i + 2 * kScanStep, first, lastByte);
+        const __mmask64 m3 = AlignedAvx512(bytes + i + 3 * kScanStep, first, lastByte);
+        if ((m0 | m1 | m2 | m3) == 0) continue;
         TakeCandidates(image, i, m0, last, found);
         TakeCandidates(image, i + kScanStep, m1, last, found);
+        TakeCandidates(image, i + 2 * kScanStep, m2, last, found);
+        TakeCandidates(image, i + 3 * kScanStep, m3, last, found);
     }
     for (; i <= last; i += kScanStep)
-        TakeCandidates(image, i, MatchAvx512(bytes + i, first, lastByte), last, found);
+        TakeCandidates(image, i, AlignedAvx512(bytes + i, first, lastByte), last, found);
 }
 #endif
 
@@ -227,6 +259,8 @@ std::vector<TTextureRef> Scan(const TMeshImage& image, ScanKernel kernel, std::v
     found.cutOff = cutOff;
     if (image.MeshLength < TextureTagLength) return {};
     if (image.MeshBytes.size() < static_cast<std::size_t>(image.MeshLength) + MeshSpareBytes) return {};
+    // Room for a record in every 4 KiB from the start: the result rarely grows.
+    found.records.reserve(static_cast<std::size_t>(image.MeshLength) / 4096 + 8);
     const std::int32_t last = image.MeshLength - TextureTagLength;  // last position a tag may start at
     if (!ScanKernelAvailable(kernel)) kernel = ScanKernel::Plain;
     switch (kernel) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "core/MeshImage.h"
 #include "platform/Error.h"
@@ -126,6 +128,46 @@ TEST_F(MeshImageTest, EveryScanKernelFindsTheSameRecords) {
             }
         }
     }
+}
+
+// The AVX2 and AVX-512 kernels test the positions before the first 64-byte
+// boundary of the image's address apart and load at boundaries from there: tags
+// before, on and after that boundary, with the image's bytes at every address
+// the allocator gives (16-byte steps), found the same way by every kernel.
+TEST_F(MeshImageTest, EveryScanKernelFindsTheSameRecordsWhereverTheBytesLie) {
+    std::vector<ScanKernel> kernels;
+    for (const ScanKernel kernel :
+         {ScanKernel::Plain, ScanKernel::Sse2, ScanKernel::Avx2, ScanKernel::Avx512}) {
+        if (ScanKernelAvailable(kernel)) kernels.push_back(kernel);
+    }
+    std::vector<std::unique_ptr<TMeshImage>> kept;  // new addresses for every try
+    std::vector<std::uintptr_t> offsets;
+    for (int tries = 0; tries < 4096 && offsets.size() < 4; ++tries) {
+        auto image = std::make_unique<TMeshImage>();
+        image->MeshBytes.resize(400 + MeshSpareBytes + static_cast<std::size_t>(tries % 7) * 16);
+        const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(image->MeshBytes.data()) % 64;
+        const bool seen = std::find(offsets.begin(), offsets.end(), offset) != offsets.end();
+        kept.push_back(std::move(image));
+        if (seen) continue;
+        offsets.push_back(offset);
+        TMeshImage& tested = *kept.back();
+        for (std::size_t at = 0; at < 140; ++at) {
+            for (const std::size_t after : {std::size_t{0}, std::size_t{5}, std::size_t{70}}) {
+                const std::string name = "tx_" + std::to_string(at) + ".dds";
+                const Bytes content = Concat({Filler(at, 0x0F), Record(name), Filler(after, 'e')});
+                std::fill(tested.MeshBytes.begin(), tested.MeshBytes.end(), 0);
+                std::copy(content.begin(), content.end(), tested.MeshBytes.begin());
+                tested.MeshLength = static_cast<std::int32_t>(content.size());
+                const std::vector<TTextureRef> expected{{name, static_cast<std::int32_t>(at)}};
+                for (const ScanKernel kernel : kernels) {
+                    EXPECT_EQ(FindTextureRecordsWith(tested, kernel), expected)
+                        << "kernel " << static_cast<int>(kernel) << ", bytes at " << offset
+                        << " past 64, tag at " << at << ", " << after << " bytes after";
+                }
+            }
+        }
+    }
+    EXPECT_GE(offsets.size(), 2u) << "the allocator gave the bytes one place in a 64-byte line only";
 }
 
 TEST_F(MeshImageTest, OnlyTheExactTagCounts) {
