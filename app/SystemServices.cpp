@@ -23,7 +23,11 @@ int WithSystemServices(PlatformUi& ui, const std::function<int(AppServices&)>& r
                          codec,
                          SystemFileServices(),
                          [&registry] { return ReadInstalledGameSources(*registry); },
-                         ui.toolkit};
+                         ui.toolkit,
+                         // The preview's own workers: a hanging texture there holds neither
+                         // the window nor the save ("Save as..." uses `codec`, on the
+                         // window's thread, as a modal action).
+                         [] { return std::make_unique<WorkerCodec>(DefaultImageWorkerProgram()); }};
     return run(services);
 }
 

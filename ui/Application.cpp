@@ -50,11 +50,26 @@ ApplicationWindows::ApplicationWindows(AppServices& services)
         (void)save_.SaveAs(saveUi_, Form1.OpenDialog1().FileName());
     });
     Form1.SetPreviewRefresh([this] { RefreshPreview(); });
+    if (services.previewCodecs) {
+        // What a read shows is shown on the window's thread, inside the error guard.
+        const auto post = [this, alive = alive_](std::function<void()> task) {
+            services_.toolkit.PostFromThread([this, alive, task = std::move(task)] {
+                if (*alive) RunGuarded(services_.messageBoxes, &Form1.Window(), task);
+            });
+        };
+        background_ = std::make_unique<BackgroundPreview>(services.previewCodecs, services.files, previewPane_, post);
+        background_->SetGameData(&gameData_);
+        Form1.SetLoadStarting([this] { background_->Forget(); });
+    }
     // Said once at start; the places looked at are in the line's tooltip.
     if (const std::string missing = NoGameFoundText(gameData_.Sources()); !missing.empty()) {
         previewPane_.SetStatusText(missing);
         Form1.Label1->SetHint(PlacesLookedText(gameData_.Sources()));
     }
+}
+
+ApplicationWindows::~ApplicationWindows() {
+    *alive_ = false;
 }
 
 SearchPathInputs ApplicationWindows::LiveSearchPathInputs() const {
@@ -83,7 +98,11 @@ void ApplicationWindows::RefreshPreview() {
         Form1.ListView1->SetItemHint(Form1.Textures().Selected(), DisplayPath(LocationText(shown)),
                                      found.entry);
     }
-    preview_.Show(found, Form2.TempDir());
+    if (background_) {
+        background_->Show(found, Form2.TempDir());
+    } else {
+        preview_.Show(found, Form2.TempDir());
+    }
 }
 
 int RunApplication(AppServices& services, const std::string& meshToOpen) {

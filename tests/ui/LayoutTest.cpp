@@ -126,9 +126,10 @@ TEST_F(LayoutTest, MainWindowMatchesItsDesign) {
     EXPECT_GE(factor, 1.0);
     EXPECT_NEAR(Q(form)->height(), Scaled(513, factor), 1);
     ExpectLayout(Q(form), MainWindowControls, std::size(MainWindowControls), factor);
-    EXPECT_EQ(Q(form.Image1)->geometry(), QRect(0, 0, 265, 201));
+    // Below the status line, so that the line's text and the fit toggle stay in sight.
+    EXPECT_EQ(Q(form.Image1)->geometry(), QRect(0, Q(form.Label1)->height(), 265, 201));
     EXPECT_EQ(TabChain(Q(form.Button1)),
-              (std::vector<QString>{"Button1", "Button2", "Button3", "Button4", "ListView1", "Edit1"}));
+              (std::vector<QString>{"Button1", "Button2", "Button3", "Button4", "ListView1", "Edit1", "CheckBox1"}));
     EXPECT_EQ(Q(form.ListView1)->headerItem()->text(0), "Name");
     EXPECT_EQ(Q(form.ListView1)->headerItem()->text(1), "Orig. name");
     EXPECT_EQ(Q(form.ListView1)->selectionMode(), QAbstractItemView::SingleSelection);

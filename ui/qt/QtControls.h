@@ -231,6 +231,7 @@ class QtScrollBox : public QtControl<TScrollBox, QScrollArea>, public QtContaine
     void AlignChild(QWidget* child, TAlign align) override;
     void Realign() override { Relayout(); }
     void Relayout();
+    void SetCorner(TControl* control) override;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -238,6 +239,7 @@ class QtScrollBox : public QtControl<TScrollBox, QScrollArea>, public QtContaine
 
   private:
     QWidget* topAligned_ = nullptr;
+    QWidget* corner_ = nullptr;
     bool relayouting_ = false;
 };
 
@@ -302,6 +304,7 @@ class QtToolkit : public TToolkit {
     std::unique_ptr<TImageList> CreateImageList() override;
     void Post(std::function<void()> task) override;
     int Run() override;
+    void PostFromThread(std::function<void()> task) override;
 };
 
 }  // namespace velmora
