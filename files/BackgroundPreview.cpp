@@ -23,7 +23,9 @@ std::string LocationKey(const TextureLocation& found) {
 class BackgroundPreview::Recording : public PreviewView {
   public:
     void SetPictureVisible(bool visible) override { steps_.push_back({Step::Visible, visible, {}, {}}); }
-    void SetStatusText(const std::string& text) override { steps_.push_back({Step::Status, false, text, {}}); }
+    void SetStatusText(const std::string& text) override {
+        steps_.push_back({Step::Status, false, text, {}});
+    }
     void LoadPicture(const std::string& path) override {
         std::vector<unsigned char> bytes;
         try {
@@ -35,7 +37,8 @@ class BackgroundPreview::Recording : public PreviewView {
         steps_.push_back({Step::Picture, false, {}, std::move(bytes)});
     }
     void ShowBitmap(std::span<const unsigned char> bitmap) override {
-        steps_.push_back({Step::Picture, false, {}, std::vector<unsigned char>(bitmap.begin(), bitmap.end())});
+        steps_.push_back(
+            {Step::Picture, false, {}, std::vector<unsigned char>(bitmap.begin(), bitmap.end())});
     }
     void KeepBitmap(std::vector<unsigned char>& bitmap) override {
         steps_.push_back({Step::Picture, false, {}, std::move(bitmap)});
@@ -73,11 +76,7 @@ class BackgroundPreview::Recording : public PreviewView {
 
 BackgroundPreview::BackgroundPreview(CodecMaker makeCodec, FileServices& files, PreviewView& view,
                                      PostToWindow post, Timing timing)
-    : makeCodec_(std::move(makeCodec)),
-      files_(files),
-      view_(view),
-      post_(std::move(post)),
-      timing_(timing) {
+    : makeCodec_(std::move(makeCodec)), files_(files), view_(view), post_(std::move(post)), timing_(timing) {
     timing_.lanes = std::max<std::size_t>(timing_.lanes, 1);
     dispatcher_ = std::thread([this] { Dispatch(); });
 }
@@ -189,7 +188,8 @@ void BackgroundPreview::Read(Lane& lane) {
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [&] { return stop_ || lane.job.has_value(); });
-        if (!lane.job) return;
+        // Going away: a read handed over but not begun is not begun.
+        if (stop_) return;
         Request request = std::move(*lane.job);
         lane.job.reset();
         lock.unlock();
@@ -228,7 +228,8 @@ void BackgroundPreview::StillReading(std::uint64_t id) {
     view_.SetStatusText(kReadingTextureText);
 }
 
-void BackgroundPreview::Finish(std::uint64_t id, Recording& recording, bool timedOut, const std::string& key) {
+void BackgroundPreview::Finish(std::uint64_t id, Recording& recording, bool timedOut,
+                               const std::string& key) {
     if (timedOut) unreadable_.insert(key);
     if (id != latest_ || !awaiting_) return;
     awaiting_ = false;

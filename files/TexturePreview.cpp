@@ -78,8 +78,8 @@ bool TexturePreview::LoadTexture(const TextureLocation& found, const std::vector
     bool loaded = false;
     const auto loadBytes = [&](const std::vector<unsigned char>& bytes) {
         loaded = codec_.LoadImageBytes(found.entry, bytes);
-        head.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(
-                                                       std::min(bytes.size(), kTextureHeadSize)));
+        head.assign(bytes.begin(),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), kTextureHeadSize)));
     };
     if (found.kind == TextureLocation::Kind::File) {
         loaded = codec_.LoadImage(found.path);

@@ -57,7 +57,8 @@ ApplicationWindows::ApplicationWindows(AppServices& services)
                 if (*alive) RunGuarded(services_.messageBoxes, &Form1.Window(), task);
             });
         };
-        background_ = std::make_unique<BackgroundPreview>(services.previewCodecs, services.files, previewPane_, post);
+        background_ =
+            std::make_unique<BackgroundPreview>(services.previewCodecs, services.files, previewPane_, post);
         background_->SetGameData(&gameData_);
         Form1.SetLoadStarting([this] { background_->Forget(); });
     }

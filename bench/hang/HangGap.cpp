@@ -62,7 +62,9 @@ double LongestGap(bool offThread, std::chrono::milliseconds span, std::chrono::m
                          [] { return GameDataSources(); },
                          toolkit};
     if (offThread) {
-        services.previewCodecs = [limits] { return std::make_unique<WorkerCodec>(VELMORA_SLEEPING_WORKER, limits); };
+        services.previewCodecs = [limits] {
+            return std::make_unique<WorkerCodec>(VELMORA_SLEEPING_WORKER, limits);
+        };
     }
     double longest = 0;
     {
@@ -126,12 +128,16 @@ int main(int argc, char** argv) {
 
     const auto span = smoke ? std::chrono::milliseconds(1500) : std::chrono::milliseconds(6000);
     const double offThread = LongestGap(true, span, std::chrono::milliseconds(3000), folder.Path());
-    const double onThread = LongestGap(false, std::chrono::milliseconds(1500), std::chrono::milliseconds(1000),
-                                       folder.Path());
+    const double onThread =
+        LongestGap(false, std::chrono::milliseconds(1500), std::chrono::milliseconds(1000), folder.Path());
     const bool met = offThread <= 50;
-    std::printf("preview, a texture that hangs the image worker: longest gap in event handling (ms): %.1f (%s; "
-                "read on the window's thread: %.0f)\n",
-                offThread, smoke ? "goal <= 50: not judged" : met ? "goal <= 50: met" : "goal <= 50: MISSED",
-                onThread);
+    std::printf(
+        "preview, a texture that hangs the image worker: longest gap in event handling (ms): %.1f (%s; "
+        "read on the window's thread: %.0f)\n",
+        offThread,
+        smoke ? "goal <= 50: not judged"
+        : met ? "goal <= 50: met"
+              : "goal <= 50: MISSED",
+        onThread);
     return 0;
 }

@@ -28,8 +28,8 @@ std::optional<std::string> SystemTextOf(char16_t character) {
     char bytes[8] = {};
     BOOL lost = FALSE;
     // No best fit: a look-alike ("x" for the times sign) is the caller's choice.
-    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, &wide, 1, bytes, sizeof bytes, nullptr,
-                                           &lost);
+    const int length =
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, &wide, 1, bytes, sizeof bytes, nullptr, &lost);
     if (length <= 0 || lost != FALSE) return std::nullopt;
     return std::string(bytes, static_cast<std::size_t>(length));
 }

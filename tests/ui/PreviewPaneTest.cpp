@@ -235,7 +235,8 @@ TEST(PreviewPaneTest, BitmapBytesDrawAsTheFileHoldingThemReads) {
             if (!fileError.empty()) continue;
             EXPECT_EQ(picture.size(), fromFile.size());
             if (c.whole) {
-                EXPECT_EQ(Drawn(picture), &c.bytes == &cases[3].bytes ? OverCheckerboard(fromFile, c.bytes) : fromFile);
+                EXPECT_EQ(Drawn(picture),
+                          &c.bytes == &cases[3].bytes ? OverCheckerboard(fromFile, c.bytes) : fromFile);
             }
         }
     }

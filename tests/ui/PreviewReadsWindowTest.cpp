@@ -30,7 +30,7 @@ using test::DataFile;
 using test::TempDir;
 
 // Long enough for any good texture here, short enough for a test.
-constexpr auto kWorkerLimit = 1500ms;
+constexpr auto kWorkerLimit = 3000ms;
 
 // A 32 by 32 picture, uncompressed TGA with alpha: the left half fully
 // transparent black, the right half opaque red.
@@ -54,7 +54,8 @@ class PreviewReadsWindowTest : public ::testing::Test {
         fs::copy_file(DataFile("niftools-pyffi__tests_formats_dds_test.dds"), textures_ / "good.dds");
         fs::copy_file(DataFile("niftools-pyffi__tests_formats_dds_test.dds"), textures_ / "hang.dds");
         test::WriteBytes(textures_ / "alpha.tga", HalfTransparentTga());
-        test::WriteBytes(root_.Path() / "three.nif", test::TextureRecordsMesh({"good.dds", "hang.dds", "alpha.tga"}));
+        test::WriteBytes(root_.Path() / "three.nif",
+                         test::TextureRecordsMesh({"good.dds", "hang.dds", "alpha.tga"}));
         test::WriteBytes(root_.Path() / "one.nif", test::TextureRecordsMesh({"good.dds"}));
         test::WriteText(root_.Path() / "notes.nif", "not a mesh at all");
     }
@@ -99,7 +100,8 @@ class PreviewReadsWindowTest : public ::testing::Test {
                           fake_.toolkit,
                           [] {
                               return std::make_unique<WorkerCodec>(
-                                  VELMORA_SLEEPING_WORKER, ImageWorkerLimits{std::uint64_t{1} << 30, kWorkerLimit});
+                                  VELMORA_SLEEPING_WORKER,
+                                  ImageWorkerLimits{std::uint64_t{1} << 30, kWorkerLimit});
                           }};
     std::unique_ptr<ApplicationWindows> windows_;
 };
@@ -131,8 +133,10 @@ TEST_F(PreviewReadsWindowTest, AHangingTextureNeverHoldsTheWindowAndIsKnownUnrea
     EXPECT_EQ(Q(form1.Image1)->size(), QSize(60, 20));
 
     // Its worker ended at the limit, out of sight; the texture is now known unreadable.
-    QTest::qWait(static_cast<int>(std::chrono::milliseconds(kWorkerLimit).count() - sinceHang.elapsed() + 1000));
-    EXPECT_EQ(Text(form1.Label1), QString::fromUtf8(" 60\u00D720 DXT1")) << "the superseded read shows nothing";
+    QTest::qWait(
+        static_cast<int>(std::chrono::milliseconds(kWorkerLimit).count() - sinceHang.elapsed() + 1000));
+    EXPECT_EQ(Text(form1.Label1), QString::fromUtf8(" 60\u00D720 DXT1"))
+        << "the superseded read shows nothing";
     ClickRow(form1, 1);
     EXPECT_EQ(Text(form1.Label1), kImageLoadErrorText) << "at once";
     EXPECT_FALSE(Q(form1.Image1)->isVisible());

@@ -102,7 +102,8 @@ TEST_F(PreviewWindowTest, SelectingARowShowsItsTextureAtItsOwnSize) {
     LoadAndSelectTheRow(form1);
 
     EXPECT_TRUE(fake_.messages.shown.empty());
-    EXPECT_EQ(Q(form1.Label1)->text(), QString::fromUtf8(" 199\u00D7199 TGA 15-bit RLE")) << "its size and format";
+    EXPECT_EQ(Q(form1.Label1)->text(), QString::fromUtf8(" 199\u00D7199 TGA 15-bit RLE"))
+        << "its size and format";
     EXPECT_TRUE(Q(form1.Image1)->isVisible());
     EXPECT_EQ(Q(form1.Image1)->size(), QSize(199, 199));
     const QImage picture = Q(form1.Image1)->grab().toImage();

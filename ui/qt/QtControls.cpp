@@ -444,6 +444,8 @@ void QtScrollBox::Relayout() {
 
 void QtScrollBox::SetCorner(TControl* control) {
     corner_ = dynamic_cast<QWidget*>(control);
+    // In front of the line's text, which it hides where they meet.
+    if (corner_ != nullptr) corner_->setAutoFillBackground(true);
     Relayout();
 }
 

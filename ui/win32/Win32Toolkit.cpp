@@ -1066,14 +1066,15 @@ class Image : public Control<TImage> {
     void FitInto(int width, int height) override {
         if (!fit_ || bytes_.empty()) return;
         // The largest size of the picture's proportions within the room.
-        const double scale = std::max(0.0, std::min(static_cast<double>(width) / width_,
-                                                    static_cast<double>(height) / height_));
+        const double scale = std::max(
+            0.0, std::min(static_cast<double>(width) / width_, static_cast<double>(height) / height_));
         const int shownWidth = std::max(1, static_cast<int>(std::lround(width_ * scale)));
         const int shownHeight = std::max(1, static_cast<int>(std::lround(height_ * scale)));
         RECT now{};
         GetClientRect(hwnd, &now);
         if (now.right == shownWidth && now.bottom == shownHeight) return;
-        SetWindowPos(hwnd, nullptr, 0, 0, shownWidth, shownHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(hwnd, nullptr, 0, 0, shownWidth, shownHeight,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         InvalidateRect(hwnd, nullptr, FALSE);
     }
     void Paint(HDC dc) const {
@@ -1143,13 +1144,15 @@ class Image : public Control<TImage> {
         if (!varies) return;
         composed_.resize(stride * static_cast<std::size_t>(height_));
         for (int y = 0; y < height_; ++y) {
-            const unsigned char* from = pixels + stride * static_cast<std::size_t>(bottomUp ? height_ - 1 - y : y);
+            const unsigned char* from =
+                pixels + stride * static_cast<std::size_t>(bottomUp ? height_ - 1 - y : y);
             unsigned char* to = composed_.data() + stride * static_cast<std::size_t>(y);
             for (int x = 0; x < width_; ++x, from += 4, to += 4) {
                 const unsigned square = ((x / 8) + (y / 8)) % 2 != 0 ? 204 : 255;
                 const unsigned alpha = from[3];
                 for (int c = 0; c < 3; ++c) {
-                    to[c] = static_cast<unsigned char>((from[c] * alpha + square * (255 - alpha) + 127) / 255);
+                    to[c] =
+                        static_cast<unsigned char>((from[c] * alpha + square * (255 - alpha) + 127) / 255);
                 }
                 to[3] = 255;
             }
