@@ -153,6 +153,8 @@ void TForm1::LoadChosenMesh() {
         Label1->SetHint(openDialog1_.FileName());
     }
     ListBox1Click();
+    // Emptying the name box may have told the indicator of the mesh before again.
+    Label3->SetCaption("OK");
 }
 
 void TForm1::Button2Click() {
