@@ -43,10 +43,10 @@ class NoDialogs : public FileChooser, public MessageBoxes, public FolderBrowser 
 // The longest gap between two turns of the event loop, in milliseconds, over
 // `span`, while the rows are selected in turn every 100 ms.
 double LongestGap(bool offThread, std::chrono::milliseconds span, std::chrono::milliseconds workerLimit,
-                  const fs::path& folder) {
+                  const fs::path& folder, bool selecting = true) {
     NoDialogs dialogs;
     dialogs.mesh = (folder / "hang.nif").string();
-    MemoryRegistry registry;
+    test::MemoryRegistry registry;
     QtToolkit toolkit;
     const ImageWorkerLimits limits{std::uint64_t{1} << 30, workerLimit};
     WorkerCodec codec(VELMORA_SLEEPING_WORKER, limits);
@@ -92,7 +92,7 @@ double LongestGap(bool offThread, std::chrono::milliseconds span, std::chrono::m
         });
         last = clock.nsecsElapsed();
         tick.start();
-        select.start();
+        if (selecting) select.start();
         while (clock.elapsed() < span.count()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         tick.stop();
         select.stop();
@@ -130,14 +130,13 @@ int main(int argc, char** argv) {
     const double offThread = LongestGap(true, span, std::chrono::milliseconds(3000), folder.Path());
     const double onThread =
         LongestGap(false, std::chrono::milliseconds(1500), std::chrono::milliseconds(1000), folder.Path());
+    // The same window left alone: what the machine itself costs.
+    const double idle = LongestGap(true, span, std::chrono::milliseconds(3000), folder.Path(), false);
     const bool met = offThread <= 50;
     std::printf(
         "preview, a texture that hangs the image worker: longest gap in event handling (ms): %.1f (%s; "
-        "read on the window's thread: %.0f)\n",
-        offThread,
-        smoke ? "goal <= 50: not judged"
-        : met ? "goal <= 50: met"
-              : "goal <= 50: MISSED",
+        "the window left alone: %.1f; read on the window's thread: %.0f)\n",
+        offThread, smoke ? "goal <= 50: not judged" : (met ? "goal <= 50: met" : "goal <= 50: MISSED"), idle,
         onThread);
     return 0;
 }
