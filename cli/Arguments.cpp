@@ -66,8 +66,11 @@ constexpr const char* kCheckHelp =
     "  --json      write a JSON array instead of tab-separated text\n"
     "  -h, --help  show this help\n"
     "\n"
-    "The exit status is 1 when any texture is missing or a mesh cannot be read,\n"
-    "0 otherwise.\n";
+    "A file that holds no texture record (not a mesh, a cut-off file, another\n"
+    "game's mesh) is named on standard error.\n"
+    "\n"
+    "The exit status is 1 when any texture is missing, a mesh holds no texture\n"
+    "record or cannot be read, 0 otherwise.\n";
 
 constexpr const char* kRenameHelp =
     "Usage: velmora-cli rename (--set OLD=NEW)... | --map FILE  --to TARGET [--any-length] [--dry-run]\n"

@@ -6,6 +6,7 @@
 #include "cli/MeshInput.h"
 #include "cli/Text.h"
 #include "core/MeshImage.h"
+#include "core/TextureList.h"
 #include "platform/Registry.h"
 
 namespace velmora::cli {
@@ -60,8 +61,14 @@ int RunList(const ListCommand& command, Console& console) {
             continue;
         }
         rows.clear();
+        const std::vector<TTextureRef> refs = FindTextureRecords(image);
+        // Not a mesh, a cut-off one or another game's: nothing there can be checked.
+        if (command.check && refs.empty()) {
+            console.Message("", NoTexturesFoundText(meshes[i].path));
+            anyMissing = true;
+        }
         // Written in parts: the names of one mesh together can be far larger than the mesh.
-        for (const TTextureRef& ref : FindTextureRecords(image)) {
+        for (const TTextureRef& ref : refs) {
             const TextureLocation* found = resolver ? &resolver->Find(std::string(ref.Name)) : nullptr;
             const bool missing = found != nullptr && found->kind == TextureLocation::Kind::Nowhere;
             anyMissing = anyMissing || missing;

@@ -137,6 +137,10 @@ std::vector<TTextureEntry> ChangedEntries(const TextureList& list) {
     return changed;
 }
 
+std::string NoTexturesFoundText(const std::string& file) {
+    return "No textures found in " + file;
+}
+
 }  // namespace velmora
 
 namespace velmora {

@@ -103,6 +103,10 @@ TTextureState ClassifyName(std::string_view name, std::string_view origName);
 // "OK", "+N" (N bytes missing) or "-N" (N bytes too many).
 std::string LengthIndicatorText(std::string_view name, std::string_view origName);
 
+// What the window's status line and velmora-cli say of a file that holds no
+// texture record (not a mesh, a cut-off file, another game's mesh).
+std::string NoTexturesFoundText(const std::string& file);
+
 }  // namespace velmora
 
 namespace velmora {

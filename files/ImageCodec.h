@@ -38,6 +38,10 @@ class ImageCodec {
         (void)buffer;
         return false;
     }
+    // Whether the last operation failed because it ran past the codec's time
+    // limit (a texture that hangs the image library), not because the library
+    // refused the file. A codec without a limit never times out.
+    virtual bool TimedOut() const { return false; }
 };
 
 }  // namespace velmora

@@ -1,5 +1,8 @@
 #include "files/TexturePreview.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "platform/Error.h"
 
 namespace velmora {
@@ -17,10 +20,12 @@ TextureLocation TexturePreview::Locate(const std::string& textureName, const Sea
     return LocateTexture(textureName, search, files_, gameData_, style_);
 }
 
-void TexturePreview::Show(const TextureLocation& found, const std::string& tempDir) {
-    if (!LoadTexture(found)) return;
+void TexturePreview::Show(const TextureLocation& found, const std::string& tempDir,
+                          const std::vector<unsigned char>* entryBytes) {
+    std::vector<unsigned char> head;
+    if (!LoadTexture(found, entryBytes, head)) return;
 
-    const std::string previewFile = tempDir + kPreviewFileName;
+    const std::string previewFile = tempDir + previewFileName_;
     const bool converted = codec_.SaveImage(previewFile);
     view_.SetPictureVisible(converted);
     if (!converted) view_.SetStatusText(kImageConvertErrorText);
@@ -28,18 +33,24 @@ void TexturePreview::Show(const TextureLocation& found, const std::string& tempD
     // The codec never writes over a file, so where it failed a "temp.bmp" left from
     // before may be what gets loaded here; removing it either way lets the next
     // refresh start clean.
+    std::optional<PictureSize> size;
     try {
-        if (!converted || !ShowWritten()) view_.LoadPicture(previewFile);
+        if (!converted || !ShowWritten(size)) {
+            size = BitmapPictureSize(ReadTextureHead(previewFile));
+            view_.LoadPicture(previewFile);
+        }
     } catch (...) {
         RemovePreviewFile(previewFile);
         throw;
     }
     RemovePreviewFile(previewFile);
-    view_.SetStatusText("");
+    const std::string& name = found.kind == TextureLocation::Kind::File ? found.path : found.entry;
+    view_.SetStatusText(size ? PictureInfoText(*size, TextureFormatName(head, name)) : std::string());
 }
 
-bool TexturePreview::ShowWritten() {
+bool TexturePreview::ShowWritten(std::optional<PictureSize>& size) {
     if (codec_.LastSaved().empty()) return false;
+    size = BitmapPictureSize(codec_.LastSaved());
     std::vector<unsigned char> bitmap;
     if (!codec_.ExchangeBuffer(bitmap)) {
         view_.ShowBitmap(codec_.LastSaved());
@@ -58,17 +69,26 @@ bool TexturePreview::ShowWritten() {
     return true;
 }
 
-bool TexturePreview::LoadTexture(const TextureLocation& found) {
+bool TexturePreview::LoadTexture(const TextureLocation& found, const std::vector<unsigned char>* entryBytes,
+                                 std::vector<unsigned char>& head) {
     if (found.kind == TextureLocation::Kind::Nowhere) {
         ShowStatusOnly(kImageNotFoundText);
         return false;
     }
     bool loaded = false;
+    const auto loadBytes = [&](const std::vector<unsigned char>& bytes) {
+        loaded = codec_.LoadImageBytes(found.entry, bytes);
+        head.assign(bytes.begin(),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), kTextureHeadSize)));
+    };
     if (found.kind == TextureLocation::Kind::File) {
         loaded = codec_.LoadImage(found.path);
+        if (loaded) head = ReadTextureHead(found.path);
+    } else if (entryBytes != nullptr) {
+        loadBytes(*entryBytes);
     } else if (gameData_ != nullptr) {
         try {
-            loaded = codec_.LoadImageBytes(found.entry, gameData_->ReadEntry(found));
+            loadBytes(gameData_->ReadEntry(found));
         } catch (const Error&) {
             // An archive that cannot be read holds a texture that cannot be read.
         }

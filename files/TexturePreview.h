@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "files/GameData.h"
 #include "files/GameFolders.h"
 #include "files/ImageCodec.h"
+#include "files/PictureFile.h"
 #include "platform/FileServices.h"
 #include "platform/PathRules.h"
 
@@ -63,25 +65,35 @@ class TexturePreview {
     // would load, else what the search path finds; the save takes its original
     // from the same place), and showing what lies there as Refresh does.
     TextureLocation Locate(const std::string& textureName, const SearchPathInputs& search) const;
-    void Show(const TextureLocation& found, const std::string& tempDir);
+    // Once a picture shows, the status text gives its size and the texture's format
+    // (PictureInfoText). An archive entry's bytes may come read already (by a caller
+    // on another thread than the game data's); else they are read here.
+    void Show(const TextureLocation& found, const std::string& tempDir,
+              const std::vector<unsigned char>* entryBytes = nullptr);
 
     // The game's data: the texture the game would load is shown, a loose file or
     // an archive entry read from memory. None by default: the search path alone.
     void SetGameData(const GameDataView* gameData) { gameData_ = gameData; }
+    // Another name than kPreviewFileName, for a preview that runs beside another one.
+    void SetPreviewFileName(std::string name) { previewFileName_ = std::move(name); }
 
   private:
     void ShowStatusOnly(const char* text);
     // Loads the texture found; false, with the status shown, when it cannot.
-    bool LoadTexture(const TextureLocation& found);
+    // `head` gets the texture's first bytes.
+    bool LoadTexture(const TextureLocation& found, const std::vector<unsigned char>* entryBytes,
+                     std::vector<unsigned char>& head);
     void RemovePreviewFile(const std::string& previewFile);
-    // Shows what the codec wrote, or false where it holds no copy.
-    bool ShowWritten();
+    // Shows what the codec wrote, or false where it holds no copy; `size` gets the
+    // picture's size.
+    bool ShowWritten(std::optional<PictureSize>& size);
 
     ImageCodec& codec_;
     FileServices& files_;
     PreviewView& view_;
     const GameDataView* gameData_ = nullptr;
     PathStyle style_;
+    std::string previewFileName_ = kPreviewFileName;
 };
 
 }  // namespace velmora

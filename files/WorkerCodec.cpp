@@ -123,8 +123,14 @@ bool WorkerCodec::ReceiveEncoded(Clock::time_point deadline) {
     return false;
 }
 
+bool WorkerCodec::Failed(Clock::time_point deadline) {
+    timedOut_ = Clock::now() >= deadline;
+    return false;
+}
+
 bool WorkerCodec::LoadImage(const std::string& path) {
     const auto deadline = Clock::now() + limits_.perOperation;
+    timedOut_ = false;
     if (path.empty()) return false;
     std::string native;
     try {
@@ -136,24 +142,26 @@ bool WorkerCodec::LoadImage(const std::string& path) {
     } catch (const std::exception&) {
         return false;
     }
-    return Ask(protocol::kLoad, native, deadline);
+    return Ask(protocol::kLoad, native, deadline) || Failed(deadline);
 }
 
 bool WorkerCodec::LoadImageBytes(const std::string& name, const std::vector<unsigned char>& bytes) {
     const auto deadline = Clock::now() + limits_.perOperation;
+    timedOut_ = false;
     if (bytes.empty() || bytes.size() > protocol::kMaxEncodedSize) return false;
-    return Ask(protocol::kLoadBytes, name, deadline, &bytes);
+    return Ask(protocol::kLoadBytes, name, deadline, &bytes) || Failed(deadline);
 }
 
 bool WorkerCodec::SaveImage(const std::string& path) {
     const std::string extension = ExtractFileExt(path, NativePathStyle());
     const auto deadline = Clock::now() + EncodeTimeLimit(limits_, extension);
+    timedOut_ = false;
     saved_ = {};
     // An ordinary texture's buffer is kept for the next one; a huge one is not.
     if (encoded_.capacity() > kKeptBufferSize) encoded_ = std::vector<unsigned char>();
     if (!Ask(protocol::kEncode, extension, deadline) || !ReceiveEncoded(deadline)) {
         saved_ = {};
-        return false;
+        return Failed(deadline);
     }
     try {
         WriteNewFile(path, saved_.data(), saved_.size());

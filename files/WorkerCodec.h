@@ -48,6 +48,7 @@ class WorkerCodec final : public ImageCodec {
                                       const std::vector<unsigned char>& bytes) override;
     [[nodiscard]] bool SaveImage(const std::string& path) override;
     std::span<const unsigned char> LastSaved() const override;
+    bool TimedOut() const override { return timedOut_; }
 
     // How many workers were started so far.
     int WorkersStarted() const noexcept { return workersStarted_; }
@@ -66,6 +67,8 @@ class WorkerCodec final : public ImageCodec {
     // Gives the worker a block of shared memory for encoded files of that size.
     void ShareBlock(std::size_t fileSize, Clock::time_point deadline);
     imageworker::ReceiveBytes Receiver(Clock::time_point deadline);
+    // Notes whether a failed operation ended by its deadline.
+    bool Failed(Clock::time_point deadline);
 
     std::string program_;
     ImageWorkerLimits limits_;
@@ -75,6 +78,7 @@ class WorkerCodec final : public ImageCodec {
     bool blockRefused_ = false;             // this worker could not be given one
     std::vector<unsigned char> encoded_;    // encoded files that come through the pipe, its buffer reused
     std::span<const unsigned char> saved_;  // what the last save wrote, in one or the other
+    bool timedOut_ = false;                 // the last operation ran past its limit
 };
 
 // The image worker installed beside the running program.

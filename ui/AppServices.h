@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "files/GameData.h"
@@ -33,6 +34,11 @@ struct AppServices {
     std::function<GameDataSources()> readGameDataSources;
     // Makes the windows and their controls: the platform's toolkit.
     TToolkit& toolkit;
+    // Makes a codec of the preview's own: the preview then reads on threads of its
+    // own, each with its own codec, so that a texture that hangs the image library
+    // holds neither the window nor the save. Without it the preview reads on the
+    // window's thread through `codec` (tests of what a refresh shows).
+    std::function<std::unique_ptr<ImageCodec>()> previewCodecs = {};
 };
 
 }  // namespace velmora

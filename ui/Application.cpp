@@ -60,11 +60,27 @@ ApplicationWindows::ApplicationWindows(AppServices& services)
         RefreshGameData();
         return preview_.Locate(origName, LiveSearchPathInputs());
     });
+    if (services.previewCodecs) {
+        // What a read shows is shown on the window's thread, inside the error guard.
+        const auto post = [this, alive = alive_](std::function<void()> task) {
+            services_.toolkit.PostFromThread([this, alive, task = std::move(task)] {
+                if (*alive) RunGuarded(services_.messageBoxes, &Form1.Window(), task);
+            });
+        };
+        background_ =
+            std::make_unique<BackgroundPreview>(services.previewCodecs, services.files, previewPane_, post);
+        background_->SetGameData(&gameData_);
+        Form1.SetLoadStarting([this] { background_->Forget(); });
+    }
     // Said once at start; the places looked at are in the line's tooltip.
     if (const std::string missing = NoGameFoundText(gameData_.Sources()); !missing.empty()) {
         previewPane_.SetStatusText(missing);
         Form1.Label1->SetHint(PlacesLookedText(gameData_.Sources()));
     }
+}
+
+ApplicationWindows::~ApplicationWindows() {
+    *alive_ = false;
 }
 
 SearchPathInputs ApplicationWindows::LiveSearchPathInputs() const {
@@ -85,7 +101,11 @@ void ApplicationWindows::RefreshPreview() {
     const TextureLocation found = preview_.Locate(std::string(entry->OrigName), LiveSearchPathInputs());
     // Where the game finds the texture, in the row's original column and tooltip.
     Form1.ShowOriginal(Form1.Textures().Selected(), found);
-    preview_.Show(found, Form2.TempDir());
+    if (background_) {
+        background_->Show(found, Form2.TempDir());
+    } else {
+        preview_.Show(found, Form2.TempDir());
+    }
 }
 
 int RunApplication(AppServices& services, const std::string& meshToOpen) {

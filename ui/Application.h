@@ -1,7 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "files/BackgroundPreview.h"
 #include "files/TexturePreview.h"
 #include "ui/AppServices.h"
 #include "ui/Form1.h"
@@ -18,6 +20,9 @@ namespace velmora {
 class ApplicationWindows {
   public:
     explicit ApplicationWindows(AppServices& services);
+    ApplicationWindows(const ApplicationWindows&) = delete;
+    ApplicationWindows& operator=(const ApplicationWindows&) = delete;
+    ~ApplicationWindows();
 
     TForm1 Form1;
     TForm2 Form2;
@@ -39,6 +44,14 @@ class ApplicationWindows {
     TexturePreview preview_;
     AppServices& services_;
     GameDataView gameData_;
+    // Tasks posted by the preview's reads find the windows gone once this is false.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Where the program gives codecs of the preview's own: the reads off the window's thread.
+    std::unique_ptr<BackgroundPreview> background_;
+
+  public:
+    // The preview's reads off the window's thread; none without codecs of their own.
+    BackgroundPreview* Background() const { return background_.get(); }
 };
 
 // Makes the windows, shows the main window and runs the event loop until it is

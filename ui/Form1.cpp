@@ -118,8 +118,12 @@ void TForm1::CreateControls() {
     ScrollBox1 = make.CreateScrollBox(form, "ScrollBox1", {308, 0, 467, 513});
     Label1 = make.CreateLabel(ScrollBox1, "Label1", "", {0, 0, 463, 13}, false);
     Label1->SetAlign(TAlign::Top);
-    // Made after the status line, so that the picture lies over its text.
-    Image1 = make.CreateImage(ScrollBox1, "Image1", {0, 0, 265, 201});
+    // Made after the status line, so that the picture lies over its text where
+    // they meet; the pane keeps it below the line, so that the line's text (the
+    // picture's size and format) and the toggle at its end stay in sight.
+    Image1 = make.CreateImage(ScrollBox1, "Image1", {0, 13, 265, 201});
+    CheckBox1 = make.CreateCheckBox(ScrollBox1, "CheckBox1", "Fit to pane", {383, 0, 80, 13}, false);
+    CheckBox1->SetHint("Show the whole picture as large as the pane holds it; off: pixel for pixel (1:1)");
 
     form->ScaleToFont(775, 513);  // an outer size of 783 by 540 with the classic frame
 
@@ -129,8 +133,9 @@ void TForm1::CreateControls() {
     Panel2->SetAlign(TAlign::Top);
     Panel3->SetAlign(TAlign::Top);
     ListView1->SetAlign(TAlign::Client);
+    ScrollBox1->SetCorner(CheckBox1);
 
-    form->SetTabOrder({Button1, Button2, Button3, Button4, ListView1, Edit1});
+    form->SetTabOrder({Button1, Button2, Button3, Button4, ListView1, Edit1, CheckBox1});
 
     Button1->OnClick = [this] { Guarded([this] { Button1Click(); }); };
     Button2->OnClick = [this] { Guarded([this] { Button2Click(); }); };
@@ -140,6 +145,7 @@ void TForm1::CreateControls() {
         Guarded([this, change] { ListView1Change(change); });
     };
     Edit1->OnChange = [this] { Guarded([this] { Edit1Change(); }); };
+    CheckBox1->OnClick = [this] { Guarded([this] { CheckBox1Click(); }); };
 
     ListView1->FitColumns();
 
@@ -195,6 +201,13 @@ void TForm1::LoadChosenMesh() {
     savedNames_.clear();
     meshLoaded_ = false;
     window_->SetCaption(std::string(kApplicationTitle) + ": " + openDialog1_.FileName());
+    // Nothing of the mesh before stays in sight: its picture, its preview's status
+    // and its length indicator.
+    if (loadStarting_) loadStarting_();
+    Image1->SetVisible(false);
+    Label1->SetCaption("");
+    Label1->SetHint("");
+    Label3->SetCaption("OK");
     LoadMeshImage(meshImage_, openDialog1_.FileName());
     meshLoaded_ = true;
     {
@@ -212,7 +225,15 @@ void TForm1::LoadChosenMesh() {
     AddRecentMesh(state_.recentMeshes, openDialog1_.FileName());
     StoreWindowState();
     ListView1->FitColumns();
+    // An empty list is explained: the file is no mesh of the game, or is cut off.
+    if (textureList_.Count() == 0) {
+        const std::vector<std::string> parts = SplitNameParts(openDialog1_.FileName(), NativePathStyle());
+        Label1->SetCaption(NoTexturesFoundText(parts.empty() ? openDialog1_.FileName() : parts.back()));
+        Label1->SetHint(openDialog1_.FileName());
+    }
     ListBox1Click();
+    // Emptying the name box may have told the indicator of the mesh before again.
+    Label3->SetCaption("OK");
 }
 
 void TForm1::Button2Click() {
@@ -481,6 +502,10 @@ void TForm1::ShowSharedNameNote() {
     if (note.empty()) return;
     const std::string status = Label1->Caption();
     Label1->SetCaption(status.empty() ? " " + note : status + " - " + note);
+}
+
+void TForm1::CheckBox1Click() {
+    Image1->SetFit(CheckBox1->Checked());
 }
 
 }  // namespace velmora

@@ -34,6 +34,8 @@ class TForm1 {
     void SetPreviewRefresh(std::function<void()> refresh) { previewRefresh_ = std::move(refresh); }
     // What "Save as..." does.
     void SetSaveWorkflow(std::function<void()> save) { saveWorkflow_ = std::move(save); }
+    // What a load does first, before the new mesh is read: the preview forgets what it reads.
+    void SetLoadStarting(std::function<void()> starting) { loadStarting_ = std::move(starting); }
 
     TMeshImage& MeshImage() { return meshImage_; }
     const TextureList& Textures() const { return textureList_; }
@@ -56,6 +58,7 @@ class TForm1 {
     void ListView1Change(TItemChange change);
     void ListBox1Click();
     void Edit1Change();
+    void CheckBox1Click();
 
     TSplitter* Splitter1;
     TPanel* Panel1;
@@ -72,6 +75,8 @@ class TForm1 {
     TScrollBox* ScrollBox1;
     TLabel* Label1;
     TImage* Image1;
+    // The preview's "Fit to pane" toggle, at the right end of the status line.
+    TCheckBox* CheckBox1;
 
     // Whether a name of the list differs from the mesh as it was last loaded or saved.
     bool HasUnsavedRenames() const;
@@ -126,6 +131,7 @@ class TForm1 {
     TForm* form3_ = nullptr;
     std::function<void()> previewRefresh_;
     std::function<void()> saveWorkflow_;
+    std::function<void()> loadStarting_;
     // The name box shows a name too long for it, read-only, as the list shows it.
     bool nameBoxStandIn_ = false;
 

@@ -41,4 +41,21 @@ std::string Utf16ToAnsi(const std::u16string& text) {
     return result;
 }
 
+std::optional<std::string> SystemTextOf(char16_t character) {
+    // The toolkit reads system text as UTF-8 here, whatever the locale says.
+    if (character >= 0xD800 && character < 0xE000) return std::nullopt;
+    std::string text;
+    if (character < 0x80) {
+        text.push_back(static_cast<char>(character));
+    } else if (character < 0x800) {
+        text.push_back(static_cast<char>(0xC0 | (character >> 6)));
+        text.push_back(static_cast<char>(0x80 | (character & 0x3F)));
+    } else {
+        text.push_back(static_cast<char>(0xE0 | (character >> 12)));
+        text.push_back(static_cast<char>(0x80 | ((character >> 6) & 0x3F)));
+        text.push_back(static_cast<char>(0x80 | (character & 0x3F)));
+    }
+    return text;
+}
+
 }  // namespace velmora

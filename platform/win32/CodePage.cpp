@@ -23,4 +23,15 @@ std::string Utf16ToAnsi(const std::u16string& text) {
     return result;
 }
 
+std::optional<std::string> SystemTextOf(char16_t character) {
+    const wchar_t wide = static_cast<wchar_t>(character);
+    char bytes[8] = {};
+    BOOL lost = FALSE;
+    // No best fit: a look-alike ("x" for the times sign) is the caller's choice.
+    const int length =
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, &wide, 1, bytes, sizeof bytes, nullptr, &lost);
+    if (length <= 0 || lost != FALSE) return std::nullopt;
+    return std::string(bytes, static_cast<std::size_t>(length));
+}
+
 }  // namespace velmora

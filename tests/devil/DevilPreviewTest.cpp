@@ -50,7 +50,7 @@ TEST_F(DevilPreviewTest, ShowsATextureNamedWithAFolderPartInAnyLetterCase) {
         view_.picture_.clear();
         Refresh(name);
         EXPECT_TRUE(view_.visible_);
-        EXPECT_EQ(view_.status_, "");
+        EXPECT_EQ(view_.status_, PictureInfoText({79, 79}, "TGA palette 8-bit"));
         EXPECT_EQ(view_.picture_, "79x79 (165, 165, 165)");
         EXPECT_TRUE(test::ListFiles(root_.Path() / "temp").empty());
     }
@@ -66,7 +66,7 @@ TEST_F(DevilPreviewTest, ThePictureKeepsTheFileWrittenAndTheBuffersGoRound) {
     for (int refresh = 0; refresh < 4; ++refresh) {
         SCOPED_TRACE(refresh);
         Refresh("textures\\rf\\acorns.dds");
-        EXPECT_EQ(view_.status_, "");
+        EXPECT_EQ(view_.status_.substr(0, 1), " ") << "its size and format";
         ASSERT_FALSE(view_.kept_.empty());
         EXPECT_EQ(view_.kept_, view_.fileWhenShown_);
         EXPECT_TRUE(test::ListFiles(root_.Path() / "temp").empty());
@@ -88,7 +88,7 @@ TEST_F(DevilPreviewTest, StaleTempBmpIsNotWrittenOverButGoneForTheNextRefresh) {
 
     Refresh("textures\\rf\\grey.tga");
     EXPECT_TRUE(view_.visible_);
-    EXPECT_EQ(view_.status_, "");
+    EXPECT_EQ(view_.status_, PictureInfoText({79, 79}, "TGA palette 8-bit"));
     EXPECT_EQ(view_.picture_, "79x79 (165, 165, 165)");
 }
 

@@ -37,7 +37,7 @@ class WorkerPreviewTest : public ::testing::Test {
 
     void ExpectGoodTextureShown() {
         EXPECT_TRUE(view_.visible_);
-        EXPECT_EQ(view_.status_, "");
+        EXPECT_EQ(view_.status_, PictureInfoText({79, 79}, "TGA palette 8-bit"));
         EXPECT_EQ(view_.picture_, "79x79 (165, 165, 165)");
         EXPECT_TRUE(test::ListFiles(root_.Path() / "temp").empty());
     }

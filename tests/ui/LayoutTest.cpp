@@ -126,13 +126,14 @@ TEST_F(LayoutTest, MainWindowMatchesItsDesign) {
     EXPECT_GE(factor, 1.0);
     EXPECT_NEAR(Q(form)->height(), Scaled(513, factor), 1);
     ExpectLayout(Q(form), MainWindowControls, std::size(MainWindowControls), factor);
-    EXPECT_EQ(Q(form.Image1)->geometry(), QRect(0, 0, 265, 201));
+    // Below the status line, so that the line's text and the fit toggle stay in sight.
+    EXPECT_EQ(Q(form.Image1)->geometry(), QRect(0, Q(form.Label1)->height(), 265, 201));
     // "Save as..." is greyed while no mesh is loaded, and Tab passes it by until one is.
     EXPECT_EQ(TabChain(Q(form.Button1)),
-              (std::vector<QString>{"Button1", "Button3", "Button4", "ListView1", "Edit1"}));
+              (std::vector<QString>{"Button1", "Button3", "Button4", "ListView1", "Edit1", "CheckBox1"}));
     Q(form.Button2)->setEnabled(true);
-    EXPECT_EQ(TabChain(Q(form.Button1)),
-              (std::vector<QString>{"Button1", "Button2", "Button3", "Button4", "ListView1", "Edit1"}));
+    EXPECT_EQ(TabChain(Q(form.Button1)), (std::vector<QString>{"Button1", "Button2", "Button3", "Button4",
+                                                               "ListView1", "Edit1", "CheckBox1"}));
     EXPECT_EQ(Q(form.ListView1)->headerItem()->text(0), "Name");
     EXPECT_EQ(Q(form.ListView1)->headerItem()->text(1), "Orig. name");
     EXPECT_EQ(Q(form.ListView1)->selectionMode(), QAbstractItemView::SingleSelection);
@@ -194,7 +195,9 @@ TEST_F(LayoutTest, PreviewPaneScrolledShowsThatPartOfThePicture) {
     const QImage shown =
         Q(form.ScrollBox1)->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(shown.size(), Q(form.ScrollBox1)->viewport()->size());
-    EXPECT_EQ(shown, picture.copy(QRect(QPoint(across->value(), down->value()), shown.size())));
+    // The picture lies below the status line.
+    EXPECT_EQ(shown, picture.copy(
+                         QRect(QPoint(across->value(), down->value() - Q(form.Image1)->y()), shown.size())));
 }
 
 TEST_F(LayoutTest, OptionsWindowMatchesItsDesign) {

@@ -169,6 +169,26 @@ QImage ReadByQt(const std::vector<unsigned char>& bytes, std::string& error) {
     return read.convertToFormat(QImage::Format_RGB32);
 }
 
+// What a 32-bit bottom-up bitmap whose fourth bytes are its alpha shows: Qt's
+// reading of its colours, laid over the checkerboard with that alpha.
+QImage OverCheckerboard(const QImage& colours, const std::vector<unsigned char>& bitmap) {
+    QImage argb = colours.convertToFormat(QImage::Format_ARGB32);
+    const auto stride = static_cast<std::size_t>(argb.width()) * 4;
+    for (int y = 0; y < argb.height(); ++y) {
+        for (int x = 0; x < argb.width(); ++x) {
+            QColor colour = argb.pixelColor(x, y);
+            colour.setAlpha(bitmap[54 + stride * static_cast<std::size_t>(argb.height() - 1 - y) +
+                                   4 * static_cast<std::size_t>(x) + 3]);
+            argb.setPixelColor(x, y, colour);
+        }
+    }
+    QImage shown(argb.size(), QImage::Format_RGB32);
+    QPainter painter(&shown);
+    PaintCheckerboard(painter, shown.rect());
+    painter.drawImage(0, 0, argb);
+    return shown;
+}
+
 // The preview shows the bytes the codec wrote instead of reading the file back,
 // drawn straight from the bitmap's rows: what is drawn must be the picture the
 // file gives, bit for bit, whether the bytes were copied or kept.
@@ -186,7 +206,7 @@ TEST(PreviewPaneTest, BitmapBytesDrawAsTheFileHoldingThemReads) {
         {"24 bits, bottom-up, padded rows", PlainBitmap(7, 5, 24, false), true},
         {"24 bits, top-down", PlainBitmap(6, 4, 24, true), true},
         {"32 bits", PlainBitmap(3, 2, 32, false), true},
-        {"32 bits, odd width, a fourth byte that is no alpha", alpha, true},
+        {"32 bits, odd width, fourth bytes that vary: its alpha", alpha, true},
         {"written by Qt from RGB32", SavedByQt(QImage::Format_RGB32), true},
         {"written by Qt with a palette", SavedByQt(QImage::Format_Indexed8), true},
         {"pixel data cut off", cutOff, false},
@@ -215,7 +235,8 @@ TEST(PreviewPaneTest, BitmapBytesDrawAsTheFileHoldingThemReads) {
             if (!fileError.empty()) continue;
             EXPECT_EQ(picture.size(), fromFile.size());
             if (c.whole) {
-                EXPECT_EQ(Drawn(picture), fromFile);
+                EXPECT_EQ(Drawn(picture),
+                          &c.bytes == &cases[3].bytes ? OverCheckerboard(fromFile, c.bytes) : fromFile);
             }
         }
     }

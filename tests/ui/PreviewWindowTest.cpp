@@ -102,7 +102,8 @@ TEST_F(PreviewWindowTest, SelectingARowShowsItsTextureAtItsOwnSize) {
     LoadAndSelectTheRow(form1);
 
     EXPECT_TRUE(fake_.messages.shown.empty());
-    EXPECT_EQ(Q(form1.Label1)->text(), "");
+    EXPECT_EQ(Q(form1.Label1)->text(), QString::fromUtf8(" 199\u00D7199 TGA 15-bit RLE"))
+        << "its size and format";
     EXPECT_TRUE(Q(form1.Image1)->isVisible());
     EXPECT_EQ(Q(form1.Image1)->size(), QSize(199, 199));
     const QImage picture = Q(form1.Image1)->grab().toImage();
@@ -152,7 +153,7 @@ TEST_F(PreviewWindowTest, ArchivedTextureIsShownAndTheTooltipSaysWhereItWasFound
     TForm1& form1 = Start();
     LoadAndSelectTheRow(form1);
 
-    EXPECT_EQ(Q(form1.Label1)->text(), "");
+    EXPECT_EQ(Q(form1.Label1)->text(), QString::fromUtf8(" 60\u00D720 DXT1")) << "the archived file's format";
     EXPECT_TRUE(Q(form1.Image1)->isVisible());
     EXPECT_EQ(Q(form1.Image1)->size(), QSize(60, 20));
     // Shown as this system writes paths.
@@ -204,7 +205,7 @@ TEST_F(PreviewWindowTest, SearchesTheCdTheOptionsWindowShowsEvenUnsaved) {
     Q(windows_->Form2.Edit1)->setText(PathToQString(root_.File("cd")));
     LoadAndSelectTheRow(form1);
 
-    EXPECT_EQ(Q(form1.Label1)->text(), "");
+    EXPECT_EQ(Q(form1.Label1)->text(), QString::fromUtf8(" 199\u00D7199 TGA 15-bit RLE"));
     EXPECT_EQ(Q(form1.Image1)->size(), QSize(199, 199));
 }
 

@@ -1,8 +1,9 @@
 // Renders the three windows to PNG files without a display, to check their layout:
-//   QT_QPA_PLATFORM=offscreen velmora-shots <folder> [mesh]
+//   QT_QPA_PLATFORM=offscreen velmora-shots <folder> [mesh [--fit]]
 // With a mesh, the main window shows it loaded, its first row renamed and its
-// second row selected.
+// second row selected; with --fit, the preview's "Fit to pane" ticked.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -110,6 +111,8 @@ int main(int argc, char** argv) {
         if (list->topLevelItemCount() > 1) {
             list->setCurrentItem(list->topLevelItem(1));
         }
+        if (arguments.size() > 3 && arguments[3] == "--fit")
+            dynamic_cast<QCheckBox*>(form1.CheckBox1)->click();
         edit->setFocus();
     }
     const bool saved = Save(form1.Window(), folder, "form1.png") &&

@@ -208,6 +208,12 @@ class TImage : public TControl {
     // An uncompressed bitmap's bytes are kept themselves: `bitmap` gets the buffer of
     // the picture before, for the caller to fill next.
     virtual void Keep(std::vector<unsigned char>& bitmap) = 0;
+    // Fit: the picture is drawn as large as the scrolling pane it lies in shows it
+    // whole (from the control's place to the pane's right and bottom edges), its
+    // sides in proportion; otherwise pixel for pixel (1:1), the pane scrolling where
+    // it is larger. Either way transparent parts of a bitmap with an alpha channel
+    // show a checkerboard beneath.
+    virtual void SetFit(bool fit) = 0;
 };
 
 // A vertical bar; dragging it changes the width of the control it resizes, keeping
@@ -229,7 +235,12 @@ class TPanel : public TWinControl {};
 
 // A scrolling pane as large as its children need and at least as large as itself,
 // with a two-pixel sunken edge.
-class TScrollBox : public TWinControl {};
+class TScrollBox : public TWinControl {
+  public:
+    // Keeps a control at the right end of the top-aligned one (a status line's
+    // tools), however wide the pane; it counts for no scrolling.
+    virtual void SetCorner(TControl* control) = 0;
+};
 
 enum class TModalResult { None, Ok, Cancel };
 
@@ -324,6 +335,10 @@ class TToolkit {
 
     // The parts of the desktop where windows go (each screen without its task bars).
     virtual std::vector<TRect> WorkAreas() const = 0;
+    // Runs `task` on the event loop's thread as soon as it can, also while a modal
+    // window or a message box runs its own loop. May be called from any thread;
+    // tasks run in the order they were posted.
+    virtual void PostFromThread(std::function<void()> task) = 0;
 };
 
 }  // namespace velmora

@@ -11,8 +11,8 @@
 #include <new>
 #include <optional>
 
+#include "files/PictureFile.h"
 #include "platform/Error.h"
-#include "platform/File.h"
 
 namespace velmora {
 
@@ -55,11 +55,26 @@ QImage DecodeOtherBitmap(std::span<const unsigned char> bitmap) {
     return picture;
 }
 
+// Whether the fourth bytes of a 32-bit bitmap vary: then they are its alpha.
+bool VariesInAlpha(const std::vector<unsigned char>& bitmap, const BitmapPicture::Rows& rows) {
+    if (rows.bits != 32) return false;
+    const unsigned char first = bitmap[rows.pixelsAt + 3];
+    for (int y = 0; y < rows.height; ++y) {
+        const unsigned char* row = bitmap.data() + rows.pixelsAt + rows.stride * static_cast<std::size_t>(y);
+        for (int x = 0; x < rows.width; ++x) {
+            if (row[4 * static_cast<std::size_t>(x) + 3] != first) return true;
+        }
+    }
+    // All transparent or all opaque: opaque either way.
+    return false;
+}
+
 // The part `area` of the bitmap's picture into the top left of `target`, in
-// Format_RGB32, top row first and opaque as Qt's reader makes it: a bitmap's
-// fourth byte is no alpha.
-void ConvertRows(const unsigned char* bitmap, const BitmapPicture::Rows& rows, const QRect& area,
+// Format_RGB32 (Format_ARGB32 where `alpha`), top row first; without alpha
+// opaque as Qt's reader makes it.
+void ConvertRows(const unsigned char* bitmap, const BitmapPicture::Rows& rows, const QRect& area, bool alpha,
                  QImage& target) {
+    const std::uint32_t opaque = alpha ? 0u : 0xFF000000u;
     // Locals, so that the stores into the picture cannot be taken to change them.
     const int width = area.width();
     const std::size_t step = rows.bits / 8;
@@ -75,7 +90,7 @@ void ConvertRows(const unsigned char* bitmap, const BitmapPicture::Rows& rows, c
             for (int x = 0; x < width; ++x) {
                 std::uint32_t pixel;
                 std::memcpy(&pixel, source + 4 * static_cast<std::size_t>(x), 4);
-                out[x] = pixel | 0xFF000000u;
+                out[x] = pixel | opaque;
             }
         } else {
             for (int x = 0; x < width; ++x, source += step) out[x] = qRgb(source[2], source[1], source[0]);
@@ -86,17 +101,7 @@ void ConvertRows(const unsigned char* bitmap, const BitmapPicture::Rows& rows, c
 }  // namespace
 
 void BitmapPicture::Load(const std::string& path) {
-    // Read through the platform's files, not Qt's: the folder's name is bytes that
-    // need not be UTF-8, and in a folder others may write to, a link or a pipe put
-    // in the file's place must not be followed or waited on.
-    std::vector<unsigned char> bytes;
-    try {
-        File file = File::OpenRegularForReading(path);
-        bytes.resize(static_cast<std::size_t>(file.Size()));
-        bytes.resize(file.Read(bytes.data(), bytes.size()));
-    } catch (const Error&) {
-        throw Error("Cannot open file " + path);
-    }
+    std::vector<unsigned char> bytes = ReadPictureFile(path);
     Keep(bytes);
 }
 
@@ -115,6 +120,7 @@ void BitmapPicture::Show(std::span<const unsigned char> bitmap) {
     }
     rows_ = *rows;
     image_ = QImage();
+    alpha_ = VariesInAlpha(bytes_, rows_);
 }
 
 void BitmapPicture::Keep(std::vector<unsigned char>& bitmap) {
@@ -126,12 +132,14 @@ void BitmapPicture::Keep(std::vector<unsigned char>& bitmap) {
     bytes_.swap(bitmap);
     rows_ = *rows;
     image_ = QImage();
+    alpha_ = VariesInAlpha(bytes_, rows_);
 }
 
 void BitmapPicture::Show(QImage image) {
     // The kept buffer stays for the next bitmap kept: it goes back to whoever fills it.
     rows_ = Rows();
     image_ = std::move(image);
+    alpha_ = image_.hasAlphaChannel();
 }
 
 bool BitmapPicture::IsNull() const {
@@ -151,14 +159,37 @@ void BitmapPicture::Paint(QPainter& painter, const QRect& area) const {
     }
     // Only what is drawn is converted: a part of the window at most, however large
     // the texture.
-    if (scratch_.width() < part.width() || scratch_.height() < part.height()) {
+    const QImage::Format format = alpha_ ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    if (scratch_.format() != format || scratch_.width() < part.width() || scratch_.height() < part.height()) {
         QImage larger(std::max(scratch_.width(), part.width()), std::max(scratch_.height(), part.height()),
-                      QImage::Format_RGB32);
+                      format);
         if (larger.isNull()) return;
         scratch_ = std::move(larger);
     }
-    ConvertRows(bytes_.data(), rows_, part, scratch_);
+    ConvertRows(bytes_.data(), rows_, part, alpha_, scratch_);
     painter.drawImage(part.topLeft(), scratch_, QRect(QPoint(0, 0), part.size()));
+}
+
+QImage BitmapPicture::Whole() const {
+    if (rows_.width == 0) return image_;
+    QImage whole(rows_.width, rows_.height, alpha_ ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (whole.isNull()) return whole;
+    ConvertRows(bytes_.data(), rows_, QRect(0, 0, rows_.width, rows_.height), alpha_, whole);
+    return whole;
+}
+
+void PaintCheckerboard(QPainter& painter, const QRect& area, QPoint origin) {
+    constexpr int square = 8;
+    painter.fillRect(area, QColor(255, 255, 255));
+    const int left = area.left() - ((area.left() - origin.x()) % square + square) % square;
+    const int top = area.top() - ((area.top() - origin.y()) % square + square) % square;
+    for (int y = top; y <= area.bottom(); y += square) {
+        for (int x = left; x <= area.right(); x += square) {
+            if ((((x - origin.x()) / square) + ((y - origin.y()) / square)) % 2 != 0) {
+                painter.fillRect(QRect(x, y, square, square).intersected(area), QColor(204, 204, 204));
+            }
+        }
+    }
 }
 
 void QtImage::Load(const std::string& path) {
@@ -185,13 +216,46 @@ QSize QtImage::sizeHint() const {
     return picture_.IsNull() ? QWidget::sizeHint() : picture_.Size();
 }
 
+void QtImage::SetFit(bool fit) {
+    if (fit == fit_) return;
+    fit_ = fit;
+    Changed();
+}
+
+void QtImage::FitInto(QSize room) {
+    if (!fit_ || picture_.IsNull()) return;
+    const QSize fitted = picture_.Size().scaled(room.expandedTo(QSize(1, 1)), Qt::KeepAspectRatio);
+    if (fitted != size()) resize(fitted.expandedTo(QSize(1, 1)));
+}
+
 void QtImage::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    for (const QRect& area : event->region()) picture_.Paint(painter, area);
+    if (picture_.IsNull()) return;
+    const bool scaled = size() != picture_.Size();
+    for (const QRect& area : event->region()) {
+        if (picture_.HasAlpha()) PaintCheckerboard(painter, area.intersected(rect()));
+        if (!scaled) picture_.Paint(painter, area);
+    }
+    if (scaled) {
+        // Smooth where it shrinks; where it grows, each texel a sharp block.
+        if (scaled_.size() != size()) {
+            const bool shrinks = width() < picture_.Size().width();
+            scaled_ = picture_.Whole().scaled(size(), Qt::IgnoreAspectRatio,
+                                              shrinks ? Qt::SmoothTransformation : Qt::FastTransformation);
+        }
+        painter.drawImage(0, 0, scaled_);
+    }
 }
 
 void QtImage::Changed() {
-    resize(picture_.Size());
+    scaled_ = QImage();
+    if (fit_ && !picture_.IsNull()) {
+        // The pane gives the room; it sizes the picture when it lays out.
+        resize(picture_.Size());
+        if (container_ != nullptr) container_->Realign();
+    } else {
+        resize(picture_.Size());
+    }
     update();
 }
 

@@ -16,8 +16,10 @@ namespace velmora {
 // A picture from a Windows bitmap. An uncompressed bitmap of 24 or 32 bits (what
 // the image library writes for a texture) is kept as its own bytes and drawn
 // straight from its rows, so showing it costs no pass over the pixels; any other
-// bitmap is decoded by Qt's reader. Either way it looks exactly as Qt's reader
-// shows the same bytes: opaque, the right way up.
+// bitmap is decoded by Qt's reader. Either way it looks as Qt's reader shows the
+// same bytes, the right way up, except that the fourth byte of a 32-bit bitmap is
+// its alpha where it varies (the image library writes a texture's alpha there);
+// one that is the same throughout (0 where a writer left it out) is no alpha.
 class BitmapPicture {
   public:
     // Replaces the picture with the bitmap in the file, read anew on every call: the
@@ -38,8 +40,12 @@ class BitmapPicture {
 
     bool IsNull() const;
     QSize Size() const;
+    // Whether parts of the picture are transparent.
+    bool HasAlpha() const { return alpha_; }
     // Draws the part `area` of the picture at the same place of the painter.
     void Paint(QPainter& painter, const QRect& area) const;
+    // The whole picture as one image (for drawing it scaled).
+    QImage Whole() const;
 
     // Where the pixels of a kept bitmap lie.
     struct Rows {
@@ -55,6 +61,7 @@ class BitmapPicture {
     std::vector<unsigned char> bytes_;  // the bitmap kept, where rows_ is set
     Rows rows_;                         // width 0: the picture is image_
     QImage image_;
+    bool alpha_ = false;
     mutable QImage scratch_;  // the rows being drawn, made opaque and top-down; reused
 };
 
@@ -72,6 +79,11 @@ class QtImage : public QtControl<TImage, QWidget> {
     void Keep(std::vector<unsigned char>& bitmap) override;
     void Show(QImage image);
 
+    void SetFit(bool fit) override;
+    bool Fits() const { return fit_; }
+    // In fit mode: takes the largest size of the picture's proportions within `room`.
+    void FitInto(QSize room);
+
     const BitmapPicture& Picture() const { return picture_; }
     QSize sizeHint() const override;
 
@@ -82,6 +94,12 @@ class QtImage : public QtControl<TImage, QWidget> {
     void Changed();
 
     BitmapPicture picture_;
+    bool fit_ = false;
+    mutable QImage scaled_;  // the picture at the control's size, in fit mode
 };
+
+// The checkerboard that transparent parts of a picture show, its squares
+// counted from `origin`.
+void PaintCheckerboard(QPainter& painter, const QRect& area, QPoint origin = QPoint(0, 0));
 
 }  // namespace velmora

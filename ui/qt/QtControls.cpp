@@ -547,8 +547,18 @@ void QtScrollBox::Relayout() {
     int right = 0;
     int bottom = 0;
     for (QObject* child : content->children()) {
+        auto* image = dynamic_cast<QtImage*>(child);
+        if (image == nullptr) continue;
+        // A picture lies below the top-aligned line, never over its text, whatever the font.
+        if (topAligned_ != nullptr && image->y() < topAligned_->height()) {
+            image->move(image->x(), topAligned_->height());
+        }
+        // A picture that fits the pane takes the room from its place to the pane's edges.
+        if (image->Fits()) image->FitInto(QSize(view.width() - image->x(), view.height() - image->y()));
+    }
+    for (QObject* child : content->children()) {
         auto* w = qobject_cast<QWidget*>(child);
-        if (w == nullptr || w == topAligned_ || w->isHidden()) continue;
+        if (w == nullptr || w == topAligned_ || w == corner_ || w->isHidden()) continue;
         right = std::max(right, w->geometry().right() + 1);
         bottom = std::max(bottom, w->geometry().bottom() + 1);
     }
@@ -564,7 +574,18 @@ void QtScrollBox::Relayout() {
     if (topAligned_ != nullptr) {
         topAligned_->setGeometry(0, 0, viewport()->width(), topAligned_->height());
     }
+    if (corner_ != nullptr) {
+        corner_->move(std::max(0, viewport()->width() - corner_->width()), 0);
+        corner_->raise();
+    }
     relayouting_ = false;
+}
+
+void QtScrollBox::SetCorner(TControl* control) {
+    corner_ = dynamic_cast<QWidget*>(control);
+    // In front of the line's text, which it hides where they meet.
+    if (corner_ != nullptr) corner_->setAutoFillBackground(true);
+    Relayout();
 }
 
 namespace {
@@ -864,6 +885,11 @@ std::vector<TRect> QtToolkit::WorkAreas() const {
         areas.push_back({area.x(), area.y(), area.width(), area.height()});
     }
     return areas;
+}
+
+void QtToolkit::PostFromThread(std::function<void()> task) {
+    // A queued call to an object of the window's thread is safe from any thread.
+    QMetaObject::invokeMethod(qApp, std::move(task), Qt::QueuedConnection);
 }
 
 }  // namespace velmora

@@ -259,6 +259,7 @@ class QtScrollBox : public QtControl<TScrollBox, QScrollArea>, public QtContaine
     void AlignChild(QWidget* child, TAlign align) override;
     void Realign() override { Relayout(); }
     void Relayout();
+    void SetCorner(TControl* control) override;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -266,6 +267,7 @@ class QtScrollBox : public QtControl<TScrollBox, QScrollArea>, public QtContaine
 
   private:
     QWidget* topAligned_ = nullptr;
+    QWidget* corner_ = nullptr;
     bool relayouting_ = false;
 };
 
@@ -340,6 +342,7 @@ class QtToolkit : public TToolkit {
     void Post(std::function<void()> task) override;
     int Run() override;
     std::vector<TRect> WorkAreas() const override;
+    void PostFromThread(std::function<void()> task) override;
 };
 
 }  // namespace velmora

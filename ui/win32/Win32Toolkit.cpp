@@ -15,9 +15,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <utility>
 #include <vector>
 
+#include "files/PictureFile.h"
 #include "platform/Error.h"
 #include "platform/File.h"
 #include "ui/controls/ShownName.h"
@@ -87,6 +89,10 @@ constexpr const wchar_t* kImageClass = L"VelmoraImage";
 constexpr UINT kRunTask = WM_APP + 1;
 // A list view's change of selection, reported once the list has settled.
 constexpr UINT kListSelection = WM_APP + 2;
+// Tasks posted from other threads wait in the queue of the wake-up window.
+constexpr const wchar_t* kWakeClass = L"VelmoraWake";
+constexpr UINT kRunThreadTasks = WM_APP + 3;
+LRESULT CALLBACK WakeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 LRESULT CALLBACK ContainerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK SplitterProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -98,6 +104,11 @@ struct Environment {
     int dpi = 96;
     int textHeight = 13;
     std::deque<std::function<void()>> tasks;
+    // A message-only window of the window's thread: its messages reach it in every
+    // message loop, a modal window's and a message box's included.
+    HWND wake = nullptr;
+    std::mutex threadTasksLock;
+    std::deque<std::function<void()>> threadTasks;
 
     Environment() {
         INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES};
@@ -136,6 +147,13 @@ struct Environment {
             kind.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
             RegisterClassExW(&kind);
         }
+        WNDCLASSEXW wakeKind{};
+        wakeKind.cbSize = sizeof(wakeKind);
+        wakeKind.lpfnWndProc = WakeProc;
+        wakeKind.hInstance = instance;
+        wakeKind.lpszClassName = kWakeClass;
+        RegisterClassExW(&wakeKind);
+        wake = CreateWindowExW(0, kWakeClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
     }
 };
 
@@ -184,6 +202,12 @@ class Widget {
     virtual void Resized() {}
     // A right click or the menu key on the control, at a point of the screen (-1, -1: the keyboard).
     virtual bool ContextMenu(POINT) { return false; }
+    // A picture that fits its pane takes the room it has there.
+    virtual void FitInto(int width, int height) {
+        (void)width;
+        (void)height;
+    }
+    virtual bool IsPicture() const { return false; }
 
     HWND hwnd = nullptr;
     Container* container = nullptr;
@@ -655,13 +679,35 @@ class ScrollBox : public Control<TScrollBox>, public Container {
         ChildChanged();
     }
     void Realign() override { ChildChanged(); }
+    void SetCorner(TControl* control) override {
+        corner_ = dynamic_cast<Widget*>(control);
+        ChildChanged();
+    }
     void ChildChanged() override {
         if (relayouting_) return;
         relayouting_ = true;
+        RECT room{};
+        GetClientRect(hwnd, &room);
+        RECT top{};
+        if (topAligned_ != nullptr) GetWindowRect(topAligned_->hwnd, &top);
+        for (Widget* child : children) {
+            if (!child->IsPicture()) continue;
+            RECT place{};
+            GetWindowRect(child->hwnd, &place);
+            MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&place), 2);
+            // A picture lies below the top-aligned line, never over its text, whatever the font.
+            const int below = static_cast<int>(top.bottom - top.top);
+            if (place.top + y_ < below) {
+                SetWindowPos(child->hwnd, nullptr, place.left, below - y_, 0, 0,
+                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                place.top = below - y_;
+            }
+            child->FitInto(room.right - (place.left + x_), room.bottom - (place.top + y_));
+        }
         // Scroll bars appear only where the children need more room than the pane has.
         int right = 0, bottom = 0;
         for (Widget* child : children) {
-            if (child == topAligned_ || !IsWindowVisible(child->hwnd)) continue;
+            if (child == topAligned_ || child == corner_ || !IsWindowVisible(child->hwnd)) continue;
             RECT place{};
             GetWindowRect(child->hwnd, &place);
             MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&place), 2);
@@ -682,6 +728,14 @@ class ScrollBox : public Control<TScrollBox>, public Container {
             GetClientRect(hwnd, &client);
             GetWindowRect(topAligned_->hwnd, &place);
             MoveWindow(topAligned_->hwnd, -x_, -y_, client.right, place.bottom - place.top, TRUE);
+        }
+        if (corner_ != nullptr) {
+            RECT client{}, place{};
+            GetClientRect(hwnd, &client);
+            GetWindowRect(corner_->hwnd, &place);
+            const int width = place.right - place.left;
+            SetWindowPos(corner_->hwnd, HWND_TOP, std::max<int>(0, client.right - width) - x_, -y_, 0, 0,
+                         SWP_NOSIZE | SWP_NOACTIVATE);
         }
         relayouting_ = false;
     }
@@ -734,6 +788,7 @@ class ScrollBox : public Control<TScrollBox>, public Container {
     }
 
     Widget* topAligned_ = nullptr;
+    Widget* corner_ = nullptr;
     int x_ = 0;
     int y_ = 0;
     bool relayouting_ = false;
@@ -1331,14 +1386,7 @@ class Image : public Control<TImage> {
   public:
     explicit Image(Container* parent) { MakeChild(this, parent, kImageClass, L"", 0); }
     void Load(const std::string& path) override {
-        std::vector<unsigned char> bytes;
-        try {
-            File file = File::OpenRegularForReading(path);
-            bytes.resize(static_cast<std::size_t>(file.Size()));
-            bytes.resize(file.Read(bytes.data(), bytes.size()));
-        } catch (const Error&) {
-            throw Error("Cannot open file " + path);
-        }
+        std::vector<unsigned char> bytes = ReadPictureFile(path);
         Keep(bytes);
     }
     void Show(std::span<const unsigned char> bitmap) override {
@@ -1348,20 +1396,49 @@ class Image : public Control<TImage> {
     void Keep(std::vector<unsigned char>& bitmap) override {
         Check(bitmap);
         bytes_.swap(bitmap);
+        Compose();
         Changed();
     }
+    void SetFit(bool fit) override {
+        if (fit == fit_) return;
+        fit_ = fit;
+        Changed();
+    }
+    bool IsPicture() const override { return true; }
+    void FitInto(int width, int height) override {
+        if (!fit_ || bytes_.empty()) return;
+        // The largest size of the picture's proportions within the room.
+        const double scale = std::max(
+            0.0, std::min(static_cast<double>(width) / width_, static_cast<double>(height) / height_));
+        const int shownWidth = std::max(1, static_cast<int>(std::lround(width_ * scale)));
+        const int shownHeight = std::max(1, static_cast<int>(std::lround(height_ * scale)));
+        RECT now{};
+        GetClientRect(hwnd, &now);
+        if (now.right == shownWidth && now.bottom == shownHeight) return;
+        SetWindowPos(hwnd, nullptr, 0, 0, shownWidth, shownHeight,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        InvalidateRect(hwnd, nullptr, FALSE);
+    }
     void Paint(HDC dc) const {
+        RECT area{};
+        GetClientRect(hwnd, &area);
         if (bytes_.empty()) {
             // No picture: what lies beneath shows, the pane's own background.
-            RECT area{};
-            GetClientRect(hwnd, &area);
             FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
             return;
         }
         const auto* info = reinterpret_cast<const BITMAPINFO*>(bytes_.data() + 14);
         const unsigned char* bits = bytes_.data() + PixelsAt();
+        if (!composed_.empty()) {
+            info = reinterpret_cast<const BITMAPINFO*>(&composedHeader_);
+            bits = composed_.data();
+        }
+        // Smooth where it shrinks; where it grows, each texel a sharp block.
+        SetStretchBltMode(dc, area.right < width_ ? HALFTONE : COLORONCOLOR);
+        SetBrushOrgEx(dc, 0, 0, nullptr);
         // Either way up: StretchDIBits counts rows as the bitmap stores them.
-        StretchDIBits(dc, 0, 0, width_, height_, 0, 0, width_, height_, bits, info, DIB_RGB_COLORS, SRCCOPY);
+        StretchDIBits(dc, 0, 0, area.right, area.bottom, 0, 0, width_, height_, bits, info, DIB_RGB_COLORS,
+                      SRCCOPY);
     }
 
   private:
@@ -1391,6 +1468,45 @@ class Image : public Control<TImage> {
         width_ = width;
         height_ = std::abs(height);
     }
+    // The system draws a 32-bit bitmap opaque: where its fourth bytes vary they are
+    // its alpha, and the picture is laid over a checkerboard once, here.
+    void Compose() {
+        composed_.clear();
+        const unsigned char* header = bytes_.data() + 14;
+        const unsigned bits = header[14] | unsigned{header[15]} << 8;
+        if (bits != 32 || Read32(header + 16) != BI_RGB) return;
+        const bool bottomUp = static_cast<std::int32_t>(Read32(header + 8)) > 0;
+        const std::size_t stride = static_cast<std::size_t>(width_) * 4;
+        const unsigned char* pixels = bytes_.data() + PixelsAt();
+        const unsigned char first = pixels[3];
+        bool varies = false;
+        for (std::size_t i = 3; i < stride * static_cast<std::size_t>(height_) && !varies; i += 4) {
+            varies = pixels[i] != first;
+        }
+        if (!varies) return;
+        composed_.resize(stride * static_cast<std::size_t>(height_));
+        for (int y = 0; y < height_; ++y) {
+            const unsigned char* from =
+                pixels + stride * static_cast<std::size_t>(bottomUp ? height_ - 1 - y : y);
+            unsigned char* to = composed_.data() + stride * static_cast<std::size_t>(y);
+            for (int x = 0; x < width_; ++x, from += 4, to += 4) {
+                const unsigned square = ((x / 8) + (y / 8)) % 2 != 0 ? 204 : 255;
+                const unsigned alpha = from[3];
+                for (int c = 0; c < 3; ++c) {
+                    to[c] =
+                        static_cast<unsigned char>((from[c] * alpha + square * (255 - alpha) + 127) / 255);
+                }
+                to[3] = 255;
+            }
+        }
+        composedHeader_ = BITMAPINFOHEADER{};
+        composedHeader_.biSize = sizeof(BITMAPINFOHEADER);
+        composedHeader_.biWidth = width_;
+        composedHeader_.biHeight = -height_;  // top row first
+        composedHeader_.biPlanes = 1;
+        composedHeader_.biBitCount = 32;
+        composedHeader_.biCompression = BI_RGB;
+    }
     void Changed() {
         SetWindowPos(hwnd, nullptr, 0, 0, width_, height_, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         InvalidateRect(hwnd, nullptr, FALSE);
@@ -1398,8 +1514,11 @@ class Image : public Control<TImage> {
     }
 
     std::vector<unsigned char> bytes_;
+    std::vector<unsigned char> composed_;  // over the checkerboard, where it has alpha
+    BITMAPINFOHEADER composedHeader_{};
     int width_ = 0;
     int height_ = 0;
+    bool fit_ = false;
 };
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1514,6 +1633,19 @@ LRESULT CALLBACK SplitterProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+LRESULT CALLBACK WakeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kRunThreadTasks) {
+        std::deque<std::function<void()>> tasks;
+        {
+            std::lock_guard lock(Env().threadTasksLock);
+            tasks.swap(Env().threadTasks);
+        }
+        for (auto& task : tasks) task();
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
 LRESULT CALLBACK ImageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_PAINT) {
         PAINTSTRUCT paint;
@@ -1612,6 +1744,17 @@ class Win32Toolkit : public TToolkit {
             DispatchMessageW(&message);
         }
         return static_cast<int>(message.wParam);
+    }
+    void PostFromThread(std::function<void()> task) override {
+        Environment& environment = Env();
+        bool first = false;
+        {
+            std::lock_guard lock(environment.threadTasksLock);
+            first = environment.threadTasks.empty();
+            environment.threadTasks.push_back(std::move(task));
+        }
+        // One wake-up runs every task queued until then.
+        if (first) PostMessageW(environment.wake, kRunThreadTasks, 0, 0);
     }
 
     std::vector<TRect> WorkAreas() const override {
