@@ -491,7 +491,8 @@ TEST(WindowStateTest, RecentMeshesKeepTheLatestFirstOnceEachAndAtMostEight) {
 TEST(SavedStatusTest, CountsTheSavesOwnOutcomes) {
     const auto report = [](std::initializer_list<PlacementOutcome> outcomes) {
         SaveReport made;
-        for (const PlacementOutcome outcome : outcomes) made.textures.push_back({{}, outcome, std::nullopt, {}});
+        for (const PlacementOutcome outcome : outcomes)
+            made.textures.push_back({{}, outcome, std::nullopt, {}});
         return made;
     };
     using enum PlacementOutcome;

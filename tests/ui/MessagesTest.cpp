@@ -139,7 +139,8 @@ TEST_F(MessagesTest, HeaderSortsTheRowsAndTheSelectionAndNameBoxFollowTheRow) {
     EXPECT_EQ(Form1().Textures().Selected(), 2);
     EXPECT_EQ(Q(Form1().Edit1)->text(), "tx_b.dds");
 
-    // A new mesh is shown in the chosen order too.
+    // A new mesh is shown in the chosen order too (the rename above is let go).
+    fake.messages.answers.push_back(MessageBoxes::Answer::Discard);
     Load({"tx_y.dds", "tx_b.dds"});
     EXPECT_EQ(Shown(), (std::vector<QString>{"tx_b.dds", "tx_y.dds"}));
 }

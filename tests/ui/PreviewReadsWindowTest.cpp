@@ -155,6 +155,7 @@ TEST_F(PreviewReadsWindowTest, ALoadLeavesNothingOfTheMeshBeforeAndExplainsAnEmp
     Q(form1.Edit1)->setText("goo.dds");
     ASSERT_EQ(Q(form1.Label3)->text(), "+1");
 
+    fake_.messages.answers.push_back(MessageBoxes::Answer::Discard);
     Load(form1, "one.nif");
     EXPECT_FALSE(Q(form1.Image1)->isVisible());
     EXPECT_EQ(Text(form1.Label1), "");
@@ -169,6 +170,7 @@ TEST_F(PreviewReadsWindowTest, ALoadLeavesNothingOfTheMeshBeforeAndExplainsAnEmp
     EXPECT_EQ(Text(form1.Label1), "No textures found in notes.nif");
     EXPECT_EQ(Q(form1.ListView1)->topLevelItemCount(), 0);
     EXPECT_TRUE(fake_.messages.shown.empty());
+    EXPECT_EQ(fake_.messages.asked.size(), 1U) << "the rename of the first mesh, once";
 }
 
 TEST_F(PreviewReadsWindowTest, TransparentPartsShowACheckerboardAndThePictureFitsThePaneOnRequest) {

@@ -38,19 +38,23 @@ class ControlsSharedTest : public ::testing::Test {
 
 TEST_F(ControlsSharedTest, TabFollowsTheMainWindowsOrder) {
     TForm1& form = windows->Form1;
-    const std::vector<TControl*> order = {form.Button1, form.Button2,   form.Button3,
-                                          form.Button4, form.ListView1, form.Edit1};
-    ExpectTabCycle(form.Window(), order, order);
+    const std::vector<TControl*> order = {form.Button1,   form.Button2, form.Button3,  form.Button4,
+                                          form.ListView1, form.Edit1,   form.CheckBox1};
+    // "Save as..." is greyed while no mesh is loaded: Tab passes it by.
+    ExpectTabCycle(form.Window(),
+                   {form.Button1, form.Button3, form.Button4, form.ListView1, form.Edit1, form.CheckBox1},
+                   order);
 }
 
 TEST_F(ControlsSharedTest, TabFollowsTheOptionsWindowsOrderAndSkipsDisabledGroups) {
     TForm2& form = windows->Form2;
-    const std::vector<TControl*> all = {form.Edit1,   form.Button1,   form.CheckBox1,
-                                        form.Button2, form.CheckBox2, form.Edit2,
-                                        form.Button3, form.CheckBox3, form.Button4};
+    const std::vector<TControl*> all = {form.Edit1,     form.Button1, form.CheckBox1, form.Button2,
+                                        form.CheckBox2, form.Edit2,   form.Button3,   form.CheckBox3,
+                                        form.CheckBox4, form.Button4};
     // At first the CD group is off and the system's temporary folder is used.
-    ExpectTabCycle(form.Window(),
-                   {form.CheckBox1, form.Button2, form.CheckBox2, form.CheckBox3, form.Button4}, all);
+    ExpectTabCycle(
+        form.Window(),
+        {form.CheckBox1, form.Button2, form.CheckBox2, form.CheckBox3, form.CheckBox4, form.Button4}, all);
     ui.Click(form.CheckBox1);
     ui.Click(form.CheckBox2);
     ExpectTabCycle(form.Window(), all, all);

@@ -107,7 +107,7 @@ TEST_F(OptionsWindowSharedTest, CheckBoxesSwitchTheirGroupsAndOkStoresWhatTheySh
     EXPECT_FALSE(ui.Shown(Form2().Window()));
     EXPECT_EQ(Form2().TempDir(), "C:\\work\\");
     const MemoryRegistry::Key& key = Key();
-    ASSERT_EQ(key.size(), 5u);
+    ASSERT_EQ(key.size(), 6u);
     EXPECT_EQ(key.at(kUseCdromValue).data, (std::vector<std::uint8_t>{1, 0, 0, 0}));
     EXPECT_EQ(key.at(kCdromPathValue).data, (std::vector<std::uint8_t>{'E', ':', '\\', 0}));
     EXPECT_EQ(key.at(kUseWindowsTempValue).data, (std::vector<std::uint8_t>{0, 0, 0, 0}));

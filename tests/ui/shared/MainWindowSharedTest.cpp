@@ -49,6 +49,10 @@ class MainWindowSharedTest : public ::testing::Test {
     }
 };
 
+std::string FirstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
 TEST_F(MainWindowSharedTest, StartsEmptyWithTheDialogsInTheGameMeshesFolder) {
     EXPECT_EQ(ui.Caption(Form1().Window()), "Velmora");
     EXPECT_EQ(ui.Rows(List()), 0);
@@ -58,7 +62,8 @@ TEST_F(MainWindowSharedTest, StartsEmptyWithTheDialogsInTheGameMeshesFolder) {
     EXPECT_TRUE(fake.messages.shown.empty());
     for (TControl* control : std::initializer_list<TControl*>{
              Form1().Button1, Form1().Button2, Form1().Button3, Form1().Button4, List(), Form1().Edit1}) {
-        EXPECT_TRUE(ui.Enabled(control));
+        // "Save as..." waits for a mesh.
+        EXPECT_EQ(ui.Enabled(control), control != Form1().Button2);
         EXPECT_TRUE(ui.Visible(control));
     }
 }
@@ -209,7 +214,8 @@ TEST_F(MainWindowSharedTest, SaveAsWritesTheRenamedMeshThroughTheSaveDialog) {
     ui.Click(Form1().Button2);
     EXPECT_EQ(fake.files.requests.size(), dialogs);
     ASSERT_EQ(fake.messages.shown.size(), 1u);
-    EXPECT_EQ(fake.messages.shown[0].text, "Bad name length in textures list!");
+    // The fixed line first; the texture and the way out below it.
+    EXPECT_EQ(FirstLine(fake.messages.shown[0].text), "Bad name length in textures list!");
     EXPECT_EQ(fake.messages.shown[0].caption, "Error");
 
     const std::string oldName(Form1().Textures()[0].OrigName);
@@ -234,7 +240,7 @@ TEST_F(MainWindowSharedTest, SaveAsWritesTheRenamedMeshThroughTheSaveDialog) {
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / "saved.LOG"));
     // The texture is nowhere to be found: said once, after the refusal.
     ASSERT_EQ(fake.messages.shown.size(), 2u);
-    EXPECT_EQ(fake.messages.shown[1].text, "Copy failed, file not copied!");
+    EXPECT_EQ(FirstLine(fake.messages.shown[1].text), "Copy failed, file not copied!");
 }
 
 }  // namespace

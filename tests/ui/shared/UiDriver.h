@@ -119,11 +119,10 @@ class MessageLog : public MessageBoxes {
     void Show(TForm*, const std::string& text, const std::string& caption, Icon icon, TTextKind) override {
         shown.push_back({text, caption, icon});
     }
-    // The windows under these tests leave nothing unsaved: a question is kept like
-    // a box, and Cancel keeps everything as it is.
+    // A question is kept like a box and answered as by a user who has no use for the renames.
     Answer AskToSave(TForm*, const std::string& text, const std::string& caption) override {
         shown.push_back({text, caption, Icon::Warning});
-        return Answer::Cancel;
+        return Answer::Discard;
     }
 };
 
