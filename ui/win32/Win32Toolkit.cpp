@@ -1139,6 +1139,7 @@ class ListView : public Control<TListView> {
         clearing_ = true;
         SendMessageW(hwnd, LVM_DELETEALLITEMS, 0, 0);
         hints_.clear();
+        data_.clear();
         texts_.clear();
         clearing_ = false;
     }
@@ -1148,6 +1149,7 @@ class ListView : public Control<TListView> {
             std::wstring caption = ShownName(item.Caption), sub = ShownName(item.SubItem);
             Keep(row, 0, caption);
             Keep(row, 1, sub);
+            data_.push_back(item.Data);
             LVITEMW entry{};
             entry.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
             entry.iItem = row;
@@ -1167,6 +1169,15 @@ class ListView : public Control<TListView> {
         if (sortColumn_ >= 0 && updates_ == 0) Sort();
     }
     int Count() const override { return static_cast<int>(SendMessageW(hwnd, LVM_GETITEMCOUNT, 0, 0)); }
+    // The data of the row shown at `position` (its lParam is the index it was added with).
+    std::int64_t RowData(int position) const {
+        LVITEMW entry{};
+        entry.mask = LVIF_PARAM;
+        entry.iItem = position;
+        if (SendMessageW(hwnd, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&entry)) == 0) return 0;
+        const auto row = static_cast<std::size_t>(entry.lParam);
+        return row < data_.size() ? data_[row] : 0;
+    }
     void SetItemText(int row, std::string_view name) override {
         if (Position(row) < 0) return;
         std::wstring text = ShownName(name);
@@ -1375,6 +1386,8 @@ class ListView : public Control<TListView> {
     bool clearing_ = false;
     bool pending_ = false;
     std::vector<std::wstring> hints_;
+    // Each row's data, by the index it was added with.
+    std::vector<std::int64_t> data_;
     std::vector<std::vector<std::wstring>> texts_;
     bool sortable_ = false;
     int sortColumn_ = -1;
@@ -1897,6 +1910,11 @@ std::unique_ptr<MessageBoxes> MakeWin32MessageBoxes() {
 
 std::unique_ptr<FolderBrowser> MakeWin32FolderBrowser() {
     return std::make_unique<Win32FolderBrowser>();
+}
+
+std::int64_t Win32RowData(const TListView* list, int row) {
+    const auto* view = dynamic_cast<const ListView*>(list);
+    return view != nullptr ? view->RowData(row) : 0;
 }
 
 void* Win32WindowOf(const TControl* control) {

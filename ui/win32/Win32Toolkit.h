@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "ui/controls/Controls.h"
@@ -17,5 +18,8 @@ std::unique_ptr<FolderBrowser> MakeWin32FolderBrowser();
 // The system's window (an HWND) of a window or control made by the toolkit above,
 // for tests that drive it by its window messages; nullptr for any other.
 void* Win32WindowOf(const TControl* control);
+// The data of the row a list made by the toolkit above shows at `position`; the
+// control keeps the row's index as the item's own value, so that it can sort.
+std::int64_t Win32RowData(const TListView* list, int position);
 
 }  // namespace velmora

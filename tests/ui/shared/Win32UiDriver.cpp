@@ -187,7 +187,7 @@ class Win32UiDriver : public UiDriver {
         return AnsiText(text);
     }
     int RowIcon(TListView* list, int row) override { return Item(list, row, LVIF_IMAGE).iImage; }
-    std::int64_t RowData(TListView* list, int row) override { return Item(list, row, LVIF_PARAM).lParam; }
+    std::int64_t RowData(TListView* list, int row) override { return Win32RowData(list, row); }
     void SelectRow(TListView* list, int row) override {
         HWND window = HandleOf(list);
         if (!TakesInput(window)) return;

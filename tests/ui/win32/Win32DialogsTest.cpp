@@ -141,7 +141,9 @@ TEST_F(Win32DialogsTest, TheSystemsOpenAndSaveDialogsLoadAndSaveTheMesh) {
     AnswerMessageBox();
     ui.Click(Form1().Button2);
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].text, "Bad name length in textures list!");
+    // The fixed line first, the texture and the way out below it.
+    EXPECT_EQ(seen[0].text.substr(0, seen[0].text.find('\n')), "Bad name length in textures list!");
+    EXPECT_NE(seen[0].text.find("tick Allow names of another length in Options"), std::string::npos);
     EXPECT_EQ(seen[0].caption, "Error");
     EXPECT_TRUE(seen[0].ownedByMainWindow);
     EXPECT_FALSE(seen[0].mainWindowTookInput);
@@ -166,7 +168,7 @@ TEST_F(Win32DialogsTest, TheSystemsOpenAndSaveDialogsLoadAndSaveTheMesh) {
     }
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / "saved.LOG"));
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[1].text, "Copy failed, file not copied!");
+    EXPECT_EQ(seen[1].text, "Copy failed, file not copied!\nthe folder Textures\\rf does not exist");
 }
 
 TEST_F(Win32DialogsTest, ACancelledOpenDialogChangesNothing) {
