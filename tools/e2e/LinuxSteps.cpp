@@ -25,6 +25,7 @@
 
 #include "app/ProgramArguments.h"
 #include "app/SystemServices.h"
+#include "files/BackgroundPreview.h"
 #include "ui/Application.h"
 #include "ui/qt/Picture.h"
 #include "ui/qt/QtControls.h"
@@ -101,6 +102,10 @@ bool RunStep(ApplicationWindows& windows, ScriptedChooser& chooser, const std::s
             QApplication::sendEvent(edit, &press);
         }
     } else if (verb == "preview") {
+        // The texture is read off the window's thread: its picture shows once the read ends.
+        for (int i = 0; i < 2000 && windows.Background() != nullptr && windows.Background()->Reading(); ++i) {
+            Settle();
+        }
         Settle();
         if (!image->isVisible() || image->width() == 0) return false;
         return WritePpm(image->grab().toImage(), value);

@@ -127,6 +127,26 @@ void Settle(HWND window) {
     }
 }
 
+// Whether a label of the window says that the preview is still reading its texture.
+bool StatusSaysReading(HWND form) {
+    bool reading = false;
+    EnumChildWindows(
+        form,
+        [](HWND child, LPARAM found) -> BOOL {
+            wchar_t kind[16]{};
+            wchar_t text[64]{};
+            GetClassNameW(child, kind, 16);
+            GetWindowTextW(child, text, 64);
+            if (std::wstring(kind) == L"Static" && std::wstring(text) == L" Reading the texture...") {
+                *reinterpret_cast<bool*>(found) = true;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&reading));
+    return reading;
+}
+
 // Memory in the program's process, for the list view's messages that carry pointers.
 struct Remote {
     Remote() {
@@ -316,7 +336,10 @@ bool Step(const MainWindow& main, const std::string& step) {
         return AnsiTextOf(main.edit) == value;
     }
     if (verb == "preview") {
+        // The texture is read off the window's thread: the status line says so from a
+        // quarter of a second on, until the picture shows.
         Settle(main.form);
+        for (int i = 0; i < 300 && StatusSaysReading(main.form); ++i) Settle(main.form);
         if (!IsWindowVisible(main.image)) return false;
         Repaint(main.form);
         RECT picture{}, pane{};
@@ -345,7 +368,7 @@ bool Step(const MainWindow& main, const std::string& step) {
         return std::fclose(ansi) == 0 && std::fclose(utf8) == 0;
     }
     if (verb == "save") {
-        HWND button = Child(main.form, L"Button", L"Save as...");
+        HWND button = Child(main.form, L"Button", L"&Save as...");
         if (button == nullptr) return false;
         PostMessageW(button, BM_CLICK, 0, 0);
         HWND dialog = nullptr;
@@ -376,7 +399,7 @@ bool Step(const MainWindow& main, const std::string& step) {
             GetWindowRect(main.form, &area);
             return Capture(area, path);
         }
-        if (window == "options") return OpenAndShoot(main, L"Options", L"Velmora - Options", path);
+        if (window == "options") return OpenAndShoot(main, L"&Options", L"Velmora - Options", path);
         if (window == "readme") return OpenAndShoot(main, L"?", L"Velmora: readme", path);
         return false;
     }
