@@ -130,6 +130,17 @@ TEST_F(MeshImageTest, EveryScanKernelFindsTheSameRecords) {
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMORA_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef VELMORA_ADDRESS_SANITIZER
+#define VELMORA_ADDRESS_SANITIZER 0
+#endif
+
 // The AVX2 and AVX-512 kernels test the positions before the first 64-byte
 // boundary of the image's address apart and load at boundaries from there: tags
 // before, on and after that boundary, with the image's bytes at every address
@@ -167,7 +178,11 @@ TEST_F(MeshImageTest, EveryScanKernelFindsTheSameRecordsWhereverTheBytesLie) {
             }
         }
     }
+#if !VELMORA_ADDRESS_SANITIZER
+    // (AddressSanitizer's allocator starts every block of these sizes on a 64-byte
+    // line, after a red zone of its own: there the one place it gives is tested.)
     EXPECT_GE(offsets.size(), 2u) << "the allocator gave the bytes one place in a 64-byte line only";
+#endif
 }
 
 TEST_F(MeshImageTest, OnlyTheExactTagCounts) {
