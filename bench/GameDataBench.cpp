@@ -101,7 +101,7 @@ void RegisterArchivedPreview(Suite& suite) {
         const auto refresher = std::make_shared<Refresher>(gameFolder);
         return [=] {
             refresher->preview.Refresh("tx_bench.dds", {dataDir, false, ""}, temp);
-            return !refresher->view.Picture().IsNull() && refresher->view.Status().empty();
+            return refresher->view.Shown();
         };
     };
     const std::string looseData = (folder / "loose").string();

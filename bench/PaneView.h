@@ -34,6 +34,11 @@ class PaneView : public PreviewView {
     const BitmapPicture& Picture() const { return picture_; }
     // Empty after a refresh that showed the picture.
     const std::string& Status() const { return status_; }
+    // The picture shows, and the status line holds no error (only its size and format).
+    bool Shown() const {
+        return !Picture().IsNull() && status_ != kImageNotFoundText && status_ != kImageLoadErrorText &&
+               status_ != kImageConvertErrorText;
+    }
 
   private:
     void Paint() {

@@ -90,7 +90,7 @@ void RegisterPreviewBenchmarks(Suite& suite) {
             {{refresh,
               [refresher, name = std::string(texture.file), gameData, folder] {
                   refresher->preview.Refresh(name, {gameData, false, ""}, folder);
-                  return !refresher->view.Picture().IsNull() && refresher->view.Status().empty();
+                  return refresher->view.Shown();
               }},
              {limit,
               [path, temp, bitmap] { return Codec().LoadImage(path) && WriteAndDelete(temp, *bitmap); }},

@@ -37,6 +37,7 @@ class NoDialogs : public FileChooser, public MessageBoxes, public FolderBrowser 
         return FileDialogAnswer{mesh, {}};
     }
     void Show(TForm*, const std::string&, const std::string&, Icon, TTextKind) override {}
+    Answer AskToSave(TForm*, const std::string&, const std::string&) override { return Answer::Discard; }
     std::optional<std::string> BrowseForFolder(TForm*, const std::string&) override { return std::nullopt; }
 };
 
