@@ -14,8 +14,18 @@ TForm3::TForm3(TToolkit& toolkit, TForm* owner)
     Memo1->OnKeyDown = [this](TKeyEvent& key) { Memo1KeyDown(key); };
     window_->SetActiveControl(Memo1);
 
-    // An outer size of 292 by 400 with the classic frame, made wider and taller
-    // alike where the present font needs more room for the guide's longest line.
+    // An outer size of 292 by 400 with the classic frame. Measuring the guide's
+    // lines loads the font's glyphs, a good part of the program's start, so the
+    // window is fitted to them when it is first shown.
+    window_->SetClientSize(284, 373);
+    window_->OnShow = [this] { FitToGuide(); };
+}
+
+void TForm3::FitToGuide() {
+    if (fitted_) return;
+    fitted_ = true;
+    // Wider and taller alike where the present font needs more room for the
+    // guide's longest line.
     const double factor = std::max(1.0, static_cast<double>(Memo1->WidthForLongestLine()) / 284);
     window_->SetClientSize(static_cast<int>(std::lround(284 * factor)),
                            static_cast<int>(std::lround(373 * factor)));

@@ -19,7 +19,10 @@ class TForm3 {
     TMemo* Memo1;
 
   private:
+    void FitToGuide();
+
     std::unique_ptr<TForm> window_;
+    bool fitted_ = false;
 };
 
 }  // namespace velmora

@@ -227,12 +227,25 @@ TEST_F(LayoutTest, OptionsWindowMatchesItsDesign) {
 
 TEST_F(LayoutTest, ReadmeWindowIsAtLeastItsDesignedSize) {
     TForm3& form = windows->Form3;
-    Q(form)->show();
+    form.Window().Show();
     EXPECT_EQ(Q(form)->windowTitle(), "Velmora: readme");
     EXPECT_GE(Q(form)->width(), 284);
     EXPECT_GE(Q(form)->height(), 373);
     EXPECT_TRUE(Q(form)->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(Q(form)->windowFlags() & Qt::WindowMinimizeButtonHint);
+}
+
+TEST_F(LayoutTest, ReadmeWindowFitsTheGuideInTheFontItHasWhenShown) {
+    // The guide's lines are measured when the window is shown, in the font it then has.
+    TForm3& form = windows->Form3;
+    QFont big = Q(form.Memo1)->font();
+    big.setPointSizeF(big.pointSizeF() * 2.5);
+    Q(form.Memo1)->setFont(big);
+    form.Window().Show();
+    const int needed = form.Memo1->WidthForLongestLine();
+    EXPECT_GT(needed, 284);
+    EXPECT_GE(Q(form)->width(), needed);
+    EXPECT_GE(Q(form)->height() * 284, 373 * needed - 284);
 }
 
 }  // namespace

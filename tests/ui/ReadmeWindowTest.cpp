@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 #include "platform/System.h"
@@ -59,6 +60,29 @@ TEST_F(ReadmeWindowTest, TextBoxFollowsTheWindowSize) {
     QApplication::processEvents();
     EXPECT_EQ(Q(Form3().Memo1)->geometry(), Q(Form3())->rect());
     EXPECT_EQ(Q(Form3().Memo1)->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+}
+
+TEST_F(ReadmeWindowTest, MemoIsAsWideAsItsWidestLineWhateverItsCharacters) {
+    // Many narrow letters against fewer wide ones, characters outside ASCII, and
+    // the widest line anywhere in the text: the width must be the widest line's
+    // own, however the lines are picked for measuring.
+    const char* texts[] = {
+        "iiiiiiiiiiiiiiiiiiiiiiiiiiiiii\nWWWWWWWWWWWWWWWWWWWW\nshort",
+        "WWWWWWWWWWWWWWWWWWWW\niiiiiiiiiiiiiiiiiiiiiiiiiiiiii",
+        "ab\n\xef\xbc\xb7\xef\xbc\xb7\xef\xbc\xb7\xef\xbc\xb7\xef\xbc\xb7\nabcdefghij",
+        kReadmeText,
+    };
+    TMemo& memo = *Form3().Memo1;
+    memo.SetText("");
+    const int frame = memo.WidthForLongestLine();
+    for (const char* text : texts) {
+        memo.SetText(text);
+        const QFontMetrics metrics = Q(Form3().Memo1)->fontMetrics();
+        int widest = 0;
+        for (const QString& line : QString::fromUtf8(text).split('\n'))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        EXPECT_EQ(memo.WidthForLongestLine() - frame, widest) << text;
+    }
 }
 
 TEST(ReadmeTextTest, EachProgramsGuideKeepsItsLayout) {

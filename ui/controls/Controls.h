@@ -288,6 +288,9 @@ class TForm : public TWinControl {
 
     // Closes the window as its close box does: OnCloseQuery is asked first.
     virtual void Close() = 0;
+    // Runs each time Show or ShowModal is about to show the window, before it is
+    // placed on the screen: work that only a shown window needs can wait for it.
+    std::function<void()> OnShow;
     // Asked before a main window closes (its close box, Alt+F4, Close()); false keeps it open.
     std::function<bool()> OnCloseQuery;
     // Runs `action` when the key is pressed anywhere in the window while it is active.

@@ -619,6 +619,7 @@ void QtForm<Widget>::SetCaption(const std::string& caption) {
 
 template <class Widget>
 TModalResult QtForm<Widget>::ShowModal() {
+    if (this->OnShow) this->OnShow();
     if constexpr (std::is_same_v<Widget, QDialog>) {
         return this->exec() == QDialog::Accepted ? TModalResult::Ok : TModalResult::Cancel;
     } else {

@@ -282,7 +282,10 @@ class QtForm : public QtControl<TForm, Widget>, public QtContainer {
     void Realign() override { aligner_.Realign(this->rect()); }
 
     void SetCaption(const std::string& caption) override;
-    void Show() override { maximized_ ? this->showMaximized() : this->show(); }
+    void Show() override {
+        if (this->OnShow) this->OnShow();
+        maximized_ ? this->showMaximized() : this->show();
+    }
     TModalResult ShowModal() override;
     void CloseModal(TModalResult result) override;
     void ScaleToFont(int clientWidth, int clientHeight) override;

@@ -352,6 +352,7 @@ class Form : public Control<TForm>, public Container {
 
     void SetCaption(const std::string& caption) override { SetWindowTextW(hwnd, Wide(caption).c_str()); }
     void Show() override {
+        if (OnShow) OnShow();
         Center();
         if (OnDropFiles) DragAcceptFiles(hwnd, TRUE);
         ShowWindow(hwnd, maximized_ ? SW_SHOWMAXIMIZED : SW_SHOW);
@@ -363,6 +364,7 @@ class Form : public Control<TForm>, public Container {
             Show();
             return TModalResult::None;
         }
+        if (OnShow) OnShow();
         result_ = TModalResult::None;
         modal_ = true;
         if (owner_ != nullptr) EnableWindow(owner_, FALSE);
