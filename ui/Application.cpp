@@ -37,7 +37,7 @@ ApplicationWindows::ApplicationWindows(AppServices& services)
       save_(
           Form1.MeshImage(), Form1.Textures(), [this] { return LiveSearchPathInputs(); }, services.codec,
           services.files),
-      previewPane_(Form1.Label1, Form1.Image1),
+      previewPane_(Form1.Label1, Form1.Image1, [this] { return Form1.SharedNameNote(); }),
       preview_(services.codec, services.files, previewPane_),
       services_(services),
       gameData_(ReadGameDataSourcesGuarded(services)) {
@@ -52,7 +52,7 @@ ApplicationWindows::ApplicationWindows(AppServices& services)
         if (!report) return;
         // The mesh is written with the names the list shows: they are saved.
         Form1.SaveDone();
-        previewPane_.SetStatusText(SavedStatusText(Form1.SaveDialog1().FileName(), *report));
+        Form1.Label1->SetCaption(SavedStatusText(Form1.SaveDialog1().FileName(), *report));
     });
     Form1.SetPreviewRefresh([this] { RefreshPreview(); });
     Form1.SetRenameTogether([this] { return Form2.RenameTogether(); });
@@ -74,7 +74,7 @@ ApplicationWindows::ApplicationWindows(AppServices& services)
     }
     // Said once at start; the places looked at are in the line's tooltip.
     if (const std::string missing = NoGameFoundText(gameData_.Sources()); !missing.empty()) {
-        previewPane_.SetStatusText(missing);
+        Form1.Label1->SetCaption(missing);
         Form1.Label1->SetHint(PlacesLookedText(gameData_.Sources()));
     }
 }

@@ -276,8 +276,12 @@ void TForm1::ListBox1Click() {
         Edit1->SetText(std::string(name));
     }
     if (entry == nullptr) return;
-    if (previewRefresh_) previewRefresh_();
-    ShowSharedNameNote();
+    // The preview's status carries the note; without a preview it is shown alone.
+    if (previewRefresh_) {
+        previewRefresh_();
+    } else {
+        ShowSharedNameNote();
+    }
 }
 
 void TForm1::Edit1Change() {

@@ -7,7 +7,12 @@ void PreviewPane::SetPictureVisible(bool visible) {
 }
 
 void PreviewPane::SetStatusText(const std::string& text) {
-    statusLine_->SetCaption(text);
+    const std::string note = note_ ? note_() : std::string();
+    if (note.empty()) {
+        statusLine_->SetCaption(text);
+    } else {
+        statusLine_->SetCaption(text.empty() ? " " + note : text + " - " + note);
+    }
 }
 
 void PreviewPane::LoadPicture(const std::string& path) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/TexturePreview.h"
@@ -12,7 +14,10 @@ namespace velmora {
 // The main window's status line and picture, as the preview drives them.
 class PreviewPane : public PreviewView {
   public:
-    PreviewPane(TLabel* statusLine, TImage* picture) : statusLine_(statusLine), picture_(picture) {}
+    // `note`, where it gives a text, follows every status the preview sets: what
+    // the line says of the selection stays whenever the picture's read ends.
+    PreviewPane(TLabel* statusLine, TImage* picture, std::function<std::string()> note = {})
+        : statusLine_(statusLine), picture_(picture), note_(std::move(note)) {}
 
     void SetPictureVisible(bool visible) override;
     void SetStatusText(const std::string& text) override;
@@ -24,6 +29,7 @@ class PreviewPane : public PreviewView {
   private:
     TLabel* statusLine_;
     TImage* picture_;
+    std::function<std::string()> note_;
 };
 
 }  // namespace velmora

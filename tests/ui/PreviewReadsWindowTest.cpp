@@ -146,6 +146,16 @@ TEST_F(PreviewReadsWindowTest, AHangingTextureNeverHoldsTheWindowAndIsKnownUnrea
     EXPECT_TRUE(test::ListFiles(root_.Path() / "temp").empty());
 }
 
+TEST_F(PreviewReadsWindowTest, ANoteOnTheSelectionOutlastsTheReadThatEndsAfterIt) {
+    test::WriteBytes(root_.Path() / "shared.nif", test::TextureRecordsMesh({"good.dds", "good.dds"}));
+    TForm1& form1 = Start();
+    Load(form1, "shared.nif");
+    ClickRow(form1, 0);
+    ASSERT_TRUE(WaitForRead());
+    EXPECT_EQ(Text(form1.Label1),
+              QString::fromUtf8(" 60\u00D720 DXT1 - 2 records name good.dds: renamed together"));
+}
+
 TEST_F(PreviewReadsWindowTest, ALoadLeavesNothingOfTheMeshBeforeAndExplainsAnEmptyList) {
     TForm1& form1 = Start();
     Load(form1, "three.nif");
