@@ -26,13 +26,7 @@
 
 namespace velmora {
 
-namespace {
-
-// ---------------------------------------------------------------------------------------------------------------
-// Text: the controls are Unicode windows; the program's single-byte text goes through the system's ANSI code
-// page, which on Windows is the game's code page too, so a name shown and read back keeps its bytes.
-
-std::wstring Wide(std::string_view text) {
+std::wstring AnsiToWide(std::string_view text) {
     if (text.empty()) return {};
     const int size = static_cast<int>(std::min<std::size_t>(text.size(), INT32_MAX));
     const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
@@ -41,7 +35,7 @@ std::wstring Wide(std::string_view text) {
     return wide;
 }
 
-std::string Narrow(std::wstring_view text) {
+std::string WideToAnsi(std::wstring_view text) {
     if (text.empty()) return {};
     const int size = static_cast<int>(text.size());
     const int length = WideCharToMultiByte(CP_ACP, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
@@ -49,6 +43,12 @@ std::string Narrow(std::wstring_view text) {
     WideCharToMultiByte(CP_ACP, 0, text.data(), size, narrow.data(), length, nullptr, nullptr);
     return narrow;
 }
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------------------------
+// Text: the controls are Unicode windows; the program's single-byte text goes through AnsiToWide and
+// WideToAnsi.
 
 // What follows the bytes shown of a name too long for any path: "… (262,108 bytes)".
 std::wstring ShownNameCut(std::string_view name) {
@@ -59,7 +59,7 @@ std::wstring ShownNameCut(std::string_view name) {
 }
 
 std::wstring ShownName(std::string_view name) {
-    return Wide(name.substr(0, ShownNameLength(name))) + ShownNameCut(name);
+    return AnsiToWide(name.substr(0, ShownNameLength(name))) + ShownNameCut(name);
 }
 
 std::wstring TextOf(HWND window) {
@@ -335,8 +335,8 @@ class Form : public Control<TForm>, public Container {
         if (style.Sizeable && style.MaximizeBox) windowStyle |= WS_MAXIMIZEBOX;
         if (!style.Dialog) windowStyle |= WS_MINIMIZEBOX;
         const DWORD exStyle = WS_EX_CONTROLPARENT | (style.Dialog ? WS_EX_DLGMODALFRAME : 0);
-        hwnd = CreateWindowExW(exStyle, kFormClass, Wide(style.Caption).c_str(), windowStyle, CW_USEDEFAULT,
-                               CW_USEDEFAULT, 400, 300, owner, nullptr, Env().instance,
+        hwnd = CreateWindowExW(exStyle, kFormClass, AnsiToWide(style.Caption).c_str(), windowStyle,
+                               CW_USEDEFAULT, CW_USEDEFAULT, 400, 300, owner, nullptr, Env().instance,
                                static_cast<Widget*>(this));
         if (hwnd == nullptr) throw Error("Cannot create window");
         SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(Env().font), FALSE);
@@ -350,7 +350,9 @@ class Form : public Control<TForm>, public Container {
 
     HWND Host() const override { return hwnd; }
 
-    void SetCaption(const std::string& caption) override { SetWindowTextW(hwnd, Wide(caption).c_str()); }
+    void SetCaption(const std::string& caption) override {
+        SetWindowTextW(hwnd, AnsiToWide(caption).c_str());
+    }
     void Show() override {
         if (OnShow) OnShow();
         Center();
@@ -518,7 +520,7 @@ class Form : public Control<TForm>, public Container {
         for (UINT i = 0; i < count; ++i) {
             std::wstring name(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
             name.resize(DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size())));
-            files.push_back(Narrow(name));
+            files.push_back(WideToAnsi(name));
         }
         DragFinish(drop);
         // Once the drop has ended: what it starts may ask questions.
@@ -847,7 +849,7 @@ class Splitter : public Control<TSplitter> {
 
 class Button : public Control<TButton> {
   public:
-    Button(Container* parent, const std::string& caption) : caption_(Wide(caption)) {
+    Button(Container* parent, const std::string& caption) : caption_(AnsiToWide(caption)) {
         MakeChild(this, parent, L"BUTTON", caption_, WS_TABSTOP | BS_PUSHBUTTON);
     }
     void SetDefault(bool isDefault) override {
@@ -860,7 +862,7 @@ class Button : public Control<TButton> {
         if (code == BN_CLICKED && OnClick) OnClick();
     }
     SIZE Needed() const override { return {TextWidth(ShownCaption(caption_)) + 8, Env().textHeight + 6}; }
-    void SetHint(const std::string& hint) override { SetToolHint(this, Wide(hint)); }
+    void SetHint(const std::string& hint) override { SetToolHint(this, AnsiToWide(hint)); }
     bool ContextMenu(POINT at) override {
         if (!OnContextMenu) return false;
         const std::vector<TMenuItem> items = OnContextMenu();
@@ -874,7 +876,7 @@ class Button : public Control<TButton> {
         HMENU menu = CreatePopupMenu();
         for (std::size_t i = 0; i < items.size(); ++i) {
             AppendMenuW(menu, MF_STRING | (items[i].Enabled ? 0U : static_cast<UINT>(MF_GRAYED)), i + 1,
-                        Wide(items[i].Caption).c_str());
+                        AnsiToWide(items[i].Caption).c_str());
         }
         const UINT chosen = static_cast<UINT>(
             TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, 0,
@@ -890,14 +892,14 @@ class Button : public Control<TButton> {
 
 class CheckBox : public Control<TCheckBox> {
   public:
-    CheckBox(Container* parent, const std::string& caption) : caption_(Wide(caption)) {
+    CheckBox(Container* parent, const std::string& caption) : caption_(AnsiToWide(caption)) {
         MakeChild(this, parent, L"BUTTON", caption_, WS_TABSTOP | BS_AUTOCHECKBOX);
     }
     bool Checked() const override { return SendMessageW(hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED; }
     void SetChecked(bool checked) override {
         SendMessageW(hwnd, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
     }
-    void SetHint(const std::string& hint) override { SetToolHint(this, Wide(hint)); }
+    void SetHint(const std::string& hint) override { SetToolHint(this, AnsiToWide(hint)); }
     void Command(WORD code) override {
         if (code == BN_CLICKED && OnClick) OnClick();
     }
@@ -912,17 +914,17 @@ class CheckBox : public Control<TCheckBox> {
 class Label : public Control<TLabel> {
   public:
     Label(Container* parent, const std::string& caption, bool autoSize)
-        : caption_(Wide(caption)), autoSize_(autoSize) {
+        : caption_(AnsiToWide(caption)), autoSize_(autoSize) {
         // SS_NOTIFY: a label takes the mouse, so that its tooltip shows.
         MakeChild(this, parent, L"STATIC", caption_, SS_LEFT | SS_NOPREFIX | SS_NOTIFY);
     }
     void SetCaption(const std::string& caption) override {
-        caption_ = Wide(caption);
+        caption_ = AnsiToWide(caption);
         SetWindowTextW(hwnd, caption_.c_str());
         if (autoSize_) FitText();
     }
-    void SetHint(const std::string& hint) override { SetToolHint(this, Wide(hint)); }
-    std::string Caption() const override { return Narrow(caption_); }
+    void SetHint(const std::string& hint) override { SetToolHint(this, AnsiToWide(hint)); }
+    std::string Caption() const override { return WideToAnsi(caption_); }
     void FitText() {
         RECT place{};
         GetWindowRect(hwnd, &place);
@@ -948,11 +950,11 @@ class Edit : public Control<TEdit> {
     ~Edit() override {
         if (brush_ != nullptr) DeleteObject(brush_);
     }
-    std::string Text() const override { return Narrow(TextOf(hwnd)); }
-    void SetText(const std::string& text) override { Put(Wide(text)); }
+    std::string Text() const override { return WideToAnsi(TextOf(hwnd)); }
+    void SetText(const std::string& text) override { Put(AnsiToWide(text)); }
     bool Holds(std::string_view text) const override {
         if (text.size() > 2 * static_cast<std::size_t>(maxLength_)) return false;
-        return Wide(text).size() <= static_cast<std::size_t>(maxLength_);
+        return AnsiToWide(text).size() <= static_cast<std::size_t>(maxLength_);
     }
     void ShowCutName(std::string_view name) override { Put(ShownName(name)); }
     void SetMaxLength(int characters) override {
@@ -961,7 +963,7 @@ class Edit : public Control<TEdit> {
     }
     void SetReadOnly(bool readOnly) override { SendMessageW(hwnd, EM_SETREADONLY, readOnly, 0); }
     bool ReadOnly() const override { return (GetWindowLongPtrW(hwnd, GWL_STYLE) & ES_READONLY) != 0; }
-    void SetHint(const std::string& hint) override { SetToolHint(this, Wide(hint)); }
+    void SetHint(const std::string& hint) override { SetToolHint(this, AnsiToWide(hint)); }
     void SetColor(std::optional<RgbColor> colour) override {
         if (brush_ != nullptr) DeleteObject(brush_);
         brush_ = nullptr;
@@ -1027,8 +1029,8 @@ class Memo : public Control<TMemo> {
             if (c == '\n') lines += '\r';
             lines += c;
         }
-        text_ = Wide(text);
-        SetWindowTextW(hwnd, Wide(lines).c_str());
+        text_ = AnsiToWide(text);
+        SetWindowTextW(hwnd, AnsiToWide(lines).c_str());
     }
     int WidthForLongestLine() const override {
         int longest = 0;
@@ -1113,7 +1115,7 @@ class ListView : public Control<TListView> {
         SendMessageW(hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP);
     }
     void AddColumn(const std::string& caption) override {
-        std::wstring text = Wide(caption);
+        std::wstring text = AnsiToWide(caption);
         LVCOLUMNW column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH;
         column.pszText = text.data();
@@ -1200,7 +1202,7 @@ class ListView : public Control<TListView> {
     }
     void SetItemHint(int row, const std::string& hint, std::string_view cutName) override {
         if (row < 0 || static_cast<std::size_t>(row) >= hints_.size()) return;
-        hints_[static_cast<std::size_t>(row)] = Wide(hint) + ShownNameCut(cutName);
+        hints_[static_cast<std::size_t>(row)] = AnsiToWide(hint) + ShownNameCut(cutName);
     }
     int Selected() const override {
         const int at =
@@ -1241,7 +1243,7 @@ class ListView : public Control<TListView> {
     }
     void SetItemColumnText(int row, int column, const std::string& text) override {
         if (Position(row) < 0) return;
-        std::wstring wide = Wide(text);
+        std::wstring wide = AnsiToWide(text);
         Keep(row, column, wide);
         LVITEMW entry{};
         entry.iSubItem = column;
@@ -1834,14 +1836,14 @@ class Win32MessageBoxes : public MessageBoxes {
   public:
     void Show(TForm* parent, const std::string& text, const std::string& caption, Icon icon,
               TTextKind) override {
-        MessageBoxW(WindowOf(parent), Wide(text).c_str(), Wide(caption).c_str(),
+        MessageBoxW(WindowOf(parent), AnsiToWide(text).c_str(), AnsiToWide(caption).c_str(),
                     static_cast<UINT>(MB_OK) |
                         static_cast<UINT>(icon == Icon::Error ? MB_ICONERROR : MB_ICONWARNING));
     }
 
     Answer AskToSave(TForm* parent, const std::string& text, const std::string& caption) override {
-        const std::wstring question = Wide(text);
-        const std::wstring title = Wide(caption);
+        const std::wstring question = AnsiToWide(text);
+        const std::wstring title = AnsiToWide(caption);
         // The task dialog of the common controls 6 names the answers; it is looked up, as an older
         // comctl32 has none, and then a box with Yes, No and Cancel asks.
         using TaskDialogFunction = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "ui/controls/Controls.h"
 #include "ui/controls/Dialogs.h"
@@ -21,5 +23,11 @@ void* Win32WindowOf(const TControl* control);
 // The data of the row a list made by the toolkit above shows at `position`; the
 // control keeps the row's index as the item's own value, so that it can sort.
 std::int64_t Win32RowData(const TListView* list, int position);
+
+// The program's single-byte text as the controls' UTF-16 text and back: through
+// the system's ANSI code page, which on Windows is the game's code page too, so a
+// name shown and read back keeps its bytes.
+std::wstring AnsiToWide(std::string_view text);
+std::string WideToAnsi(std::wstring_view text);
 
 }  // namespace velmora

@@ -25,24 +25,6 @@ HWND HandleOf(const TControl* control) {
     return window;
 }
 
-std::wstring WideText(std::string_view text) {
-    if (text.empty()) return {};
-    const int size = static_cast<int>(text.size());
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), length);
-    return wide;
-}
-
-std::string AnsiText(std::wstring_view text) {
-    if (text.empty()) return {};
-    const int size = static_cast<int>(text.size());
-    const int length = WideCharToMultiByte(CP_ACP, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.data(), size, narrow.data(), length, nullptr, nullptr);
-    return narrow;
-}
-
 std::wstring WindowText(HWND window) {
     const auto length = static_cast<std::size_t>(SendMessageW(window, WM_GETTEXTLENGTH, 0, 0));
     std::wstring text(length + 1, L'\0');
@@ -116,7 +98,7 @@ class Win32UiDriver : public UiDriver {
         PumpMessages();
     }
     bool Shown(TForm& form) override { return IsWindowVisible(HandleOf(&form)) != FALSE; }
-    std::string Caption(TForm& form) override { return AnsiText(WindowText(HandleOf(&form))); }
+    std::string Caption(TForm& form) override { return WideToAnsi(WindowText(HandleOf(&form))); }
 
     void Click(TButton* button) override { Press(HandleOf(button)); }
     void Click(TCheckBox* box) override { Press(HandleOf(box)); }
@@ -126,15 +108,15 @@ class Win32UiDriver : public UiDriver {
     void Type(TEdit* box, const std::string& text) override {
         HWND window = HandleOf(box);
         if (!TakesInput(window) || ReadOnly(box)) return;
-        const std::wstring wide = WideText(text);
+        const std::wstring wide = AnsiToWide(text);
         SendMessageW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
         PumpMessages();
     }
-    std::string Text(TEdit* box) override { return AnsiText(WindowText(HandleOf(box))); }
+    std::string Text(TEdit* box) override { return WideToAnsi(WindowText(HandleOf(box))); }
     bool ReadOnly(TEdit* box) override {
         return (GetWindowLongPtrW(HandleOf(box), GWL_STYLE) & ES_READONLY) != 0;
     }
-    std::string Caption(TLabel* label) override { return AnsiText(WindowText(HandleOf(label))); }
+    std::string Caption(TLabel* label) override { return WideToAnsi(WindowText(HandleOf(label))); }
     bool ShowsWholeCaption(TLabel* label) override {
         HWND window = HandleOf(label);
         const std::wstring text = WindowText(window);
@@ -151,7 +133,7 @@ class Win32UiDriver : public UiDriver {
     std::string Text(TMemo* memo) override {
         std::wstring text = WindowText(HandleOf(memo));
         text.erase(std::remove(text.begin(), text.end(), L'\r'), text.end());
-        return AnsiText(text);
+        return WideToAnsi(text);
     }
     std::string Hint(TControl* control) override {
         HWND window = HandleOf(control);
@@ -165,7 +147,7 @@ class Win32UiDriver : public UiDriver {
             tool.lpszText = text.data();
             SendMessageW(tips, TTM_GETTEXTW, text.size(), reinterpret_cast<LPARAM>(&tool));
             text.resize(wcslen(text.c_str()));
-            return AnsiText(text);
+            return WideToAnsi(text);
         }
         return {};
     }
@@ -184,7 +166,7 @@ class Win32UiDriver : public UiDriver {
         const auto length = static_cast<std::size_t>(SendMessageW(
             HandleOf(list), LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)));
         text.resize(length);
-        return AnsiText(text);
+        return WideToAnsi(text);
     }
     int RowIcon(TListView* list, int row) override { return Item(list, row, LVIF_IMAGE).iImage; }
     std::int64_t RowData(TListView* list, int row) override { return Win32RowData(list, row); }

@@ -15,9 +15,7 @@ namespace velmora::test {
 
 // The window of a control or window made by the Win32 toolkit.
 HWND HandleOf(const TControl* control);
-// The program's single-byte text and the controls' own, through the system's code page.
-std::wstring WideText(std::string_view text);
-std::string AnsiText(std::wstring_view text);
+// The window's text as WM_GETTEXT gives it.
 std::wstring WindowText(HWND window);
 // Delivers what is queued for this thread's windows.
 void PumpMessages();

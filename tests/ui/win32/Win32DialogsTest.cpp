@@ -109,7 +109,7 @@ class Win32DialogsTest : public ::testing::Test {
     void AnswerFileDialog(const std::string& path, std::function<void()> then = {}) {
         Answer([](HWND dialog) { return !IsMessageBox(dialog) && FileNameBox(dialog) != nullptr; },
                [path, then](HWND dialog) {
-                   const std::wstring wide = WideText(path);
+                   const std::wstring wide = AnsiToWide(path);
                    SendMessageW(FileNameBox(dialog), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
                    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
@@ -120,7 +120,8 @@ class Win32DialogsTest : public ::testing::Test {
     void AnswerMessageBox() {
         Answer(IsMessageBox, [this](HWND box) {
             HWND main = HandleOf(&Form1().Window());
-            seen.push_back({AnsiText(WindowText(box)), AnsiText(WindowText(GetDlgItem(box, kMessageTextId))),
+            seen.push_back({WideToAnsi(WindowText(box)),
+                            WideToAnsi(WindowText(GetDlgItem(box, kMessageTextId))),
                             GetWindow(box, GW_OWNER) == main, IsWindowEnabled(main) != FALSE});
             PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                          reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
@@ -182,7 +183,7 @@ TEST_F(Win32DialogsTest, ACancelledOpenDialogChangesNothing) {
     Answer([](HWND dialog) { return !IsMessageBox(dialog); },
            [&offered](HWND dialog) {
                // The file chosen last is offered again.
-               offered = AnsiText(WindowText(FileNameBox(dialog))).find("deck.nif") != std::string::npos;
+               offered = WideToAnsi(WindowText(FileNameBox(dialog))).find("deck.nif") != std::string::npos;
                PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                             reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
            });
