@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -187,6 +189,42 @@ std::size_t File::Read(void* buffer, std::size_t count) {
         }
         if (got == 0) break;
         done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+// One scattered read (preadv) for up to IOV_MAX parts at a time.
+std::size_t File::ReadAt(std::int64_t offset, std::span<const std::span<unsigned char>> parts) {
+    constexpr std::size_t kMaxParts = IOV_MAX;
+    iovec vectors[kMaxParts];
+    std::size_t done = 0;
+    std::size_t part = 0;    // the first part not yet full
+    std::size_t within = 0;  // the bytes of it already read
+    for (;;) {
+        while (part < parts.size() && within == parts[part].size()) ++part, within = 0;
+        if (part == parts.size()) break;
+        int count = 0;
+        for (std::size_t i = part; i < parts.size() && static_cast<std::size_t>(count) < kMaxParts; ++i) {
+            const std::size_t skip = i == part ? within : 0;
+            if (parts[i].size() == skip) continue;
+            vectors[count].iov_base = parts[i].data() + skip;
+            vectors[count].iov_len = parts[i].size() - skip;
+            ++count;
+        }
+        const ssize_t got =
+            ::preadv(Fd(handle_), vectors, count, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            ThrowLastIoError();
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+        for (auto left = static_cast<std::size_t>(got); left > 0;) {
+            const std::size_t step = std::min(left, parts[part].size() - within);
+            left -= step;
+            within += step;
+            if (within == parts[part].size()) ++part, within = 0;
+        }
     }
     return done;
 }
