@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace velmora {
@@ -49,6 +50,12 @@ class File {
     void Seek(std::int64_t offset);
     // Reads up to count bytes; fewer only at the end of the file.
     [[nodiscard]] std::size_t Read(void* buffer, std::size_t count);
+    // Reads the bytes of a regular file from offset on into the parts in turn, as
+    // one read into the parts laid end to end would, and tells how many it read;
+    // fewer only at the end of the file. A picture's rows go to their places this
+    // way with no copy of our own. Where the next Read starts afterwards is
+    // unspecified.
+    [[nodiscard]] std::size_t ReadAt(std::int64_t offset, std::span<const std::span<unsigned char>> parts);
     // Writes up to count bytes and tells how many were written; fewer means the
     // device took no more (a full disk).
     [[nodiscard]] std::size_t Write(const void* buffer, std::size_t count);

@@ -53,6 +53,16 @@ bool WriteThroughSystem(const std::string& extension, const codec::Picture& pict
 
 }  // namespace
 
+void TextureCodec::Forget() noexcept {
+    loaded_ = false;
+    ForgetGameReadyDds();
+    // Emptied, not freed: the next picture of this size takes the same memory.
+    picture_.width = picture_.height = 0;
+    picture_.pixels.clear();
+    picture_.palette.clear();
+    picture_.paletteAlpha = false;
+}
+
 bool TextureCodec::Decode(const std::string& name, std::span<const unsigned char> bytes) {
     loaded_ = false;
     ForgetGameReadyDds();
@@ -61,19 +71,62 @@ bool TextureCodec::Decode(const std::string& name, std::span<const unsigned char
     codec::Picture picture;
     const bool read = kind == codec::FileKind::Unknown ? ReadThroughSystem(bytes, picture)
                                                        : codec::ReadPicture(kind, bytes, picture);
-    if (!read) return false;
+    if (!read) {
+        Forget();
+        return false;
+    }
     picture_ = std::move(picture);
     loaded_ = true;
     return true;
 }
 
+int TextureCodec::ReadRowsInPlace(File& file, std::uint64_t size) {
+    unsigned char header[codec::kTgaHeaderSize];
+    if (file.Read(header, sizeof header) != sizeof header) return -1;
+    codec::TgaRows rows;
+    if (!codec::PrepareTgaRows(header, size, picture_, rows)) return -1;
+    // From here on picture_ has this file's size and the rows of the picture before:
+    // the caller empties it unless every row is read.
+    try {
+        rowParts_.resize(picture_.height);
+        for (std::uint32_t y = 0; y < picture_.height; ++y) {
+            const std::uint32_t row = rows.bottomFirst ? picture_.height - 1 - y : y;
+            rowParts_[y] = {picture_.pixels.data() + std::size_t{row} * rows.rowSize, rows.rowSize};
+        }
+        if (file.ReadAt(static_cast<std::int64_t>(rows.offset), rowParts_) == picture_.pixels.size())
+            return 1;
+    } catch (const Error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return 0;
+}
+
 bool TextureCodec::LoadImage(const std::string& path) {
+    // The picture's memory stays for the next one until a load fails.
     loaded_ = false;
+    if (!LoadFile(path)) {
+        Forget();
+        return false;
+    }
+    return true;
+}
+
+bool TextureCodec::LoadFile(const std::string& path) {
     std::vector<unsigned char> bytes;
     try {
         std::int64_t size = 0;
         File file = File::OpenForReading(path, size);
         if (size <= 0 || static_cast<std::uint64_t>(size) > codec::kMaxFileSize) return false;
+        // An uncompressed TGA file is read from the file into the picture's rows.
+        if (codec::KindOfExtension(ExtensionOf(path)) == codec::FileKind::Tga) {
+            const int read = ReadRowsInPlace(file, static_cast<std::uint64_t>(size));
+            if (read >= 0) {
+                ForgetGameReadyDds();
+                loaded_ = read == 1;
+                return loaded_;
+            }
+            file.Seek(0);
+        }
         bytes.resize(static_cast<std::size_t>(size));
         if (file.Read(bytes.data(), bytes.size()) != bytes.size()) return false;
     } catch (const Error&) {

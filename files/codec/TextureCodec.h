@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "files/codec/Picture.h"
 
 namespace velmora {
+
+class File;
 
 // The image codec on the texture codec of our own (files/codec): reads DDS, TGA
 // and BMP and writes them, with no image library underneath. It runs in the image
@@ -29,14 +32,22 @@ class TextureCodec : public EncodingCodec {
     [[nodiscard]] bool EncodeImage(const std::string& extension, std::vector<unsigned char>& bytes,
                                    std::span<unsigned char> room, std::size_t& inRoom) override;
 
-    // The picture the last successful load gave.
+    // The picture the last load gave; empty after a load that failed.
     const codec::Picture& Current() const noexcept { return picture_; }
 
   private:
     [[nodiscard]] bool Decode(const std::string& name, std::span<const unsigned char> bytes);
+    [[nodiscard]] bool LoadFile(const std::string& path);
+    // Reads a file whose pixels are stored as the picture keeps them from the file
+    // straight into the picture's rows, their memory kept from the last picture of
+    // that size: 1 read, 0 failed, -1 a file of another kind, to be read whole.
+    [[nodiscard]] int ReadRowsInPlace(File& file, std::uint64_t size);
+    // Empties the picture (its memory kept) after a load that failed.
+    void Forget() noexcept;
 
     codec::Picture picture_;
     bool loaded_ = false;
+    std::vector<std::span<unsigned char>> rowParts_;  // where each stored row goes
 };
 
 }  // namespace velmora

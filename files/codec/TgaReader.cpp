@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "files/codec/Readers.h"
 
@@ -45,7 +46,70 @@ bool ReadStream(const std::uint8_t*& from, const std::uint8_t* end, bool runLeng
     return true;
 }
 
+// Grey is kept as a palette of its 256 levels.
+std::vector<std::uint8_t> GreyPalette() {
+    std::vector<std::uint8_t> palette(256 * 4);
+    for (unsigned i = 0; i < 256; ++i) {
+        std::fill_n(palette.data() + i * 4, 3, static_cast<std::uint8_t>(i));
+        palette[i * 4 + 3] = 255;
+    }
+    return palette;
+}
+
 }  // namespace
+
+bool PrepareTgaRows(std::span<const std::uint8_t> header, std::uint64_t fileSize, Picture& picture,
+                    TgaRows& rows) {
+    if (header.size() < kTgaHeaderSize) return false;
+    const unsigned idLength = header[0];
+    const unsigned mapType = header[1];
+    const unsigned type = header[2];
+    const unsigned mapLength = Get16(header.data() + 5);
+    const unsigned mapEntryBits = header[7];
+    const std::uint32_t width = Get16(header.data() + 12);
+    const std::uint32_t height = Get16(header.data() + 14);
+    const unsigned bits = header[16];
+    const unsigned descriptor = header[17];
+    // The checks of ReadTga for these types, in terms of the file's size.
+    PixelLayout layout;
+    if (type == 2 && (bits == 24 || bits == 32)) {
+        layout = bits == 32 ? PixelLayout::Bgra : PixelLayout::Bgr;
+    } else if (type == 3 && (bits == 8 || bits == 16)) {
+        layout = bits == 8 ? PixelLayout::Indexed : PixelLayout::LuminanceAlpha;
+    } else {
+        return false;
+    }
+    if (width == 0 || height == 0 || std::uint64_t{width} * height > kMaxPixels) return false;
+    if ((descriptor & 0x10u) != 0) return false;
+    std::uint64_t offset = kTgaHeaderSize + idLength;
+    if (mapType == 1) {
+        const unsigned entrySize = (mapEntryBits + 7) / 8;
+        if (entrySize < 2 || entrySize > 4) return false;
+        offset += std::uint64_t{mapLength} * entrySize;
+    } else if (mapType != 0) {
+        return false;
+    }
+    const std::size_t rowSize = std::size_t{width} * BytesPerPixel(layout);
+    const std::uint64_t bytes = std::uint64_t{rowSize} * height;
+    if (offset > fileSize || bytes > fileSize - offset) return false;
+    try {
+        std::vector<std::uint8_t> palette;
+        if (layout == PixelLayout::Indexed) palette = GreyPalette();
+        // A vector of the size already is left as it is: no byte written twice.
+        picture.pixels.resize(static_cast<std::size_t>(bytes));
+        picture.palette = std::move(palette);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    picture.width = width;
+    picture.height = height;
+    picture.layout = layout;
+    picture.paletteAlpha = false;
+    rows.offset = offset;
+    rows.rowSize = rowSize;
+    rows.bottomFirst = (descriptor & 0x20u) == 0;
+    return true;
+}
 
 bool ReadTga(std::span<const std::uint8_t> file, Picture& picture) {
     if (file.size() < 18) return false;
@@ -132,14 +196,7 @@ bool ReadTga(std::span<const std::uint8_t> file, Picture& picture) {
         for (std::size_t i = 0; i < count; ++i, to += 3) Put555(Get16(stored.data() + i * 2), to);
     }
     if (layout == PixelLayout::Indexed) {
-        if (base == 3) {
-            // Grey is kept as a palette of its 256 levels.
-            palette.resize(256 * 4);
-            for (unsigned i = 0; i < 256; ++i) {
-                std::fill_n(palette.data() + i * 4, 3, static_cast<std::uint8_t>(i));
-                palette[i * 4 + 3] = 255;
-            }
-        }
+        if (base == 3) palette = GreyPalette();
         const std::size_t entries = palette.size() / 4;
         if (std::any_of(picture.pixels.begin(), picture.pixels.end(),
                         [entries](std::uint8_t index) { return index >= entries; })) {

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -187,6 +189,48 @@ std::size_t File::Read(void* buffer, std::size_t count) {
         }
         if (got == 0) break;
         done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+// One scattered read (preadv) for up to IOV_MAX parts at a time.
+std::size_t File::ReadAt(std::int64_t offset, std::span<const std::span<unsigned char>> parts) {
+    constexpr std::size_t kMaxParts = IOV_MAX;
+    iovec vectors[kMaxParts];
+    std::size_t done = 0;
+    std::size_t part = 0;    // the first part not yet full
+    std::size_t within = 0;  // the bytes of it already read
+    while (part < parts.size()) {
+        int count = 0;
+        std::size_t wanted = 0, next = part;
+        for (; next < parts.size() && static_cast<std::size_t>(count) < kMaxParts; ++next) {
+            const std::size_t skip = next == part ? within : 0;
+            if (parts[next].size() == skip) continue;
+            vectors[count].iov_base = parts[next].data() + skip;
+            vectors[count].iov_len = parts[next].size() - skip;
+            wanted += parts[next].size() - skip;
+            ++count;
+        }
+        if (count == 0) break;
+        const ssize_t got =
+            ::preadv(Fd(handle_), vectors, count, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            ThrowLastIoError();
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+        if (static_cast<std::size_t>(got) == wanted) {
+            part = next, within = 0;
+            continue;
+        }
+        // A short read: the end of the file, or a signal on the way.
+        for (auto left = static_cast<std::size_t>(got); left > 0;) {
+            const std::size_t step = std::min(left, parts[part].size() - within);
+            left -= step;
+            within += step;
+            if (within == parts[part].size()) ++part, within = 0;
+        }
     }
     return done;
 }

@@ -130,6 +130,19 @@ std::size_t File::Read(void* buffer, std::size_t count) {
     return done;
 }
 
+// Windows' scattered read (ReadFileScatter) wants unbuffered handles and whole
+// pages; the parts are read one after the other instead.
+std::size_t File::ReadAt(std::int64_t offset, std::span<const std::span<unsigned char>> parts) {
+    Seek(offset);
+    std::size_t done = 0;
+    for (const std::span<unsigned char> part : parts) {
+        const std::size_t got = Read(part.data(), part.size());
+        done += got;
+        if (got < part.size()) break;
+    }
+    return done;
+}
+
 std::size_t File::Write(const void* buffer, std::size_t count) {
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     std::size_t done = 0;

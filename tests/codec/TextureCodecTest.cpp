@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -535,6 +536,88 @@ TEST(TextureCodecTest, TexturesCutShortAreRefusedOrReadWithinTheirBytes) {
                 EXPECT_EQ(ToBgra(part), full) << length;
             }
         }
+    }
+}
+
+// An uncompressed Targa file of that size whose pixel bytes count from seed.
+Bytes TgaFile(int type, int bits, int descriptor, std::uint32_t width, std::uint32_t height, int seed,
+              bool withMap = false) {
+    Bytes file = {5, static_cast<std::uint8_t>(withMap ? 1 : 0), static_cast<std::uint8_t>(type)};
+    Put(file, 0, 2);
+    Put(file, withMap ? 3 : 0, 2);
+    file.push_back(withMap ? 24 : 0);
+    Put(file, 0, 4);
+    Put(file, width, 2);
+    Put(file, height, 2);
+    file.push_back(static_cast<std::uint8_t>(bits));
+    file.push_back(static_cast<std::uint8_t>(descriptor));
+    file.insert(file.end(), {'i', 'm', 'a', 'g', 'e'});
+    if (withMap) file.insert(file.end(), 9, 0x7F);
+    const std::size_t size = std::size_t{width} * height * static_cast<std::size_t>((bits + 7) / 8);
+    for (std::size_t i = 0; i < size; ++i)
+        file.push_back(static_cast<std::uint8_t>(static_cast<std::size_t>(seed) + i * 13 + i / 97));
+    return file;
+}
+
+// TextureCodec reads an uncompressed Targa file from the file straight into the
+// rows of the picture it keeps from the last load; every file comes out as the
+// reader makes it of the file's bytes, whatever came before it, and a file cut
+// short leaves no picture at all, neither the last one nor a mix.
+TEST(TextureCodecTest, TargaFilesReadInPlaceAsTheReaderReadsTheirBytes) {
+    const test::TempDir dir;
+    struct Case {
+        int type, bits, descriptor;
+        std::uint32_t width, height;
+        bool withMap;
+    };
+    const Case cases[] = {
+        // One size twice: the second is read into the memory of the first.
+        {2, 32, 0x08, 64, 48, false},  {2, 32, 0x28, 64, 48, false}, {2, 24, 0x00, 64, 48, false},
+        {2, 24, 0x20, 5, 3, true},     {3, 8, 0x00, 7, 5, false},    {3, 16, 0x20, 7, 5, false},
+        {2, 24, 0x00, 3, 2600, false},  // more rows than one system call takes
+        {2, 32, 0x18, 6, 4, false},    {2, 16, 0x00, 6, 4, false},   {2, 32, 0x08, 64, 48, false},
+    };
+    TextureCodec codec;
+    int seed = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.type) + ", " + std::to_string(c.bits) + " bits, descriptor " +
+                     std::to_string(c.descriptor) + ", " + std::to_string(c.width) + "x" +
+                     std::to_string(c.height));
+        const Bytes file = TgaFile(c.type, c.bits, c.descriptor, c.width, c.height, seed += 31, c.withMap);
+        const std::string path = dir.File("case.tga");
+        const std::filesystem::path native = dir.Path() / "case.tga";
+        test::WriteBytes(native, file);
+        Picture expected;
+        ASSERT_TRUE(ReadTga(file, expected));
+        ASSERT_TRUE(codec.LoadImage(path));
+        const Picture& read = codec.Current();
+        EXPECT_EQ(read.width, expected.width);
+        EXPECT_EQ(read.height, expected.height);
+        EXPECT_EQ(read.layout, expected.layout);
+        EXPECT_EQ(read.palette, expected.palette);
+        EXPECT_EQ(read.paletteAlpha, expected.paletteAlpha);
+        EXPECT_TRUE(read.pixels == expected.pixels);
+        std::vector<unsigned char> bmp;
+        EXPECT_TRUE(codec.EncodeImage(".bmp", bmp));
+
+        // The same file without its last byte, then the whole one again.
+        test::WriteBytes(native, Bytes(file.begin(), file.end() - 1));
+        EXPECT_FALSE(codec.LoadImage(path));
+        EXPECT_EQ(codec.Current().width, 0u);
+        EXPECT_TRUE(codec.Current().pixels.empty());
+        EXPECT_FALSE(codec.EncodeImage(".bmp", bmp));
+        test::WriteBytes(native, file);
+        ASSERT_TRUE(codec.LoadImage(path));
+        EXPECT_TRUE(codec.Current().pixels == expected.pixels);
+    }
+    // A header that claims more pixels than a picture may have, or more than the
+    // file holds, is refused before any memory is taken.
+    for (const std::uint32_t side : {65535u, 200u}) {
+        Bytes file = TgaFile(2, 32, 0x08, 1, 1, 0);
+        file[12] = file[14] = static_cast<std::uint8_t>(side & 0xFF);
+        file[13] = file[15] = static_cast<std::uint8_t>(side >> 8);
+        test::WriteBytes(dir.Path() / "claims.tga", file);
+        EXPECT_FALSE(codec.LoadImage(dir.File("claims.tga"))) << side;
     }
 }
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
+#include <vector>
+
 #include "platform/Error.h"
 #include "platform/File.h"
 #include "support/IoErrorCode.h"
@@ -99,6 +103,48 @@ TEST(FileTest, NewFileIsWrittenWholeAndHeldAgainstOtherWriters) {
     EXPECT_EQ(test::ReadBytes(path), (std::vector<unsigned char>{'B', 'M', 0, 1}));
     EXPECT_EQ(IoErrorCodeOf([&] { WriteNewFile(dir.File("missing\\new.bmp"), "x", 1); }), kErrorPathNotFound);
     EXPECT_EQ(test::ListFiles(dir.Path()), std::vector<std::string>{"new.bmp"});
+}
+
+// More parts than one scattered read of the system takes (1024 on Linux), some of
+// them empty, laid out in memory in the reverse order of the file.
+TEST(FileTest, ReadAtFillsThePartsInTurnUpToTheEndOfTheFile) {
+    TempDir dir;
+    std::vector<unsigned char> content(5000);
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<unsigned char>(i * 7 % 251);
+    test::WriteBytes(dir.Path() / "rows.tga", content);
+    File file = File::OpenForReading(dir.File("rows.tga"));
+
+    constexpr std::size_t kParts = 3000;
+    std::vector<unsigned char> memory;
+    for (std::size_t i = 0; i < kParts; ++i) memory.resize(memory.size() + i % 3);
+    struct Case {
+        std::int64_t offset;
+        std::size_t read;
+    };
+    const std::size_t total = memory.size();
+    for (const Case c : {Case{100, total}, Case{4000, 1000}, Case{5000, 0}, Case{7000, 0}}) {
+        SCOPED_TRACE(c.offset);
+        std::fill(memory.begin(), memory.end(), 0xEE);
+        std::vector<std::span<unsigned char>> parts;
+        std::size_t end = memory.size();
+        for (std::size_t i = 0; i < kParts; ++i) {
+            end -= i % 3;
+            parts.emplace_back(memory.data() + end, i % 3);
+        }
+        ASSERT_EQ(file.ReadAt(c.offset, parts), c.read);
+        std::size_t at = static_cast<std::size_t>(c.offset), done = 0;
+        for (const std::span<unsigned char> part : parts) {
+            for (const unsigned char byte : part) {
+                ASSERT_EQ(byte, done < c.read ? content[at] : 0xEE) << "byte " << done;
+                ++at, ++done;
+            }
+        }
+    }
+    // Read goes on from wherever it is put.
+    file.Seek(10);
+    unsigned char two[2] = {};
+    ASSERT_EQ(file.Read(two, 2), 2u);
+    EXPECT_EQ(two[1], content[11]);
 }
 
 }  // namespace
