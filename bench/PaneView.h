@@ -13,7 +13,8 @@ namespace velmora::bench {
 
 // The preview pane without the widgets around it: it keeps the bitmap as the
 // pane's picture does, and after every change draws what the pane shows of it at
-// the window's first size, as the picture control paints it.
+// the window's first size, as the picture control paints it (over the
+// checkerboard where it has alpha).
 class PaneView : public PreviewView {
   public:
     void SetPictureVisible(bool) override {}
@@ -43,7 +44,7 @@ class PaneView : public PreviewView {
   private:
     void Paint() {
         QPainter painter(&pane_);
-        picture_.Paint(painter, pane_.rect());
+        picture_.Paint(painter, pane_.rect(), true);
     }
 
     BitmapPicture picture_;

@@ -22,6 +22,13 @@ class ImageCodec {
         (void)bytes;
         return false;
     }
+    // The first bytes of the file that the last LoadImage read (as many as
+    // ReadTextureHead would give of it), where the codec read them itself while
+    // loading: no second reading of the file for them. False where it holds none.
+    virtual bool LoadedHead(std::vector<unsigned char>& head) const {
+        (void)head;
+        return false;
+    }
     // Writes the current image to a new file at path; false when it cannot.
     [[nodiscard]] virtual bool SaveImage(const std::string& path) = 0;
     // The bytes of the file that the last SaveImage wrote, where the codec still

@@ -83,7 +83,8 @@ bool TexturePreview::LoadTexture(const TextureLocation& found, const std::vector
     };
     if (found.kind == TextureLocation::Kind::File) {
         loaded = codec_.LoadImage(found.path);
-        if (loaded) head = ReadTextureHead(found.path);
+        // The codec may have read the head with the texture: no second opening then.
+        if (loaded && !codec_.LoadedHead(head)) head = ReadTextureHead(found.path);
     } else if (entryBytes != nullptr) {
         loadBytes(*entryBytes);
     } else if (gameData_ != nullptr) {
@@ -103,8 +104,9 @@ void TexturePreview::ShowStatusOnly(const char* text) {
 }
 
 void TexturePreview::RemovePreviewFile(const std::string& previewFile) {
-    // Whether the deletion worked is not looked at: nothing could be done about it here.
-    if (files_.FileExists(previewFile)) (void)files_.DeleteFile(previewFile);
+    // Whether the deletion worked is not looked at: nothing could be done about it
+    // here. A file that is not there is not deleted, so no look beforehand.
+    (void)files_.DeleteFile(previewFile);
 }
 
 }  // namespace velmora

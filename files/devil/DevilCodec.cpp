@@ -20,6 +20,7 @@
 #include <system_error>
 #include <utility>
 
+#include "files/PictureFile.h"
 #include "files/codec/Picture.h"
 #include "files/codec/Writers.h"
 #include "platform/Error.h"
@@ -389,37 +390,58 @@ static void BindFreshImage() {
     ilBindImage(image);
 }
 
-// The bytes of a file that begins as a DDS file does, of at most kMaxEncodedSize
-// bytes; empty for any other.
-static std::vector<unsigned char> ReadDdsFile(const std::string& native) {
+// The first bytes of the file (kTextureHeadSize at most, as ReadTextureHead gives
+// them) into head, and where it begins as a DDS file does and holds at most
+// kMaxEncodedSize bytes, all of them into dds (else dds is empty). False where
+// the file cannot be read.
+static bool ReadHeadAndDds(const std::string& native, std::vector<unsigned char>& head,
+                           std::vector<unsigned char>& dds) {
+    dds.clear();
+    head.clear();
     std::ifstream in(native, std::ios::binary);
-    char magic[4] = {};
-    if (!in.read(magic, sizeof magic) || std::memcmp(magic, "DDS ", 4) != 0) return {};
+    if (!in) return false;
+    head.resize(kTextureHeadSize);
+    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    if (in.bad()) return false;
+    if (head.size() < 4 || std::memcmp(head.data(), "DDS ", 4) != 0) return true;
+    in.clear();
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
-    if (size <= 0 || static_cast<std::uint64_t>(size) > kMaxEncodedSize) return {};
+    if (size <= 0 || static_cast<std::uint64_t>(size) > kMaxEncodedSize) return true;
     std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
     in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return {};
-    return bytes;
+    if (in.read(reinterpret_cast<char*>(bytes.data()), size)) dds = std::move(bytes);
+    return true;
 }
 
 bool DevilCodec::LoadImage(const std::string& path) {
     ForgetGameReadyDds();
+    headValid_ = false;
     if (!devilInitialised) return false;
     const std::string native = ToNativePath(path);
     BindFreshImage();
     if (ilLoadImage(native.c_str()) == IL_FALSE) return false;
     try {
-        KeepGameReadyDds(ReadDdsFile(native));
+        std::vector<unsigned char> dds;
+        headValid_ = ReadHeadAndDds(native, head_, dds);
+        KeepGameReadyDds(std::move(dds));
     } catch (const std::bad_alloc&) {
-        // Then it is encoded afresh.
+        // Then it is encoded afresh, and the head read again where it is asked for.
+        headValid_ = false;
     }
+    return true;
+}
+
+bool DevilCodec::LoadedHead(std::vector<unsigned char>& head) const {
+    if (!headValid_) return false;
+    head = head_;
     return true;
 }
 
 bool DevilCodec::LoadImageBytes(const std::string& name, const std::vector<unsigned char>& bytes) {
     ForgetGameReadyDds();
+    headValid_ = false;
     if (!devilInitialised || bytes.empty() || bytes.size() > kMaxEncodedSize) return false;
     const auto size = static_cast<ILuint>(bytes.size());
     ILenum type = ilTypeFromExt(name.c_str());

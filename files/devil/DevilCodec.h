@@ -20,6 +20,7 @@ class DevilCodec : public EncodingCodec {
 
     // Reads the file into the current image; DevIL picks the reader by the extension.
     [[nodiscard]] bool LoadImage(const std::string& path) override;
+    bool LoadedHead(std::vector<unsigned char>& head) const override;
     // Reads the bytes of a texture file; the name's extension picks the reader, and
     // where it names none DevIL tells the format by the content.
     [[nodiscard]] bool LoadImageBytes(const std::string& name,
@@ -36,6 +37,10 @@ class DevilCodec : public EncodingCodec {
     using EncodingCodec::EncodeImage;
     [[nodiscard]] bool EncodeImage(const std::string& extension, std::vector<unsigned char>& bytes,
                                    std::span<unsigned char> room, std::size_t& inRoom) override;
+
+  private:
+    std::vector<unsigned char> head_;  // the first bytes of the file LoadImage read
+    bool headValid_ = false;
 };
 
 }  // namespace velmora

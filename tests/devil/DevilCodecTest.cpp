@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "devil/TestBitmap.h"
+#include "files/PictureFile.h"
 #include "files/devil/DevilCodec.h"
 #include "support/TempDir.h"
 
@@ -173,6 +174,42 @@ TEST(DevilCodecTest, TakesWindowsPaths) {
     EXPECT_TRUE(codec.LoadImage(dir.File("Textures") + "\\tx\\grey.tga"));
     EXPECT_TRUE(codec.SaveImage(dir.File("Textures") + "\\temp.bmp"));
     EXPECT_TRUE(fs::is_regular_file(dir.Path() / "Textures" / "temp.bmp"));
+}
+
+// The preview names a texture's format from its first bytes, which the codec
+// reads with the texture: they must be what reading the file for them gives,
+// short files and DDS files (read whole for themselves) included, and never
+// those of a texture read before.
+TEST(DevilCodecTest, TheHeadOfAFileReadComesWithItsLoad) {
+    DevilCodec codec;
+    codec.Init();
+    TempDir dir;
+    fs::create_directories(dir.Path() / "Textures");
+    const test::TestBitmap tiny{2, 1, {{10, 20, 30}, {40, 50, 60}}};
+    test::WriteBytes(dir.Path() / "Textures" / "tiny.bmp", test::MakeTestBitmap(tiny, false));
+    ASSERT_LT(fs::file_size(dir.Path() / "Textures" / "tiny.bmp"), kTextureHeadSize);
+    fs::copy_file(DataFile("DentonW-DevIL__Test-Images_TGA_grey.tga"), dir.Path() / "Textures" / "grey.tga");
+    const std::string files[] = {
+        DataFile("rfuzzo-tes3-mods__Flin_icons_rf_acorns.ace.dds").string(),
+        dir.File("Textures") + "\\tiny.bmp",
+        dir.File("TEXTURES") + "\\Grey.TGA",
+        DataFile("DentonW-DevIL__Test-Images_BMP_rgb4.bmp").string(),
+    };
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(codec.LoadImage(file));
+        std::vector<unsigned char> head;
+        ASSERT_TRUE(codec.LoadedHead(head));
+        EXPECT_FALSE(head.empty());
+        EXPECT_EQ(head, ReadTextureHead(file));
+    }
+    std::vector<unsigned char> head{1, 2, 3};
+    EXPECT_FALSE(codec.LoadImage(dir.File("missing.tga")));
+    EXPECT_FALSE(codec.LoadedHead(head));
+    ASSERT_TRUE(codec.LoadImage(files[0]));
+    ASSERT_TRUE(codec.LoadImageBytes("tiny.bmp", test::MakeTestBitmap(tiny, true)));
+    EXPECT_FALSE(codec.LoadedHead(head));
+    EXPECT_EQ(head, (std::vector<unsigned char>{1, 2, 3}));
 }
 
 // Start-up skips DevIL's initialisation when the game folder could not be read.

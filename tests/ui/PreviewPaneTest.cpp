@@ -270,6 +270,99 @@ TEST(PreviewPaneTest, APartDrawnIsThatPartOfThePicture) {
     }
 }
 
+// Whether a 32-bit bitmap's fourth bytes are its alpha is learnt from the part
+// drawn where that tells: whatever a part shows must be that part of the whole
+// picture as a file of the same bytes shows it (laid over the checkerboard where
+// the whole picture's fourth bytes vary), and HasAlpha must say the same.
+TEST(PreviewPaneTest, APartDrawnShowsTheAlphaOfTheWholePicture) {
+    constexpr int width = 40, height = 20;
+    const QRect part(2, 3, 10, 8);  // bitmap rows 9 to 16 from the bottom
+    // The fourth byte of each pixel: inside the part, elsewhere, and of one pixel
+    // outside the part (at 30, 15).
+    const struct {
+        const char* what;
+        unsigned char inside, outside, odd;
+        bool alpha;
+    } cases[] = {
+        {"all 255", 255, 255, 255, false},
+        {"all 0", 0, 0, 0, false},
+        {"0 in the part, one pixel elsewhere not", 0, 0, 128, true},
+        {"255 in the part, varying elsewhere", 255, 0, 0, true},
+        {"all 7 but one pixel elsewhere", 7, 7, 8, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<unsigned char> bytes = PlainBitmap(width, height, 32, false);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const unsigned char fourth = x == 30 && y == 15    ? c.odd
+                                             : part.contains(x, y) ? c.inside
+                                                                   : c.outside;
+                bytes[54 + static_cast<std::size_t>(height - 1 - y) * width * 4 +
+                      static_cast<std::size_t>(x) * 4 + 3] = fourth;
+            }
+        }
+        std::string error;
+        const QImage colours = ReadByQt(bytes, error);
+        const QImage whole = c.alpha ? OverCheckerboard(colours, bytes) : colours;
+        for (const bool overCheckerboard : {true, false}) {
+            SCOPED_TRACE(overCheckerboard ? "over the checkerboard" : "alone");
+            BitmapPicture picture;
+            std::vector<unsigned char> kept = bytes;
+            picture.Keep(kept);
+            QImage drawn(width, height, QImage::Format_RGB32);
+            drawn.fill(Qt::magenta);
+            {
+                QPainter painter(&drawn);
+                painter.fillRect(part, QColor(204, 204, 204));  // what lies beneath without the checkerboard
+                picture.Paint(painter, part, overCheckerboard);
+            }
+            for (int y = part.top(); y <= part.bottom(); ++y) {
+                for (int x = part.left(); x <= part.right(); ++x) {
+                    // Without the checkerboard a see-through part shows what lies beneath.
+                    if (!overCheckerboard && c.alpha && c.inside != 255) continue;
+                    ASSERT_EQ(drawn.pixel(x, y), whole.pixel(x, y)) << x << ", " << y;
+                }
+            }
+            EXPECT_EQ(drawn.pixel(0, 0), QColor(Qt::magenta).rgb());
+            EXPECT_EQ(picture.HasAlpha(), c.alpha);
+        }
+    }
+}
+
+// The checkerboard beneath a see-through picture: squares of 8 pixels, white and
+// light grey, the white one at the origin, however the area lies.
+TEST(PreviewPaneTest, TheCheckerboardHasItsSquaresCountedFromTheOrigin) {
+    const struct {
+        QRect area;
+        QPoint origin;
+    } cases[] = {
+        {QRect(0, 0, 40, 30), QPoint(0, 0)},
+        {QRect(5, 3, 21, 17), QPoint(0, 0)},
+        {QRect(0, 0, 40, 30), QPoint(3, 5)},
+        {QRect(9, 2, 20, 20), QPoint(-5, 11)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.area.x() * 100 + c.origin.x());
+        QImage drawn(40, 30, QImage::Format_RGB32);
+        drawn.fill(Qt::magenta);
+        {
+            QPainter painter(&drawn);
+            PaintCheckerboard(painter, c.area, c.origin);
+        }
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const auto square = [](int at, int from) { return (at - from + 800) / 8; };
+                const QRgb expected = !c.area.contains(x, y) ? QColor(Qt::magenta).rgb()
+                                      : (square(x, c.origin.x()) + square(y, c.origin.y())) % 2 == 0
+                                          ? qRgb(255, 255, 255)
+                                          : qRgb(204, 204, 204);
+                ASSERT_EQ(drawn.pixel(x, y), expected) << x << ", " << y;
+            }
+        }
+    }
+}
+
 TEST(PreviewPaneTest, AKeptBitmapGivesBackTheBytesOfThePictureBefore) {
     QtLabel status;
     QtImage picture;

@@ -59,25 +59,39 @@ QImage DecodeOtherBitmap(std::span<const unsigned char> bitmap) {
 bool VariesInAlpha(const std::vector<unsigned char>& bitmap, const BitmapPicture::Rows& rows) {
     if (rows.bits != 32) return false;
     const unsigned char first = bitmap[rows.pixelsAt + 3];
+    const std::uint32_t same = std::uint32_t{first} * 0x01010101u;
     for (int y = 0; y < rows.height; ++y) {
         const unsigned char* row = bitmap.data() + rows.pixelsAt + rows.stride * static_cast<std::size_t>(y);
+        // A row at a time, with no branch inside: the compiler makes it a vector loop.
+        std::uint32_t differs = 0;
         for (int x = 0; x < rows.width; ++x) {
-            if (row[4 * static_cast<std::size_t>(x) + 3] != first) return true;
+            std::uint32_t pixel;
+            std::memcpy(&pixel, row + 4 * static_cast<std::size_t>(x), 4);
+            differs |= pixel ^ same;
         }
+        if ((differs & 0xFF000000u) != 0) return true;
     }
     // All transparent or all opaque: opaque either way.
     return false;
 }
 
+// The fourth bytes of a part of a 32-bit bitmap: the AND and the OR of them all.
+struct FourthBytes {
+    unsigned all = 0xFF;
+    unsigned any = 0;
+};
+
 // The part `area` of the bitmap's picture into the top left of `target`, in
 // Format_RGB32 (Format_ARGB32 where `alpha`), top row first; without alpha
-// opaque as Qt's reader makes it.
+// opaque as Qt's reader makes it. `fourth`, where given, gets the fourth bytes of
+// the part of a 32-bit bitmap, which are then copied as they are (`alpha` true).
 void ConvertRows(const unsigned char* bitmap, const BitmapPicture::Rows& rows, const QRect& area, bool alpha,
-                 QImage& target) {
+                 QImage& target, FourthBytes* fourth = nullptr) {
     const std::uint32_t opaque = alpha ? 0u : 0xFF000000u;
     // Locals, so that the stores into the picture cannot be taken to change them.
     const int width = area.width();
     const std::size_t step = rows.bits / 8;
+    std::uint32_t all = 0xFFFFFFFFu, any = 0;
     for (int y = 0; y < area.height(); ++y) {
         const int row = area.top() + y;
         const unsigned char* source =
@@ -87,14 +101,44 @@ void ConvertRows(const unsigned char* bitmap, const BitmapPicture::Rows& rows, c
         auto* out = reinterpret_cast<QRgb*>(target.scanLine(y));
         if (step == 4 && std::endian::native == std::endian::little) {
             // Blue, green, red and a fourth byte are 0xXXRRGGBB read whole.
-            for (int x = 0; x < width; ++x) {
-                std::uint32_t pixel;
-                std::memcpy(&pixel, source + 4 * static_cast<std::size_t>(x), 4);
-                out[x] = pixel | opaque;
+            if (fourth != nullptr) {
+                for (int x = 0; x < width; ++x) {
+                    std::uint32_t pixel;
+                    std::memcpy(&pixel, source + 4 * static_cast<std::size_t>(x), 4);
+                    all &= pixel;
+                    any |= pixel;
+                    out[x] = pixel;
+                }
+            } else {
+                for (int x = 0; x < width; ++x) {
+                    std::uint32_t pixel;
+                    std::memcpy(&pixel, source + 4 * static_cast<std::size_t>(x), 4);
+                    out[x] = pixel | opaque;
+                }
             }
         } else {
-            for (int x = 0; x < width; ++x, source += step) out[x] = qRgb(source[2], source[1], source[0]);
+            for (int x = 0; x < width; ++x, source += step) {
+                if (fourth != nullptr) {
+                    all &= std::uint32_t{source[3]} << 24;
+                    any |= std::uint32_t{source[3]} << 24;
+                    out[x] = qRgba(source[2], source[1], source[0], source[3]);
+                } else {
+                    out[x] = qRgb(source[2], source[1], source[0]);
+                }
+            }
         }
+    }
+    if (fourth != nullptr) {
+        fourth->all = all >> 24;
+        fourth->any = any >> 24;
+    }
+}
+
+// Makes the first `size` of an image converted with its fourth bytes opaque.
+void MakeOpaque(QImage& image, const QSize& size) {
+    for (int y = 0; y < size.height(); ++y) {
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) out[x] |= 0xFF000000u;
     }
 }
 
@@ -120,7 +164,8 @@ void BitmapPicture::Show(std::span<const unsigned char> bitmap) {
     }
     rows_ = *rows;
     image_ = QImage();
-    alpha_ = VariesInAlpha(bytes_, rows_);
+    // Learnt where it matters (see Paint).
+    alpha_ = rows_.bits == 32 ? std::nullopt : std::optional<bool>(false);
 }
 
 void BitmapPicture::Keep(std::vector<unsigned char>& bitmap) {
@@ -132,7 +177,8 @@ void BitmapPicture::Keep(std::vector<unsigned char>& bitmap) {
     bytes_.swap(bitmap);
     rows_ = *rows;
     image_ = QImage();
-    alpha_ = VariesInAlpha(bytes_, rows_);
+    // Learnt where it matters (see Paint).
+    alpha_ = rows_.bits == 32 ? std::nullopt : std::optional<bool>(false);
 }
 
 void BitmapPicture::Show(QImage image) {
@@ -150,46 +196,74 @@ QSize BitmapPicture::Size() const {
     return rows_.width != 0 ? QSize(rows_.width, rows_.height) : image_.size();
 }
 
-void BitmapPicture::Paint(QPainter& painter, const QRect& area) const {
+bool BitmapPicture::HasAlpha() const {
+    if (!alpha_) alpha_ = VariesInAlpha(bytes_, rows_);
+    return *alpha_;
+}
+
+void BitmapPicture::Paint(QPainter& painter, const QRect& area, bool overCheckerboard) const {
     const QRect part = area.intersected(QRect(QPoint(0, 0), Size()));
     if (part.isEmpty()) return;
     if (rows_.width == 0) {
+        if (overCheckerboard && HasAlpha()) PaintCheckerboard(painter, part);
         painter.drawImage(part.topLeft(), image_, part);
         return;
     }
     // Only what is drawn is converted: a part of the window at most, however large
     // the texture.
-    const QImage::Format format = alpha_ ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-    if (scratch_.format() != format || scratch_.width() < part.width() || scratch_.height() < part.height()) {
+    if (scratch_.width() < part.width() || scratch_.height() < part.height()) {
         QImage larger(std::max(scratch_.width(), part.width()), std::max(scratch_.height(), part.height()),
-                      format);
+                      QImage::Format_ARGB32);
         if (larger.isNull()) return;
         scratch_ = std::move(larger);
     }
-    ConvertRows(bytes_.data(), rows_, part, alpha_, scratch_);
+    bool alpha = false;
+    if (alpha_) {
+        alpha = *alpha_;
+        ConvertRows(bytes_.data(), rows_, part, alpha, scratch_);
+    } else {
+        // A 32-bit bitmap whose alpha is not known yet: the part as it is. Where its
+        // fourth bytes are all 255 it looks the same with alpha and without; where
+        // they vary the picture has alpha; only where they are the same other value
+        // throughout does the rest of the picture decide.
+        FourthBytes fourth;
+        ConvertRows(bytes_.data(), rows_, part, true, scratch_, &fourth);
+        if (fourth.all != 0xFF) {
+            alpha = fourth.all != fourth.any || HasAlpha();
+            if (fourth.all != fourth.any) alpha_ = true;
+            if (!alpha) MakeOpaque(scratch_, part.size());
+        }
+    }
+    (void)scratch_.reinterpretAsFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (overCheckerboard && alpha) PaintCheckerboard(painter, part);
     painter.drawImage(part.topLeft(), scratch_, QRect(QPoint(0, 0), part.size()));
 }
 
 QImage BitmapPicture::Whole() const {
     if (rows_.width == 0) return image_;
-    QImage whole(rows_.width, rows_.height, alpha_ ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const bool alpha = HasAlpha();
+    QImage whole(rows_.width, rows_.height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (whole.isNull()) return whole;
-    ConvertRows(bytes_.data(), rows_, QRect(0, 0, rows_.width, rows_.height), alpha_, whole);
+    ConvertRows(bytes_.data(), rows_, QRect(0, 0, rows_.width, rows_.height), alpha, whole);
     return whole;
 }
 
 void PaintCheckerboard(QPainter& painter, const QRect& area, QPoint origin) {
     constexpr int square = 8;
-    painter.fillRect(area, QColor(255, 255, 255));
-    const int left = area.left() - ((area.left() - origin.x()) % square + square) % square;
-    const int top = area.top() - ((area.top() - origin.y()) % square + square) % square;
-    for (int y = top; y <= area.bottom(); y += square) {
-        for (int x = left; x <= area.right(); x += square) {
-            if ((((x - origin.x()) / square) + ((y - origin.y()) / square)) % 2 != 0) {
-                painter.fillRect(QRect(x, y, square, square).intersected(area), QColor(204, 204, 204));
-            }
-        }
-    }
+    // Two squares by two, laid as one brush: one fill, where a square at a time
+    // took thousands for a window's worth.
+    static const QBrush tiles = [] {
+        QImage tile(2 * square, 2 * square, QImage::Format_RGB32);
+        tile.fill(QColor(255, 255, 255));
+        QPainter tilePainter(&tile);
+        tilePainter.fillRect(QRect(square, 0, square, square), QColor(204, 204, 204));
+        tilePainter.fillRect(QRect(0, square, square, square), QColor(204, 204, 204));
+        return QBrush(tile);
+    }();
+    const QPoint brushOrigin = painter.brushOrigin();
+    painter.setBrushOrigin(origin);
+    painter.fillRect(area, tiles);
+    painter.setBrushOrigin(brushOrigin);
 }
 
 void QtImage::Load(const std::string& path) {
@@ -232,11 +306,12 @@ void QtImage::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     if (picture_.IsNull()) return;
     const bool scaled = size() != picture_.Size();
-    for (const QRect& area : event->region()) {
-        if (picture_.HasAlpha()) PaintCheckerboard(painter, area.intersected(rect()));
-        if (!scaled) picture_.Paint(painter, area);
-    }
-    if (scaled) {
+    if (!scaled) {
+        for (const QRect& area : event->region()) picture_.Paint(painter, area, true);
+    } else {
+        if (picture_.HasAlpha()) {
+            for (const QRect& area : event->region()) PaintCheckerboard(painter, area.intersected(rect()));
+        }
         // Smooth where it shrinks; where it grows, each texel a sharp block.
         if (scaled_.size() != size()) {
             const bool shrinks = width() < picture_.Size().width();

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QWidget>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,6 +21,9 @@ namespace velmora {
 // same bytes, the right way up, except that the fourth byte of a 32-bit bitmap is
 // its alpha where it varies (the image library writes a texture's alpha there);
 // one that is the same throughout (0 where a writer left it out) is no alpha.
+// Whether it varies is learnt only where it matters: a part drawn whose fourth
+// bytes are all 255 looks the same either way, so an opaque texture shown at its
+// size is never looked at beyond what is drawn.
 class BitmapPicture {
   public:
     // Replaces the picture with the bitmap in the file, read anew on every call: the
@@ -41,9 +45,11 @@ class BitmapPicture {
     bool IsNull() const;
     QSize Size() const;
     // Whether parts of the picture are transparent.
-    bool HasAlpha() const { return alpha_; }
-    // Draws the part `area` of the picture at the same place of the painter.
-    void Paint(QPainter& painter, const QRect& area) const;
+    bool HasAlpha() const;
+    // Draws the part `area` of the picture at the same place of the painter; with
+    // `overCheckerboard`, laid over the checkerboard where the picture has alpha
+    // (left out where the part drawn is opaque throughout: it would not show).
+    void Paint(QPainter& painter, const QRect& area, bool overCheckerboard = false) const;
     // The whole picture as one image (for drawing it scaled).
     QImage Whole() const;
 
@@ -61,8 +67,8 @@ class BitmapPicture {
     std::vector<unsigned char> bytes_;  // the bitmap kept, where rows_ is set
     Rows rows_;                         // width 0: the picture is image_
     QImage image_;
-    bool alpha_ = false;
-    mutable QImage scratch_;  // the rows being drawn, made opaque and top-down; reused
+    mutable std::optional<bool> alpha_;  // nothing: not learnt yet
+    mutable QImage scratch_;             // the rows being drawn, made opaque and top-down; reused
 };
 
 // The main window's picture control: shows its picture at its top left and takes
