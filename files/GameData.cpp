@@ -103,7 +103,38 @@ GameDataSources MorrowindSources(const std::string& installPath) {
     return sources;
 }
 
-GameDataSources OpenMwSources(const OpenMwFolders& install) {
+namespace {
+
+// Bytes that every system takes as they stand in a file name: ASCII letters,
+// digits and the usual punctuation. Windows also folds other letters' case and
+// drops a name's trailing dots and spaces, which a listing does not tell.
+bool PlainName(const std::string& name) {
+    if (name.empty() || name == "." || name == ".." || name.back() == '.' || name.back() == ' ') return false;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7f || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' ||
+            c == '"' || c == '<' || c == '>' || c == '|')
+            return false;
+    }
+    return true;
+}
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+std::string MasterDataFolderIn(const GameDataSources& sources, DataFolderFiles& files) {
+    for (auto folder = sources.dataFolders.rbegin(); folder != sources.dataFolders.rend(); ++folder)
+        if (files.HoldsFile(*folder, "Morrowind.esm")) return *folder;
+    return {};
+}
+
+GameDataSources OpenMwSourcesIn(const OpenMwFolders& install, DataFolderFiles& files) {
     GameDataSources sources;
     // OpenMW finds archive entries by their names, whatever hashes they are stored with.
     sources.lookup = BsaLookup::ByName;
@@ -114,7 +145,7 @@ GameDataSources OpenMwSources(const OpenMwFolders& install) {
     sources.placesLooked = chain.placesLooked;
     for (const std::string& name : chain.archives) {
         for (auto folder = chain.dataFolders.rbegin(); folder != chain.dataFolders.rend(); ++folder) {
-            if (IsFile(Join(*folder, name))) {
+            if (files.HoldsFile(*folder, name)) {
                 sources.archives.push_back(Join(*folder, name));
                 break;
             }
@@ -123,16 +154,49 @@ GameDataSources OpenMwSources(const OpenMwFolders& install) {
     return sources;
 }
 
+}  // namespace
+
+bool DataFolderFiles::HoldsFile(const std::string& folder, const std::string& name) {
+    if (!PlainName(name)) return IsFile(Join(folder, name));
+    auto [at, added] = listings_.try_emplace(folder);
+    if (added) at->second = ListFolderWithStamp(folder);
+    const FolderListing& listing = at->second;
+    // Nothing there, or a file: nothing below it.
+    if (!listing.stamp.exists || !listing.stamp.isFolder) return false;
+    // Empty, or a folder that may be entered but not read: asked by name.
+    if (listing.entries.empty()) return IsFile(Join(folder, name));
+    const FolderEntry* match = nullptr;
+    for (const FolderEntry& entry : listing.entries) {
+        if (entry.name == name) {
+            match = &entry;
+            break;
+        }
+        if (EqualIgnoringAsciiCase(entry.name, name) && (match == nullptr || entry.name < match->name))
+            match = &entry;
+    }
+    if (match == nullptr) return false;
+    // A link is what it leads to, and a link that leads nowhere is no file.
+    if (match->isLink) return IsFile(Join(folder, match->name));
+    return !match->isFolder;
+}
+
+GameDataSources OpenMwSources(const OpenMwFolders& install) {
+    DataFolderFiles files;
+    return OpenMwSourcesIn(install, files);
+}
+
 GameDataSources OpenMwInstallSources(const std::vector<OpenMwFolders>& installs) {
     std::vector<std::string> looked;
     std::vector<std::string> problems;
     std::optional<GameDataSources> withMaster;
     std::optional<GameDataSources> withData;
+    // Installs often share data folders: each is listed once.
+    DataFolderFiles files;
     for (const OpenMwFolders& install : installs) {
-        GameDataSources sources = OpenMwSources(install);
+        GameDataSources sources = OpenMwSourcesIn(install, files);
         looked.insert(looked.end(), sources.placesLooked.begin(), sources.placesLooked.end());
         problems.insert(problems.end(), sources.problems.begin(), sources.problems.end());
-        if (!withMaster && !MasterDataFolder(sources).empty())
+        if (!withMaster && !MasterDataFolderIn(sources, files).empty())
             withMaster = std::move(sources);
         else if (!withData && !sources.dataFolders.empty())
             withData = std::move(sources);
@@ -203,39 +267,46 @@ std::string PlacesLookedText(const GameDataSources& sources) {
 }
 
 std::string MasterDataFolder(const GameDataSources& sources) {
-    for (auto folder = sources.dataFolders.rbegin(); folder != sources.dataFolders.rend(); ++folder)
-        if (IsFile(Join(*folder, "Morrowind.esm"))) return *folder;
-    return {};
+    DataFolderFiles files;
+    return MasterDataFolderIn(sources, files);
 }
 
-// The files under one data folder's Textures folder, by their names in compared form.
+// The files under one data folder's Textures folder: each one's name in compared
+// form (its key) and its path below the data folder as the disk spells it.
 class GameDataView::LooseFolder {
   public:
     explicit LooseFolder(std::string folder) : folder_(std::move(folder)) {}
 
-    void Refresh() {
+    // Reads the files again where any folder of them has changed since the last
+    // time; true when it did.
+    bool Refresh() {
         if (built_) {
             bool changed = false;
             for (const auto& [path, stamp] : folders_) changed = changed || StampOf(path) != stamp;
-            if (!changed) return;
+            if (!changed) return false;
         }
         built_ = true;
         folders_.clear();
         files_.clear();
-        folders_.emplace_back(folder_, StampOf(folder_));
-        for (const FolderEntry& entry : ListFolder(folder_)) {
+        names_.clear();
+        FolderListing top = ListFolderWithStamp(folder_);
+        folders_.emplace_back(folder_, top.stamp);
+        for (const FolderEntry& entry : top.entries) {
             // The Textures folder may itself be a link; below it no folder link is
             // followed, so that a link leading back up cannot make the walk endless.
             if (entry.isFolder && BsaKey(entry.name) + "\\" == kTexturesPrefix)
                 Walk(Join(folder_, entry.name), std::string(kTexturesPrefix), entry.name + "\\");
         }
+        return true;
     }
 
-    // The file's path, or empty text.
-    std::string Find(const std::string& key) const {
-        const auto found = files_.find(key);
-        return found == files_.end() ? std::string() : Join(folder_, found->second);
+    const std::string& Path() const { return folder_; }
+    std::size_t Count() const { return files_.size(); }
+    std::string_view KeyAt(std::size_t i) const { return {names_.data() + files_[i].key, files_[i].keyLength}; }
+    std::string_view RealAt(std::size_t i) const {
+        return {names_.data() + files_[i].key + files_[i].keyLength, files_[i].realLength};
     }
+    std::size_t HashAt(std::size_t i) const { return files_[i].hash; }
 
   private:
     struct Pending {
@@ -243,38 +314,117 @@ class GameDataView::LooseFolder {
         std::string keyPrefix;
         std::string realPrefix;
     };
+    // Where a file's key and, right after it, its path lie in names_.
+    struct File {
+        std::size_t key;
+        std::uint32_t keyLength;
+        std::uint32_t realLength;
+        std::size_t hash;
+    };
 
     // Every file below the folder, each folder listed once: time in proportion to
     // the entries, whatever the tree's depth.
     void Walk(const std::string& top, const std::string& keyPrefix, const std::string& realPrefix) {
         std::vector<Pending> pending{{top, keyPrefix, realPrefix}};
+        std::string key;
         while (!pending.empty()) {
             const Pending folder = std::move(pending.back());
             pending.pop_back();
-            folders_.emplace_back(folder.path, StampOf(folder.path));
-            for (const FolderEntry& entry : ListFolder(folder.path)) {
-                const std::string key = folder.keyPrefix + BsaKey(entry.name);
-                const std::string real = folder.realPrefix + entry.name;
+            FolderListing listing = ListFolderWithStamp(folder.path);
+            folders_.emplace_back(folder.path, listing.stamp);
+            for (const FolderEntry& entry : listing.entries) {
+                // The key as BsaKey gives it, after the folder's key.
+                key.assign(folder.keyPrefix);
+                std::size_t start = 0;
+                while (start < entry.name.size() && (entry.name[start] == '\\' || entry.name[start] == '/'))
+                    ++start;
+                for (std::size_t i = start; i < entry.name.size(); ++i) key += KeyChar(entry.name[i]);
                 if (entry.isFolder) {
                     if (!entry.isLink)
-                        pending.push_back({Join(folder.path, entry.name), key + "\\", real + "\\"});
+                        pending.push_back(
+                            {Join(folder.path, entry.name), key + "\\", folder.realPrefix + entry.name + "\\"});
                     continue;
                 }
-                // Names that differ only in case (possible outside Windows): the
-                // smallest wins, as the file services choose.
-                auto [slot, added] = files_.emplace(key, real);
-                if (!added && real < slot->second) slot->second = real;
+                const std::size_t at = names_.size();
+                names_ += key;
+                names_ += folder.realPrefix;
+                names_ += entry.name;
+                files_.push_back({at, static_cast<std::uint32_t>(key.size()),
+                                  static_cast<std::uint32_t>(names_.size() - at - key.size()),
+                                  std::hash<std::string_view>()(key)});
             }
         }
+    }
+
+    static char KeyChar(char c) {
+        if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+        return c == '/' ? '\\' : c;
     }
 
     std::string folder_;
     bool built_ = false;
     std::vector<std::pair<std::string, PathStamp>> folders_;
-    std::unordered_map<std::string, std::string> files_;
+    std::string names_;
+    std::vector<File> files_;
 };
 
-GameDataView::GameDataView(GameDataSources sources) : sources_(std::move(sources)) {
+// Every loose file of every data folder by its key, in one table built once per
+// change: the file that the game loads for a key, from the last data folder that
+// holds it (and of names there that differ only in case, the smallest, as the file
+// services choose).
+class GameDataView::LooseIndex {
+  public:
+    void Build(const std::vector<std::unique_ptr<LooseFolder>>& folders) {
+        std::size_t count = 0;
+        for (const auto& folder : folders) count += folder->Count();
+        std::size_t size = 16;
+        while (size < count * 2) size *= 2;
+        slots_.assign(size, Slot{});
+        mask_ = size - 1;
+        for (std::uint32_t f = 0; f < static_cast<std::uint32_t>(folders.size()); ++f) {
+            const LooseFolder& folder = *folders[f];
+            for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(folder.Count()); ++i) {
+                Slot& slot = slots_[Probe(folders, folder.KeyAt(i), folder.HashAt(i))];
+                // A later folder overrides an earlier one.
+                if (slot.folder == kEmpty || slot.folder < f || folder.RealAt(i) < folder.RealAt(slot.file))
+                    slot = {folder.HashAt(i), f, i};
+            }
+        }
+    }
+
+    // The folder and the file of that key, if any.
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> Find(
+        const std::vector<std::unique_ptr<LooseFolder>>& folders, std::string_view key) const {
+        if (slots_.empty()) return std::nullopt;
+        const Slot& slot = slots_[Probe(folders, key, std::hash<std::string_view>()(key))];
+        if (slot.folder == kEmpty) return std::nullopt;
+        return std::make_pair(slot.folder, slot.file);
+    }
+
+  private:
+    static constexpr std::uint32_t kEmpty = 0xffffffffu;
+    struct Slot {
+        std::size_t hash = 0;
+        std::uint32_t folder = kEmpty;
+        std::uint32_t file = 0;
+    };
+
+    // The slot that holds the key, or the empty one where it would go.
+    std::size_t Probe(const std::vector<std::unique_ptr<LooseFolder>>& folders, std::string_view key,
+                      std::size_t hash) const {
+        for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+            const Slot& slot = slots_[at];
+            if (slot.folder == kEmpty) return at;
+            if (slot.hash == hash && folders[slot.folder]->KeyAt(slot.file) == key) return at;
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+};
+
+GameDataView::GameDataView(GameDataSources sources)
+    : sources_(std::move(sources)), loose_(std::make_unique<LooseIndex>()) {
     for (const std::string& folder : sources_.dataFolders)
         folders_.push_back(std::make_unique<LooseFolder>(folder));
     for (const std::string& archive : sources_.archives)
@@ -287,7 +437,9 @@ std::vector<std::string> GameDataView::Refresh() {
     std::vector<std::string> messages;
     if (!problemsTold_) messages = sources_.problems;
     problemsTold_ = true;
-    for (auto& folder : folders_) folder->Refresh();
+    bool changed = false;
+    for (auto& folder : folders_) changed = folder->Refresh() || changed;
+    if (changed) loose_->Build(folders_);
     for (auto& archive : archives_) {
         std::string problem;
         if (!archive->Refresh(problem) && !problem.empty())
@@ -299,9 +451,10 @@ std::vector<std::string> GameDataView::Refresh() {
 
 TextureLocation GameDataView::Find(std::string_view name) const {
     for (const std::string& candidate : TextureCandidates(name)) {
-        for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
-            std::string path = (*folder)->Find(candidate);
-            if (!path.empty()) return {TextureLocation::Kind::File, std::move(path), {}};
+        if (const auto file = loose_->Find(folders_, candidate)) {
+            const LooseFolder& folder = *folders_[file->first];
+            return {TextureLocation::Kind::File, Join(folder.Path(), std::string(folder.RealAt(file->second))),
+                    {}};
         }
         for (auto archive = archives_.rbegin(); archive != archives_.rend(); ++archive) {
             if (auto entry = (*archive)->Find(candidate))

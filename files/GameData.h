@@ -5,11 +5,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "files/BsaArchive.h"
 #include "files/GameFolders.h"
 #include "platform/FileServices.h"
+#include "platform/Folders.h"
 #include "platform/OpenMwFolders.h"
 #include "platform/PathRules.h"
 #include "platform/Registry.h"
@@ -82,6 +84,21 @@ std::string ReadGameDataDirOrOpenMw(Registry& registry);
 // when none does.
 std::string MasterDataFolder(const GameDataSources& sources);
 
+// The files directly in data folders, each folder listed once however many names
+// are looked for in it (finding the archives and the master file among hundreds of
+// data folders would otherwise look each name up in each folder).
+class DataFolderFiles {
+  public:
+    // Whether the folder holds a file, or a link to one, of that name as the system
+    // finds Join(folder, name): the name as written, else the smallest name equal
+    // to it without regard to ASCII case. A name that leads into another folder,
+    // or one that this system may match by other rules, is looked up as it stands.
+    bool HoldsFile(const std::string& folder, const std::string& name);
+
+  private:
+    std::unordered_map<std::string, FolderListing> listings_;
+};
+
 // Whether the sources show an installed game: a data folder that holds
 // Morrowind.esm or a Textures folder, or an archive that is there.
 bool GameFound(const GameDataSources& sources);
@@ -118,10 +135,12 @@ class GameDataView {
 
   private:
     class LooseFolder;
+    class LooseIndex;
 
     GameDataSources sources_;
     bool problemsTold_ = false;
     std::vector<std::unique_ptr<LooseFolder>> folders_;
+    std::unique_ptr<LooseIndex> loose_;
     std::vector<std::unique_ptr<BsaArchive>> archives_;
 };
 

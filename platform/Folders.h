@@ -29,6 +29,15 @@ struct FolderEntry {
 // particular order; empty when the folder cannot be read.
 std::vector<FolderEntry> ListFolder(const std::string& path);
 
+// A folder's stamp (as StampOf gives it) and its entries (as ListFolder gives
+// them), read together: where the folder opens, the stamp is taken from the opened
+// folder, so that its path is looked up once for both.
+struct FolderListing {
+    PathStamp stamp;
+    std::vector<FolderEntry> entries;
+};
+FolderListing ListFolderWithStamp(const std::string& path);
+
 // Whether a game without its registry key may still be installed, as OpenMW is on
 // Linux: its data folder then comes from openmw.cfg. False on Windows, where the
 // game's key alone names its folder.

@@ -13,9 +13,9 @@
 
 namespace velmora {
 
-PathStamp StampOf(const std::string& path) {
-    struct stat status {};
-    if (path.empty() || !StatWindowsPath(path, status)) return {};
+namespace {
+
+PathStamp StampFrom(const struct stat& status) {
     PathStamp stamp;
     stamp.exists = true;
     stamp.isFolder = S_ISDIR(status.st_mode);
@@ -24,12 +24,19 @@ PathStamp StampOf(const std::string& path) {
     return stamp;
 }
 
-std::vector<FolderEntry> ListFolder(const std::string& path) {
+}  // namespace
+
+PathStamp StampOf(const std::string& path) {
+    struct stat status {};
+    if (path.empty() || !StatWindowsPath(path, status)) return {};
+    return StampFrom(status);
+}
+
+namespace {
+
+// Every entry of an opened folder; closes it.
+std::vector<FolderEntry> ReadEntries(DIR* dir) {
     std::vector<FolderEntry> entries;
-    if (path.empty()) return entries;
-    const std::string native = ToNativePath(path);
-    DIR* dir = ::opendir(native.c_str());
-    if (dir == nullptr) return entries;
     while (const dirent* entry = ::readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
         bool isFolder = entry->d_type == DT_DIR;
@@ -49,6 +56,30 @@ std::vector<FolderEntry> ListFolder(const std::string& path) {
     }
     ::closedir(dir);
     return entries;
+}
+
+}  // namespace
+
+std::vector<FolderEntry> ListFolder(const std::string& path) {
+    if (path.empty()) return {};
+    DIR* dir = OpenWindowsFolder(path);
+    if (dir == nullptr) return {};
+    return ReadEntries(dir);
+}
+
+FolderListing ListFolderWithStamp(const std::string& path) {
+    FolderListing listing;
+    DIR* dir = path.empty() ? nullptr : OpenWindowsFolder(path);
+    struct stat status {};
+    if (dir == nullptr || ::fstat(::dirfd(dir), &status) != 0) {
+        // Missing, no folder, or not to be read: stamped as StampOf does, with no entries.
+        if (dir != nullptr) ::closedir(dir);
+        listing.stamp = StampOf(path);
+        return listing;
+    }
+    listing.stamp = StampFrom(status);
+    listing.entries = ReadEntries(dir);
+    return listing;
 }
 
 bool GameMayLackRegistryKey() {

@@ -50,6 +50,12 @@ std::vector<FolderEntry> ListFolder(const std::string& path) {
     return entries;
 }
 
+FolderListing ListFolderWithStamp(const std::string& path) {
+    // The system answers a folder's attributes from its cache: no reason here to
+    // take them from the listing's handle.
+    return {StampOf(path), ListFolder(path)};
+}
+
 bool GameMayLackRegistryKey() {
     return false;
 }
