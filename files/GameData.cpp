@@ -158,7 +158,7 @@ GameDataSources OpenMwSourcesIn(const OpenMwFolders& install, DataFolderFiles& f
 
 bool DataFolderFiles::HoldsFile(const std::string& folder, const std::string& name) {
     if (!PlainName(name)) return IsFile(Join(folder, name));
-    auto [at, added] = listings_.try_emplace(folder);
+    auto [at, added] = listings_->try_emplace(folder);
     if (added) at->second = ListFolderWithStamp(folder);
     const FolderListing& listing = at->second;
     // Nothing there, or a file: nothing below it.
@@ -205,6 +205,7 @@ GameDataSources OpenMwInstallSources(const std::vector<OpenMwFolders>& installs)
                              : withData ? std::move(*withData)
                                         : GameDataSources{};
     chosen.placesLooked = std::move(looked);
+    chosen.listings = files.Listings();
     // A settings file left out is told whichever install is taken.
     chosen.problems = std::move(problems);
     return chosen;
@@ -279,7 +280,8 @@ class GameDataView::LooseFolder {
 
     // Reads the files again where any folder of them has changed since the last
     // time; true when it did.
-    bool Refresh() {
+    // earlier: the folder's listing as read while the sources were found, if it was.
+    bool Refresh(const FolderListing* earlier) {
         if (built_) {
             bool changed = false;
             for (const auto& [path, stamp] : folders_) changed = changed || StampOf(path) != stamp;
@@ -289,7 +291,9 @@ class GameDataView::LooseFolder {
         folders_.clear();
         files_.clear();
         names_.clear();
-        FolderListing top = ListFolderWithStamp(folder_);
+        FolderListing top = earlier != nullptr && StampOf(folder_) == earlier->stamp
+                                ? *earlier
+                                : ListFolderWithStamp(folder_);
         folders_.emplace_back(folder_, top.stamp);
         for (const FolderEntry& entry : top.entries) {
             // The Textures folder may itself be a link; below it no folder link is
@@ -438,7 +442,16 @@ std::vector<std::string> GameDataView::Refresh() {
     if (!problemsTold_) messages = sources_.problems;
     problemsTold_ = true;
     bool changed = false;
-    for (auto& folder : folders_) changed = folder->Refresh() || changed;
+    for (auto& folder : folders_) {
+        const FolderListing* earlier = nullptr;
+        if (sources_.listings) {
+            const auto found = sources_.listings->find(folder->Path());
+            if (found != sources_.listings->end()) earlier = &found->second;
+        }
+        changed = folder->Refresh(earlier) || changed;
+    }
+    // Of use at the first Refresh alone.
+    sources_.listings.reset();
     if (changed) loose_->Build(folders_);
     for (auto& archive : archives_) {
         std::string problem;

@@ -42,6 +42,10 @@ struct GameDataSources {
     // Where the game was looked for: the registry key, the install folder it
     // names, each openmw.cfg looked for.
     std::vector<std::string> placesLooked = {};
+    // The data folders' listings read while the sources were found (DataFolderFiles):
+    // GameDataView's first Refresh takes a folder's listing from here where the
+    // folder's stamp is still the same, rather than list it again.
+    std::shared_ptr<const std::unordered_map<std::string, FolderListing>> listings = {};
 };
 
 // Settings files of the game (Morrowind.ini, openmw.cfg) are far smaller.
@@ -95,8 +99,12 @@ class DataFolderFiles {
     // or one that this system may match by other rules, is looked up as it stands.
     bool HoldsFile(const std::string& folder, const std::string& name);
 
+    // Every listing read so far, by folder.
+    std::shared_ptr<const std::unordered_map<std::string, FolderListing>> Listings() const { return listings_; }
+
   private:
-    std::unordered_map<std::string, FolderListing> listings_;
+    std::shared_ptr<std::unordered_map<std::string, FolderListing>> listings_ =
+        std::make_shared<std::unordered_map<std::string, FolderListing>>();
 };
 
 // Whether the sources show an installed game: a data folder that holds
