@@ -334,29 +334,30 @@ class GameDataView::LooseFolder {
         while (!pending.empty()) {
             const Pending folder = std::move(pending.back());
             pending.pop_back();
-            FolderListing listing = ListFolderWithStamp(folder.path);
-            folders_.emplace_back(folder.path, listing.stamp);
-            for (const FolderEntry& entry : listing.entries) {
-                // The key as BsaKey gives it, after the folder's key.
-                key.assign(folder.keyPrefix);
-                std::size_t start = 0;
-                while (start < entry.name.size() && (entry.name[start] == '\\' || entry.name[start] == '/'))
-                    ++start;
-                for (std::size_t i = start; i < entry.name.size(); ++i) key += KeyChar(entry.name[i]);
-                if (entry.isFolder) {
-                    if (!entry.isLink)
-                        pending.push_back(
-                            {Join(folder.path, entry.name), key + "\\", folder.realPrefix + entry.name + "\\"});
-                    continue;
-                }
-                const std::size_t at = names_.size();
-                names_ += key;
-                names_ += folder.realPrefix;
-                names_ += entry.name;
-                files_.push_back({at, static_cast<std::uint32_t>(key.size()),
-                                  static_cast<std::uint32_t>(names_.size() - at - key.size()),
-                                  std::hash<std::string_view>()(key)});
-            }
+            const PathStamp stamp =
+                VisitFolderWithStamp(folder.path, [&](std::string_view name, bool isFolder, bool isLink) {
+                    // The key as BsaKey gives it, after the folder's key.
+                    key.assign(folder.keyPrefix);
+                    std::size_t start = 0;
+                    while (start < name.size() && (name[start] == '\\' || name[start] == '/')) ++start;
+                    for (std::size_t i = start; i < name.size(); ++i) key += KeyChar(name[i]);
+                    if (isFolder) {
+                        if (!isLink) {
+                            std::string path = Join(folder.path, std::string(name));
+                            pending.push_back({std::move(path), key + "\\",
+                                               folder.realPrefix + std::string(name) + "\\"});
+                        }
+                        return;
+                    }
+                    const std::size_t at = names_.size();
+                    names_ += key;
+                    names_ += folder.realPrefix;
+                    names_ += name;
+                    files_.push_back({at, static_cast<std::uint32_t>(key.size()),
+                                      static_cast<std::uint32_t>(names_.size() - at - key.size()),
+                                      std::hash<std::string_view>()(key)});
+                });
+            folders_.emplace_back(folder.path, stamp);
         }
     }
 

@@ -34,9 +34,9 @@ PathStamp StampOf(const std::string& path) {
 
 namespace {
 
-// Every entry of an opened folder; closes it.
-std::vector<FolderEntry> ReadEntries(DIR* dir) {
-    std::vector<FolderEntry> entries;
+// Hands every entry of an opened folder to visit; closes it.
+template <typename Visit>
+void VisitEntries(DIR* dir, const Visit& visit) {
     while (const dirent* entry = ::readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
         bool isFolder = entry->d_type == DT_DIR;
@@ -52,10 +52,31 @@ std::vector<FolderEntry> ReadEntries(DIR* dir) {
             struct stat status {};
             isFolder = ::fstatat(::dirfd(dir), entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
         }
-        entries.push_back({entry->d_name, isFolder, isLink});
+        visit(entry->d_name, isFolder, isLink);
     }
     ::closedir(dir);
+}
+
+std::vector<FolderEntry> ReadEntries(DIR* dir) {
+    std::vector<FolderEntry> entries;
+    VisitEntries(dir, [&entries](const char* name, bool isFolder, bool isLink) {
+        entries.push_back({name, isFolder, isLink});
+    });
     return entries;
+}
+
+// The folder opened, with its stamp; nullptr, with the stamp as StampOf gives it,
+// where it cannot be opened (missing, no folder, not to be read).
+DIR* OpenWithStamp(const std::string& path, PathStamp& stamp) {
+    DIR* dir = path.empty() ? nullptr : OpenWindowsFolder(path);
+    struct stat status {};
+    if (dir == nullptr || ::fstat(::dirfd(dir), &status) != 0) {
+        if (dir != nullptr) ::closedir(dir);
+        stamp = StampOf(path);
+        return nullptr;
+    }
+    stamp = StampFrom(status);
+    return dir;
 }
 
 }  // namespace
@@ -69,17 +90,16 @@ std::vector<FolderEntry> ListFolder(const std::string& path) {
 
 FolderListing ListFolderWithStamp(const std::string& path) {
     FolderListing listing;
-    DIR* dir = path.empty() ? nullptr : OpenWindowsFolder(path);
-    struct stat status {};
-    if (dir == nullptr || ::fstat(::dirfd(dir), &status) != 0) {
-        // Missing, no folder, or not to be read: stamped as StampOf does, with no entries.
-        if (dir != nullptr) ::closedir(dir);
-        listing.stamp = StampOf(path);
-        return listing;
-    }
-    listing.stamp = StampFrom(status);
-    listing.entries = ReadEntries(dir);
+    if (DIR* dir = OpenWithStamp(path, listing.stamp)) listing.entries = ReadEntries(dir);
     return listing;
+}
+
+PathStamp VisitFolderWithStamp(const std::string& path,
+                               const std::function<void(std::string_view name, bool isFolder, bool isLink)>& visit) {
+    PathStamp stamp;
+    if (DIR* dir = OpenWithStamp(path, stamp))
+        VisitEntries(dir, [&visit](const char* name, bool isFolder, bool isLink) { visit(name, isFolder, isLink); });
+    return stamp;
 }
 
 bool GameMayLackRegistryKey() {
