@@ -167,18 +167,6 @@ int OpenWindowsPath(const std::string& path, int flags, std::string& native) {
     return openNative(native);
 }
 
-DIR* OpenWindowsFolder(const std::string& path) {
-    const SplitPath split = Split(path);
-    const std::string direct = split.root + split.rest;
-    if (direct.empty()) return nullptr;
-    if (DIR* dir = ::opendir(direct.c_str())) return dir;
-    // As ToNativePath: a name that exists as written (a file, a folder we may not
-    // read) answers as it is; only a missing name is looked for.
-    if (Exists(direct)) return nullptr;
-    const std::string matched = MatchIgnoringCase(split);
-    return matched == direct ? nullptr : ::opendir(matched.c_str());
-}
-
 std::string ToNativePathForCreate(const std::string& path) {
     const std::size_t nameStart = path.find_last_of("/\\");
     std::size_t start = nameStart == std::string::npos ? 0 : nameStart + 1;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -16,9 +15,5 @@ bool StatWindowsPath(const std::string& path, struct stat& status);
 // only a path that does not is matched part by part. Answers the descriptor, or
 // -1 with errno set; native is the path opened last, for the error's text.
 int OpenWindowsPath(const std::string& path, int flags, std::string& native);
-
-// opendir() of what a Windows path names, as ToNativePath reads it: a folder that
-// exists as written costs the open alone. nullptr when it cannot be opened.
-DIR* OpenWindowsFolder(const std::string& path);
 
 }  // namespace velmora
