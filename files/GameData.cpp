@@ -272,15 +272,17 @@ std::string MasterDataFolder(const GameDataSources& sources) {
     return MasterDataFolderIn(sources, files);
 }
 
-// The files under one data folder's Textures folder: each one's name in compared
-// form (its key) and its path below the data folder as the disk spells it.
+// The files under one data folder's Textures folder: each one's path below the
+// data folder as the disk spells it, found by its name in compared form (its key).
+// A key is the path folded as BsaKey folds a name; only where it is not (a name
+// that starts with a separator, which BsaKey drops) is the key kept as well.
 class GameDataView::LooseFolder {
   public:
     explicit LooseFolder(std::string folder) : folder_(std::move(folder)) {}
 
+    // earlier: the folder's listing as read while the sources were found, if it was.
     // Reads the files again where any folder of them has changed since the last
     // time; true when it did.
-    // earlier: the folder's listing as read while the sources were found, if it was.
     bool Refresh(const FolderListing* earlier) {
         if (built_) {
             bool changed = false;
@@ -306,11 +308,33 @@ class GameDataView::LooseFolder {
 
     const std::string& Path() const { return folder_; }
     std::size_t Count() const { return files_.size(); }
-    std::string_view KeyAt(std::size_t i) const { return {names_.data() + files_[i].key, files_[i].keyLength}; }
-    std::string_view RealAt(std::size_t i) const {
-        return {names_.data() + files_[i].key + files_[i].keyLength, files_[i].realLength};
+    std::uint32_t HashAt(std::size_t i) const { return files_[i].hash; }
+    std::string_view RealAt(std::size_t i) const { return {names_.data() + files_[i].at, files_[i].realLength}; }
+    bool KeyEquals(std::size_t i, std::string_view key) const {
+        const File& file = files_[i];
+        if (file.keyLength != kFoldedPath)
+            return std::string_view(names_.data() + file.at + file.realLength, file.keyLength) == key;
+        if (key.size() != file.realLength) return false;
+        const char* real = names_.data() + file.at;
+        for (std::size_t k = 0; k < key.size(); ++k)
+            if (KeyChar(real[k]) != key[k]) return false;
+        return true;
     }
-    std::size_t HashAt(std::size_t i) const { return files_[i].hash; }
+
+    // The file's key, into key.
+    void KeyOf(std::size_t i, std::string& key) const {
+        const File& file = files_[i];
+        if (file.keyLength != kFoldedPath) {
+            key.assign(names_.data() + file.at + file.realLength, file.keyLength);
+            return;
+        }
+        key.assign(names_.data() + file.at, file.realLength);
+        for (char& c : key) c = KeyChar(c);
+    }
+
+    static std::uint32_t HashOf(std::string_view key) {
+        return static_cast<std::uint32_t>(std::hash<std::string_view>()(key));
+    }
 
   private:
     struct Pending {
@@ -318,12 +342,13 @@ class GameDataView::LooseFolder {
         std::string keyPrefix;
         std::string realPrefix;
     };
-    // Where a file's key and, right after it, its path lie in names_.
+    // keyLength kFoldedPath: the key is the path folded.
+    static constexpr std::uint16_t kFoldedPath = 0xffff;
     struct File {
-        std::size_t key;
-        std::uint32_t keyLength;
-        std::uint32_t realLength;
-        std::size_t hash;
+        std::uint32_t at;  // the path's start in names_; a kept key follows it
+        std::uint16_t realLength;
+        std::uint16_t keyLength;
+        std::uint32_t hash;
     };
 
     // Every file below the folder, each folder listed once: time in proportion to
@@ -349,13 +374,18 @@ class GameDataView::LooseFolder {
                         }
                         return;
                     }
-                    const std::size_t at = names_.size();
-                    names_ += key;
+                    const std::size_t realLength = folder.realPrefix.size() + name.size();
+                    // Paths longer than any system allows are left out rather than cut.
+                    if (realLength >= kFoldedPath || key.size() >= kFoldedPath) return;
+                    File file{static_cast<std::uint32_t>(names_.size()), static_cast<std::uint16_t>(realLength),
+                              kFoldedPath, HashOf(key)};
                     names_ += folder.realPrefix;
                     names_ += name;
-                    files_.push_back({at, static_cast<std::uint32_t>(key.size()),
-                                      static_cast<std::uint32_t>(names_.size() - at - key.size()),
-                                      std::hash<std::string_view>()(key)});
+                    files_.push_back(file);
+                    if (!KeyEquals(files_.size() - 1, key)) {
+                        files_.back().keyLength = static_cast<std::uint16_t>(key.size());
+                        names_ += key;
+                    }
                 });
             folders_.emplace_back(folder.path, stamp);
         }
@@ -376,23 +406,29 @@ class GameDataView::LooseFolder {
 // Every loose file of every data folder by its key, in one table built once per
 // change: the file that the game loads for a key, from the last data folder that
 // holds it (and of names there that differ only in case, the smallest, as the file
-// services choose).
+// services choose). A slot holds a file's number among all folders' files, + 1.
 class GameDataView::LooseIndex {
   public:
     void Build(const std::vector<std::unique_ptr<LooseFolder>>& folders) {
+        starts_.clear();
         std::size_t count = 0;
-        for (const auto& folder : folders) count += folder->Count();
+        for (const auto& folder : folders) {
+            starts_.push_back(static_cast<std::uint32_t>(count));
+            count += folder->Count();
+        }
         std::size_t size = 16;
         while (size < count * 2) size *= 2;
-        slots_.assign(size, Slot{});
+        slots_.assign(size, 0);
         mask_ = size - 1;
+        std::string key;
         for (std::uint32_t f = 0; f < static_cast<std::uint32_t>(folders.size()); ++f) {
             const LooseFolder& folder = *folders[f];
             for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(folder.Count()); ++i) {
-                Slot& slot = slots_[Probe(folders, folder.KeyAt(i), folder.HashAt(i))];
+                folder.KeyOf(i, key);
+                std::uint32_t& slot = slots_[Probe(folders, key, folder.HashAt(i))];
                 // A later folder overrides an earlier one.
-                if (slot.folder == kEmpty || slot.folder < f || folder.RealAt(i) < folder.RealAt(slot.file))
-                    slot = {folder.HashAt(i), f, i};
+                if (slot == 0 || slot - 1 < starts_[f] || folder.RealAt(i) < folder.RealAt(slot - 1 - starts_[f]))
+                    slot = starts_[f] + i + 1;
             }
         }
     }
@@ -401,30 +437,32 @@ class GameDataView::LooseIndex {
     std::optional<std::pair<std::uint32_t, std::uint32_t>> Find(
         const std::vector<std::unique_ptr<LooseFolder>>& folders, std::string_view key) const {
         if (slots_.empty()) return std::nullopt;
-        const Slot& slot = slots_[Probe(folders, key, std::hash<std::string_view>()(key))];
-        if (slot.folder == kEmpty) return std::nullopt;
-        return std::make_pair(slot.folder, slot.file);
+        const std::uint32_t slot = slots_[Probe(folders, key, LooseFolder::HashOf(key))];
+        if (slot == 0) return std::nullopt;
+        return Place(slot - 1);
     }
 
   private:
-    static constexpr std::uint32_t kEmpty = 0xffffffffu;
-    struct Slot {
-        std::size_t hash = 0;
-        std::uint32_t folder = kEmpty;
-        std::uint32_t file = 0;
-    };
+    // The folder and the file of a number among all folders' files.
+    std::pair<std::uint32_t, std::uint32_t> Place(std::uint32_t number) const {
+        const auto folder = static_cast<std::uint32_t>(
+            std::upper_bound(starts_.begin(), starts_.end(), number) - starts_.begin() - 1);
+        return {folder, number - starts_[folder]};
+    }
 
-    // The slot that holds the key, or the empty one where it would go.
+    // The slot that holds the file of that key, or the empty one where it would go.
     std::size_t Probe(const std::vector<std::unique_ptr<LooseFolder>>& folders, std::string_view key,
-                      std::size_t hash) const {
+                      std::uint32_t hash) const {
         for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
-            const Slot& slot = slots_[at];
-            if (slot.folder == kEmpty) return at;
-            if (slot.hash == hash && folders[slot.folder]->KeyAt(slot.file) == key) return at;
+            const std::uint32_t slot = slots_[at];
+            if (slot == 0) return at;
+            const auto [folder, file] = Place(slot - 1);
+            if (folders[folder]->HashAt(file) == hash && folders[folder]->KeyEquals(file, key)) return at;
         }
     }
 
-    std::vector<Slot> slots_;
+    std::vector<std::uint32_t> slots_;
+    std::vector<std::uint32_t> starts_;  // each folder's first file's number
     std::size_t mask_ = 0;
 };
 
