@@ -264,8 +264,7 @@ bool BsaIndex::Check(std::uint64_t fileSize, BsaLookup lookup, std::string& prob
     return true;
 }
 
-void BsaIndex::IndexNames() {
-    indexed_ = true;
+void BsaIndex::FoldAllNames() {
     const unsigned char* nameOffsets = table_.get() + kHeaderSize + std::uint64_t{files_} * 8;
     keys_.assign(reinterpret_cast<const char*>(table_.get() + namesStart_), namesSize_);
     for (char& c : keys_) c = KeyChar(c);
@@ -277,6 +276,27 @@ void BsaIndex::IndexNames() {
         keyBounds_[2 * std::size_t{i}] = start;
         keyBounds_[2 * std::size_t{i} + 1] = end;
     }
+}
+
+// The entry's name without its leading separators, from the archive's own bytes.
+const char* BsaIndex::StoredKeyStart(std::uint32_t i) const {
+    const char* name = NameAt(i);
+    while (*name == '\\' || *name == '/') ++name;
+    return name;
+}
+
+bool BsaIndex::KeyEquals(std::uint32_t i, std::string_view key) const {
+    if (!keyBounds_.empty()) return KeyAt(i) == key;
+    const char* name = StoredKeyStart(i);
+    for (std::size_t k = 0; k < key.size(); ++k)
+        if (name[k] == '\0' || KeyChar(name[k]) != key[k]) return false;
+    return name[key.size()] == '\0';
+}
+
+void BsaIndex::IndexNames() {
+    indexed_ = true;
+    // Each name folded as it is hashed: no folded copy of the names is kept.
+    std::string key;
     // A table of the entries by their names' hashes, filled in one pass in entry
     // order, so that of a name held twice the later entry stays: time in proportion
     // to the entries. At most three slots in four are used.
@@ -287,14 +307,17 @@ void BsaIndex::IndexNames() {
     std::uint64_t steps = 0;
     const std::uint64_t stepLimit = std::uint64_t{16} * files_ + 64;
     for (std::uint32_t i = 0; i < files_ && steps <= stepLimit; ++i) {
-        const std::size_t hash = std::hash<std::string_view>()(KeyAt(i));
-        byName_[SlotOf(KeyAt(i), hash, &steps)] = SlotValue(hash, i);
+        key.assign(StoredKeyStart(i));
+        for (char& c : key) c = KeyChar(c);
+        const std::size_t hash = std::hash<std::string_view>()(key);
+        byName_[SlotOf(key, hash, &steps)] = SlotValue(hash, i);
     }
     if (steps <= stepLimit) return;
     // Names made to share hashes would make the table slow: sorted instead, which
     // takes time in proportion to n log n whatever the names are.
-    byName_.clear();
+    byName_ = {};
     nameMask_ = 0;
+    FoldAllNames();
     sorted_.resize(files_);
     for (std::uint32_t i = 0; i < files_; ++i) sorted_[i] = i;
     std::sort(sorted_.begin(), sorted_.end(), [this](std::uint32_t a, std::uint32_t b) {
@@ -318,7 +341,7 @@ std::size_t BsaIndex::SlotOf(std::string_view key, std::size_t hash, std::uint64
         if (slot == 0) return at;
         if (static_cast<std::uint32_t>(slot >> 32) == tag) {
             ++indexComparisons_;
-            if (KeyAt(static_cast<std::uint32_t>(slot) - 1) == key) return at;
+            if (KeyEquals(static_cast<std::uint32_t>(slot) - 1, key)) return at;
         }
     }
 }
@@ -380,7 +403,7 @@ std::optional<std::uint32_t> BsaIndex::FindByName(std::string_view key) const {
         const std::uint64_t slot = byName_[at];
         if (slot == 0) return std::nullopt;
         const auto entry = static_cast<std::uint32_t>(slot) - 1;
-        if (static_cast<std::uint32_t>(slot >> 32) == tag && KeyAt(entry) == key) return entry;
+        if (static_cast<std::uint32_t>(slot >> 32) == tag && KeyEquals(entry, key)) return entry;
     }
 }
 

@@ -87,6 +87,9 @@ class BsaIndex {
     const char* NameAt(std::uint32_t i) const;
     std::uint64_t HashAt(std::uint32_t i) const;
     std::string_view KeyAt(std::uint32_t i) const;
+    void FoldAllNames();
+    const char* StoredKeyStart(std::uint32_t i) const;
+    bool KeyEquals(std::uint32_t i, std::string_view key) const;
     std::optional<std::uint32_t> FindByHash(std::string_view key) const;
     std::optional<std::uint32_t> FindByName(std::string_view key) const;
     static std::uint64_t SlotValue(std::size_t hash, std::uint32_t i);
@@ -100,11 +103,12 @@ class BsaIndex {
     std::size_t hashesStart_ = 0;
     std::uint64_t dataStart_ = 0;
 
-    // Only where the hash table is not used: the names in compared form, where
-    // each entry's begins and ends, and a table of the entries by the hashes of
-    // those names (per slot the hash's low 32 bits above the entry's number + 1;
-    // 0 for an empty slot). Where names crowd that table, the entries' numbers in
-    // the order of their names instead (of a name held twice, the later entry last).
+    // Only where the hash table is not used: a table of the entries by the hashes
+    // of their names in compared form (per slot the hash's low 32 bits above the
+    // entry's number + 1; 0 for an empty slot), the names compared as they are
+    // stored. Where names crowd that table instead: the names in compared form,
+    // where each entry's begins and ends, and the entries' numbers in the order of
+    // their names (of a name held twice, the later entry last).
     bool indexed_ = false;
     std::string keys_;
     std::vector<std::uint32_t> keyBounds_;  // two per entry: start and end in keys_
