@@ -256,9 +256,9 @@ TEST(GameDataPosixTest, ArchivesAndTheMasterFileAreFoundInTheLastDataFolderThatH
     OpenMwFolders install;
     install.userConfig = (wine.ConfigHome() / "openmw").string();
     const GameDataSources sources = OpenMwSources(install);
-    EXPECT_EQ(sources.archives,
-              (std::vector<std::string>{(folders[2] / "MORROWIND.BSA").string(),
-                                        (folders[1] / "tribunal.bsa").string()}));
+    // Named as the settings name them: the system matches the case when they are read.
+    EXPECT_EQ(sources.archives, (std::vector<std::string>{folders[2].string() + "\\Morrowind.bsa",
+                                                          folders[1].string() + "\\Tribunal.bsa"}));
     EXPECT_EQ(MasterDataFolder(sources), folders[3].string());
     const GameDataSources chosen = OpenMwInstallSources({install});
     EXPECT_EQ(chosen.archives, sources.archives);
