@@ -309,7 +309,9 @@ class GameDataView::LooseFolder {
     const std::string& Path() const { return folder_; }
     std::size_t Count() const { return files_.size(); }
     std::uint32_t HashAt(std::size_t i) const { return files_[i].hash; }
-    std::string_view RealAt(std::size_t i) const { return {names_.data() + files_[i].at, files_[i].realLength}; }
+    std::string_view RealAt(std::size_t i) const {
+        return {names_.data() + files_[i].at, files_[i].realLength};
+    }
     bool KeyEquals(std::size_t i, std::string_view key) const {
         const File& file = files_[i];
         if (file.keyLength != kFoldedPath)
@@ -369,16 +371,16 @@ class GameDataView::LooseFolder {
                     if (isFolder) {
                         if (!isLink) {
                             std::string path = Join(folder.path, std::string(name));
-                            pending.push_back({std::move(path), key + "\\",
-                                               folder.realPrefix + std::string(name) + "\\"});
+                            pending.push_back(
+                                {std::move(path), key + "\\", folder.realPrefix + std::string(name) + "\\"});
                         }
                         return;
                     }
                     const std::size_t realLength = folder.realPrefix.size() + name.size();
                     // Paths longer than any system allows are left out rather than cut.
                     if (realLength >= kFoldedPath || key.size() >= kFoldedPath) return;
-                    File file{static_cast<std::uint32_t>(names_.size()), static_cast<std::uint16_t>(realLength),
-                              kFoldedPath, HashOf(key)};
+                    File file{static_cast<std::uint32_t>(names_.size()),
+                              static_cast<std::uint16_t>(realLength), kFoldedPath, HashOf(key)};
                     names_ += folder.realPrefix;
                     names_ += name;
                     files_.push_back(file);
@@ -427,7 +429,8 @@ class GameDataView::LooseIndex {
                 folder.KeyOf(i, key);
                 std::uint32_t& slot = slots_[Probe(folders, key, folder.HashAt(i))];
                 // A later folder overrides an earlier one.
-                if (slot == 0 || slot - 1 < starts_[f] || folder.RealAt(i) < folder.RealAt(slot - 1 - starts_[f]))
+                if (slot == 0 || slot - 1 < starts_[f] ||
+                    folder.RealAt(i) < folder.RealAt(slot - 1 - starts_[f]))
                     slot = starts_[f] + i + 1;
             }
         }
@@ -505,7 +508,8 @@ TextureLocation GameDataView::Find(std::string_view name) const {
     for (const std::string& candidate : TextureCandidates(name)) {
         if (const auto file = loose_->Find(folders_, candidate)) {
             const LooseFolder& folder = *folders_[file->first];
-            return {TextureLocation::Kind::File, Join(folder.Path(), std::string(folder.RealAt(file->second))),
+            return {TextureLocation::Kind::File,
+                    Join(folder.Path(), std::string(folder.RealAt(file->second))),
                     {}};
         }
         for (auto archive = archives_.rbegin(); archive != archives_.rend(); ++archive) {

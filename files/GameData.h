@@ -100,7 +100,9 @@ class DataFolderFiles {
     bool HoldsFile(const std::string& folder, const std::string& name);
 
     // Every listing read so far, by folder.
-    std::shared_ptr<const std::unordered_map<std::string, FolderListing>> Listings() const { return listings_; }
+    std::shared_ptr<const std::unordered_map<std::string, FolderListing>> Listings() const {
+        return listings_;
+    }
 
   private:
     std::shared_ptr<std::unordered_map<std::string, FolderListing>> listings_ =

@@ -41,8 +41,9 @@ struct FolderListing {
 FolderListing ListFolderWithStamp(const std::string& path);
 // The same, each entry handed to visit as it is read rather than kept (its name
 // lasts for that call only); answers the folder's stamp.
-PathStamp VisitFolderWithStamp(const std::string& path,
-                               const std::function<void(std::string_view name, bool isFolder, bool isLink)>& visit);
+PathStamp VisitFolderWithStamp(
+    const std::string& path,
+    const std::function<void(std::string_view name, bool isFolder, bool isLink)>& visit);
 
 // Whether a game without its registry key may still be installed, as OpenMW is on
 // Linux: its data folder then comes from openmw.cfg. False on Windows, where the

@@ -125,11 +125,13 @@ FolderListing ListFolderWithStamp(const std::string& path) {
     return listing;
 }
 
-PathStamp VisitFolderWithStamp(const std::string& path,
-                               const std::function<void(std::string_view name, bool isFolder, bool isLink)>& visit) {
+PathStamp VisitFolderWithStamp(
+    const std::string& path,
+    const std::function<void(std::string_view name, bool isFolder, bool isLink)>& visit) {
     PathStamp stamp;
     if (const int fd = OpenWithStamp(path, stamp); fd >= 0)
-        VisitEntries(fd, [&visit](const char* name, bool isFolder, bool isLink) { visit(name, isFolder, isLink); });
+        VisitEntries(
+            fd, [&visit](const char* name, bool isFolder, bool isLink) { visit(name, isFolder, isLink); });
     return stamp;
 }
 

@@ -56,8 +56,9 @@ FolderListing ListFolderWithStamp(const std::string& path) {
     return {StampOf(path), ListFolder(path)};
 }
 
-PathStamp VisitFolderWithStamp(const std::string& path,
-                               const std::function<void(std::string_view name, bool isFolder, bool isLink)>& visit) {
+PathStamp VisitFolderWithStamp(
+    const std::string& path,
+    const std::function<void(std::string_view name, bool isFolder, bool isLink)>& visit) {
     FolderListing listing = ListFolderWithStamp(path);
     for (const FolderEntry& entry : listing.entries) visit(entry.name, entry.isFolder, entry.isLink);
     return listing.stamp;

@@ -87,7 +87,8 @@ TEST_F(MeshImageTest, LoadHoldsContentFollowedByZeroSpareArea) {
 TEST_F(MeshImageTest, LoadAfterALargerMeshKeepsNoneOfItsBytes) {
     for (const std::size_t size : {20000u, 10000u, 8192u, 4097u, 4096u, 100u, 0u, 9000u}) {
         Bytes content(size);
-        for (std::size_t i = 0; i < size; ++i) content[i] = static_cast<unsigned char>(i * 5 + size % 251 + 1);
+        for (std::size_t i = 0; i < size; ++i)
+            content[i] = static_cast<unsigned char>(i * 5 + size % 251 + 1);
         WriteBytes(dir_.Path() / "mesh.nif", content);
         LoadMeshImage(image_, dir_.File("mesh.nif"));
         ASSERT_EQ(image_.MeshLength, static_cast<std::int32_t>(size)) << size;

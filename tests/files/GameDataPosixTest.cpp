@@ -201,14 +201,14 @@ TEST(GameDataPosixTest, AFileIsFoundInAFolderListingAsByItsPath) {
         {folder, "Morrowind.esm", true},
         {folder, "morrowind.ESM", true},
         {folder, "mixed.bsa", true},
-        {folder, "Textures", false},        // a folder where a file should be
+        {folder, "Textures", false},  // a folder where a file should be
         {folder, "textures", false},
         {folder, "folder.bsa", false},
         {folder, "FOLDER.BSA", false},
-        {folder, "link.bsa", true},         // a link to a file
+        {folder, "link.bsa", true},  // a link to a file
         {folder, "LINK.BSA", true},
-        {folder, "dangling.bsa", false},    // a link that leads nowhere
-        {folder, "dirlink.bsa", false},     // a link to a folder
+        {folder, "dangling.bsa", false},  // a link that leads nowhere
+        {folder, "dirlink.bsa", false},   // a link to a folder
         {folder, "missing.bsa", false},
         {folder, "b.bsa", true},            // "B.bsa" (a file) before "b.BSA" (a folder)
         {folder, "b.BSA", false},           // as written: the folder
@@ -216,8 +216,8 @@ TEST(GameDataPosixTest, AFileIsFoundInAFolderListingAsByItsPath) {
         {folder, "textures\\X.BSA", true},
         {folder, "", false},
         {missing, "Morrowind.esm", false},
-        {file, "Morrowind.esm", false},     // a file where a folder should be
-        {mixedCase, "Morrowind.esm", true}, // the folder itself in another case
+        {file, "Morrowind.esm", false},      // a file where a folder should be
+        {mixedCase, "Morrowind.esm", true},  // the folder itself in another case
         {mixedCase, "mixed.bsa", true},
         {empty, "Morrowind.esm", false},
     };
@@ -282,7 +282,7 @@ TEST(GameDataPosixTest, LooseFilesOfManyFoldersAreFoundInTheLastFolderWhateverTh
     fs::create_directories(c);
     fs::create_directories(wine.ConfigHome() / "openmw");
     Put(wine.ConfigHome() / "openmw" / "openmw.cfg",
-                    "data=\"" + a.string() + "\"\ndata=\"" + b.string() + "\"\ndata=\"" + c.string() + "\"\n");
+        "data=\"" + a.string() + "\"\ndata=\"" + b.string() + "\"\ndata=\"" + c.string() + "\"\n");
     OpenMwFolders install;
     install.userConfig = (wine.ConfigHome() / "openmw").string();
     GameDataSources sources = OpenMwInstallSources({install});
