@@ -18,6 +18,14 @@
 
 namespace velmora {
 
+namespace {
+
+// How much larger than a mesh needs the array of the last one may be and still
+// serve it: a huge mesh's memory is not kept for the small ones after it.
+constexpr std::size_t kMeshReuseSlack = std::size_t{16} << 20;
+
+}  // namespace
+
 void LoadMeshImage(TMeshImage& image, const std::string& path) {
     std::int64_t size = 0;
     File file = File::OpenForReading(path, size);
@@ -25,10 +33,17 @@ void LoadMeshImage(TMeshImage& image, const std::string& path) {
         throw IoError(kErrorFileTooLarge);
     }
     // Not zeroed: the reads fill the front, and what they leave is zeroed below.
-    MeshByteArray bytes(static_cast<std::size_t>(size + MeshSpareBytes));
-    image.MeshBytes.swap(bytes);
+    const auto needed = static_cast<std::size_t>(size + MeshSpareBytes);
+    if (image.MeshBytes.capacity() >= needed && image.MeshBytes.capacity() - needed <= kMeshReuseSlack) {
+        // The array in hand serves: loads one after another reuse memory already
+        // touched, rather than have fresh pages mapped and faulted in for each.
+        image.MeshBytes.resize(needed);
+    } else {
+        MeshByteArray bytes(needed);
+        image.MeshBytes.swap(bytes);
+        MeshByteArray().swap(bytes);
+    }
     image.MeshLength = 0;
-    MeshByteArray().swap(bytes);
 
     // Everything the reads did not fill is zero when the load ends, however it
     // ends: the spare area, and after a short read or a failed one the rest.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -263,8 +264,7 @@ bool BsaIndex::Check(std::uint64_t fileSize, BsaLookup lookup, std::string& prob
     return true;
 }
 
-void BsaIndex::IndexNames() {
-    indexed_ = true;
+void BsaIndex::FoldAllNames() {
     const unsigned char* nameOffsets = table_.get() + kHeaderSize + std::uint64_t{files_} * 8;
     keys_.assign(reinterpret_cast<const char*>(table_.get() + namesStart_), namesSize_);
     for (char& c : keys_) c = KeyChar(c);
@@ -276,14 +276,74 @@ void BsaIndex::IndexNames() {
         keyBounds_[2 * std::size_t{i}] = start;
         keyBounds_[2 * std::size_t{i} + 1] = end;
     }
-    // Sorted by name, and a name held twice by entry number: its later entry last.
-    byName_.resize(files_);
-    for (std::uint32_t i = 0; i < files_; ++i) byName_[i] = i;
-    std::sort(byName_.begin(), byName_.end(), [this](std::uint32_t a, std::uint32_t b) {
+}
+
+// The entry's name without its leading separators, from the archive's own bytes.
+const char* BsaIndex::StoredKeyStart(std::uint32_t i) const {
+    const char* name = NameAt(i);
+    while (*name == '\\' || *name == '/') ++name;
+    return name;
+}
+
+bool BsaIndex::KeyEquals(std::uint32_t i, std::string_view key) const {
+    if (!keyBounds_.empty()) return KeyAt(i) == key;
+    const char* name = StoredKeyStart(i);
+    for (std::size_t k = 0; k < key.size(); ++k)
+        if (name[k] == '\0' || KeyChar(name[k]) != key[k]) return false;
+    return name[key.size()] == '\0';
+}
+
+void BsaIndex::IndexNames() {
+    indexed_ = true;
+    // Each name folded as it is hashed: no folded copy of the names is kept.
+    std::string key;
+    // A table of the entries by their names' hashes, filled in one pass in entry
+    // order, so that of a name held twice the later entry stays: time in proportion
+    // to the entries. At most three slots in four are used.
+    std::size_t size = 16;
+    while (size / 4 * 3 < files_) size *= 2;
+    byName_.assign(size, 0);
+    nameMask_ = size - 1;
+    std::uint64_t steps = 0;
+    const std::uint64_t stepLimit = std::uint64_t{16} * files_ + 64;
+    for (std::uint32_t i = 0; i < files_ && steps <= stepLimit; ++i) {
+        key.assign(StoredKeyStart(i));
+        for (char& c : key) c = KeyChar(c);
+        const std::size_t hash = std::hash<std::string_view>()(key);
+        byName_[SlotOf(key, hash, &steps)] = SlotValue(hash, i);
+    }
+    if (steps <= stepLimit) return;
+    // Names made to share hashes would make the table slow: sorted instead, which
+    // takes time in proportion to n log n whatever the names are.
+    byName_ = {};
+    nameMask_ = 0;
+    FoldAllNames();
+    sorted_.resize(files_);
+    for (std::uint32_t i = 0; i < files_; ++i) sorted_[i] = i;
+    std::sort(sorted_.begin(), sorted_.end(), [this](std::uint32_t a, std::uint32_t b) {
         ++indexComparisons_;
         const int order = KeyAt(a).compare(KeyAt(b));
         return order < 0 || (order == 0 && a < b);
     });
+}
+
+std::uint64_t BsaIndex::SlotValue(std::size_t hash, std::uint32_t i) {
+    return std::uint64_t{static_cast<std::uint32_t>(hash)} << 32 | (std::uint64_t{i} + 1);
+}
+
+// The slot that holds the entry of that key, or the empty slot where it would go;
+// counts the slots looked at in steps and the names compared in indexComparisons_.
+std::size_t BsaIndex::SlotOf(std::string_view key, std::size_t hash, std::uint64_t* steps) {
+    const auto tag = static_cast<std::uint32_t>(hash);
+    for (std::size_t at = hash & nameMask_;; at = (at + 1) & nameMask_) {
+        ++*steps;
+        const std::uint64_t slot = byName_[at];
+        if (slot == 0) return at;
+        if (static_cast<std::uint32_t>(slot >> 32) == tag) {
+            ++indexComparisons_;
+            if (KeyEquals(static_cast<std::uint32_t>(slot) - 1, key)) return at;
+        }
+    }
 }
 
 const char* BsaIndex::NameAt(std::uint32_t i) const {
@@ -328,12 +388,23 @@ std::optional<std::uint32_t> BsaIndex::FindByHash(std::string_view key) const {
 }
 
 std::optional<std::uint32_t> BsaIndex::FindByName(std::string_view key) const {
-    // Past every entry of that name; the one before, where it has the name, is its later entry.
-    const auto past =
-        std::upper_bound(byName_.begin(), byName_.end(), key,
-                         [this](std::string_view wanted, std::uint32_t i) { return wanted < KeyAt(i); });
-    if (past == byName_.begin() || KeyAt(*(past - 1)) != key) return std::nullopt;
-    return *(past - 1);
+    if (!sorted_.empty()) {
+        // Past every entry of that name; the one before, where it has the name, is its later entry.
+        const auto past =
+            std::upper_bound(sorted_.begin(), sorted_.end(), key,
+                             [this](std::string_view wanted, std::uint32_t i) { return wanted < KeyAt(i); });
+        if (past == sorted_.begin() || KeyAt(*(past - 1)) != key) return std::nullopt;
+        return *(past - 1);
+    }
+    if (byName_.empty()) return std::nullopt;
+    const std::size_t hash = std::hash<std::string_view>()(key);
+    const auto tag = static_cast<std::uint32_t>(hash);
+    for (std::size_t at = hash & nameMask_;; at = (at + 1) & nameMask_) {
+        const std::uint64_t slot = byName_[at];
+        if (slot == 0) return std::nullopt;
+        const auto entry = static_cast<std::uint32_t>(slot) - 1;
+        if (static_cast<std::uint32_t>(slot >> 32) == tag && KeyEquals(entry, key)) return entry;
+    }
 }
 
 std::optional<BsaEntry> BsaIndex::Find(std::string_view name) const {

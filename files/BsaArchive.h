@@ -41,8 +41,9 @@ struct BsaEntry {
 // is not the game's hash of its name is then not found, as Morrowind does not find
 // it either. Otherwise (names in mixed case or with "/", written by tools that hash
 // them as they stand, or an unsorted table), and always with BsaLookup::ByName, the
-// names are indexed as they are read: sorted, so that opening an archive takes
-// time in proportion to n log n whatever its names are.
+// names are indexed as they are read: in a hash table of their compared forms,
+// which takes time in proportion to n; names made to crowd that table are sorted
+// instead, so that opening an archive never takes more than n log n.
 class BsaIndex {
   public:
     // How many of the archive's first bytes Parse needs, from its 12-byte header;
@@ -86,8 +87,13 @@ class BsaIndex {
     const char* NameAt(std::uint32_t i) const;
     std::uint64_t HashAt(std::uint32_t i) const;
     std::string_view KeyAt(std::uint32_t i) const;
+    void FoldAllNames();
+    const char* StoredKeyStart(std::uint32_t i) const;
+    bool KeyEquals(std::uint32_t i, std::string_view key) const;
     std::optional<std::uint32_t> FindByHash(std::string_view key) const;
     std::optional<std::uint32_t> FindByName(std::string_view key) const;
+    static std::uint64_t SlotValue(std::size_t hash, std::uint32_t i);
+    std::size_t SlotOf(std::string_view key, std::size_t hash, std::uint64_t* steps);
 
     // The archive's first bytes: header, entry table, name offsets, names, hashes.
     std::unique_ptr<unsigned char[]> table_;
@@ -97,13 +103,18 @@ class BsaIndex {
     std::size_t hashesStart_ = 0;
     std::uint64_t dataStart_ = 0;
 
-    // Only where the hash table is not used: the names in compared form, where
-    // each entry's begins and ends, and the entries' numbers in the order of their
-    // names (of a name held twice, the later entry last).
+    // Only where the hash table is not used: a table of the entries by the hashes
+    // of their names in compared form (per slot the hash's low 32 bits above the
+    // entry's number + 1; 0 for an empty slot), the names compared as they are
+    // stored. Where names crowd that table instead: the names in compared form,
+    // where each entry's begins and ends, and the entries' numbers in the order of
+    // their names (of a name held twice, the later entry last).
     bool indexed_ = false;
     std::string keys_;
     std::vector<std::uint32_t> keyBounds_;  // two per entry: start and end in keys_
-    std::vector<std::uint32_t> byName_;
+    std::vector<std::uint64_t> byName_;
+    std::size_t nameMask_ = 0;
+    std::vector<std::uint32_t> sorted_;
     std::uint64_t indexComparisons_ = 0;
 };
 

@@ -103,7 +103,38 @@ GameDataSources MorrowindSources(const std::string& installPath) {
     return sources;
 }
 
-GameDataSources OpenMwSources(const OpenMwFolders& install) {
+namespace {
+
+// Bytes that every system takes as they stand in a file name: ASCII letters,
+// digits and the usual punctuation. Windows also folds other letters' case and
+// drops a name's trailing dots and spaces, which a listing does not tell.
+bool PlainName(const std::string& name) {
+    if (name.empty() || name == "." || name == ".." || name.back() == '.' || name.back() == ' ') return false;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7f || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' ||
+            c == '"' || c == '<' || c == '>' || c == '|')
+            return false;
+    }
+    return true;
+}
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+std::string MasterDataFolderIn(const GameDataSources& sources, DataFolderFiles& files) {
+    for (auto folder = sources.dataFolders.rbegin(); folder != sources.dataFolders.rend(); ++folder)
+        if (files.HoldsFile(*folder, "Morrowind.esm")) return *folder;
+    return {};
+}
+
+GameDataSources OpenMwSourcesIn(const OpenMwFolders& install, DataFolderFiles& files) {
     GameDataSources sources;
     // OpenMW finds archive entries by their names, whatever hashes they are stored with.
     sources.lookup = BsaLookup::ByName;
@@ -114,7 +145,7 @@ GameDataSources OpenMwSources(const OpenMwFolders& install) {
     sources.placesLooked = chain.placesLooked;
     for (const std::string& name : chain.archives) {
         for (auto folder = chain.dataFolders.rbegin(); folder != chain.dataFolders.rend(); ++folder) {
-            if (IsFile(Join(*folder, name))) {
+            if (files.HoldsFile(*folder, name)) {
                 sources.archives.push_back(Join(*folder, name));
                 break;
             }
@@ -123,16 +154,49 @@ GameDataSources OpenMwSources(const OpenMwFolders& install) {
     return sources;
 }
 
+}  // namespace
+
+bool DataFolderFiles::HoldsFile(const std::string& folder, const std::string& name) {
+    if (!PlainName(name)) return IsFile(Join(folder, name));
+    auto [at, added] = listings_->try_emplace(folder);
+    if (added) at->second = ListFolderWithStamp(folder);
+    const FolderListing& listing = at->second;
+    // Nothing there, or a file: nothing below it.
+    if (!listing.stamp.exists || !listing.stamp.isFolder) return false;
+    // Empty, or a folder that may be entered but not read: asked by name.
+    if (listing.entries.empty()) return IsFile(Join(folder, name));
+    const FolderEntry* match = nullptr;
+    for (const FolderEntry& entry : listing.entries) {
+        if (entry.name == name) {
+            match = &entry;
+            break;
+        }
+        if (EqualIgnoringAsciiCase(entry.name, name) && (match == nullptr || entry.name < match->name))
+            match = &entry;
+    }
+    if (match == nullptr) return false;
+    // A link is what it leads to, and a link that leads nowhere is no file.
+    if (match->isLink) return IsFile(Join(folder, match->name));
+    return !match->isFolder;
+}
+
+GameDataSources OpenMwSources(const OpenMwFolders& install) {
+    DataFolderFiles files;
+    return OpenMwSourcesIn(install, files);
+}
+
 GameDataSources OpenMwInstallSources(const std::vector<OpenMwFolders>& installs) {
     std::vector<std::string> looked;
     std::vector<std::string> problems;
     std::optional<GameDataSources> withMaster;
     std::optional<GameDataSources> withData;
+    // Installs often share data folders: each is listed once.
+    DataFolderFiles files;
     for (const OpenMwFolders& install : installs) {
-        GameDataSources sources = OpenMwSources(install);
+        GameDataSources sources = OpenMwSourcesIn(install, files);
         looked.insert(looked.end(), sources.placesLooked.begin(), sources.placesLooked.end());
         problems.insert(problems.end(), sources.problems.begin(), sources.problems.end());
-        if (!withMaster && !MasterDataFolder(sources).empty())
+        if (!withMaster && !MasterDataFolderIn(sources, files).empty())
             withMaster = std::move(sources);
         else if (!withData && !sources.dataFolders.empty())
             withData = std::move(sources);
@@ -141,6 +205,7 @@ GameDataSources OpenMwInstallSources(const std::vector<OpenMwFolders>& installs)
                              : withData ? std::move(*withData)
                                         : GameDataSources{};
     chosen.placesLooked = std::move(looked);
+    chosen.listings = files.Listings();
     // A settings file left out is told whichever install is taken.
     chosen.problems = std::move(problems);
     return chosen;
@@ -203,38 +268,74 @@ std::string PlacesLookedText(const GameDataSources& sources) {
 }
 
 std::string MasterDataFolder(const GameDataSources& sources) {
-    for (auto folder = sources.dataFolders.rbegin(); folder != sources.dataFolders.rend(); ++folder)
-        if (IsFile(Join(*folder, "Morrowind.esm"))) return *folder;
-    return {};
+    DataFolderFiles files;
+    return MasterDataFolderIn(sources, files);
 }
 
-// The files under one data folder's Textures folder, by their names in compared form.
+// The files under one data folder's Textures folder: each one's path below the
+// data folder as the disk spells it, found by its name in compared form (its key).
+// A key is the path folded as BsaKey folds a name; only where it is not (a name
+// that starts with a separator, which BsaKey drops) is the key kept as well.
 class GameDataView::LooseFolder {
   public:
     explicit LooseFolder(std::string folder) : folder_(std::move(folder)) {}
 
-    void Refresh() {
+    // earlier: the folder's listing as read while the sources were found, if it was.
+    // Reads the files again where any folder of them has changed since the last
+    // time; true when it did.
+    bool Refresh(const FolderListing* earlier) {
         if (built_) {
             bool changed = false;
             for (const auto& [path, stamp] : folders_) changed = changed || StampOf(path) != stamp;
-            if (!changed) return;
+            if (!changed) return false;
         }
         built_ = true;
         folders_.clear();
         files_.clear();
-        folders_.emplace_back(folder_, StampOf(folder_));
-        for (const FolderEntry& entry : ListFolder(folder_)) {
+        names_.clear();
+        FolderListing top = earlier != nullptr && StampOf(folder_) == earlier->stamp
+                                ? *earlier
+                                : ListFolderWithStamp(folder_);
+        folders_.emplace_back(folder_, top.stamp);
+        for (const FolderEntry& entry : top.entries) {
             // The Textures folder may itself be a link; below it no folder link is
             // followed, so that a link leading back up cannot make the walk endless.
             if (entry.isFolder && BsaKey(entry.name) + "\\" == kTexturesPrefix)
                 Walk(Join(folder_, entry.name), std::string(kTexturesPrefix), entry.name + "\\");
         }
+        return true;
     }
 
-    // The file's path, or empty text.
-    std::string Find(const std::string& key) const {
-        const auto found = files_.find(key);
-        return found == files_.end() ? std::string() : Join(folder_, found->second);
+    const std::string& Path() const { return folder_; }
+    std::size_t Count() const { return files_.size(); }
+    std::uint32_t HashAt(std::size_t i) const { return files_[i].hash; }
+    std::string_view RealAt(std::size_t i) const {
+        return {names_.data() + files_[i].at, files_[i].realLength};
+    }
+    bool KeyEquals(std::size_t i, std::string_view key) const {
+        const File& file = files_[i];
+        if (file.keyLength != kFoldedPath)
+            return std::string_view(names_.data() + file.at + file.realLength, file.keyLength) == key;
+        if (key.size() != file.realLength) return false;
+        const char* real = names_.data() + file.at;
+        for (std::size_t k = 0; k < key.size(); ++k)
+            if (KeyChar(real[k]) != key[k]) return false;
+        return true;
+    }
+
+    // The file's key, into key.
+    void KeyOf(std::size_t i, std::string& key) const {
+        const File& file = files_[i];
+        if (file.keyLength != kFoldedPath) {
+            key.assign(names_.data() + file.at + file.realLength, file.keyLength);
+            return;
+        }
+        key.assign(names_.data() + file.at, file.realLength);
+        for (char& c : key) c = KeyChar(c);
+    }
+
+    static std::uint32_t HashOf(std::string_view key) {
+        return static_cast<std::uint32_t>(std::hash<std::string_view>()(key));
     }
 
   private:
@@ -243,38 +344,133 @@ class GameDataView::LooseFolder {
         std::string keyPrefix;
         std::string realPrefix;
     };
+    // keyLength kFoldedPath: the key is the path folded.
+    static constexpr std::uint16_t kFoldedPath = 0xffff;
+    struct File {
+        std::uint32_t at;  // the path's start in names_; a kept key follows it
+        std::uint16_t realLength;
+        std::uint16_t keyLength;
+        std::uint32_t hash;
+    };
 
     // Every file below the folder, each folder listed once: time in proportion to
     // the entries, whatever the tree's depth.
     void Walk(const std::string& top, const std::string& keyPrefix, const std::string& realPrefix) {
         std::vector<Pending> pending{{top, keyPrefix, realPrefix}};
+        std::string key;
         while (!pending.empty()) {
             const Pending folder = std::move(pending.back());
             pending.pop_back();
-            folders_.emplace_back(folder.path, StampOf(folder.path));
-            for (const FolderEntry& entry : ListFolder(folder.path)) {
-                const std::string key = folder.keyPrefix + BsaKey(entry.name);
-                const std::string real = folder.realPrefix + entry.name;
-                if (entry.isFolder) {
-                    if (!entry.isLink)
-                        pending.push_back({Join(folder.path, entry.name), key + "\\", real + "\\"});
-                    continue;
-                }
-                // Names that differ only in case (possible outside Windows): the
-                // smallest wins, as the file services choose.
-                auto [slot, added] = files_.emplace(key, real);
-                if (!added && real < slot->second) slot->second = real;
-            }
+            const PathStamp stamp =
+                VisitFolderWithStamp(folder.path, [&](std::string_view name, bool isFolder, bool isLink) {
+                    // The key as BsaKey gives it, after the folder's key.
+                    key.assign(folder.keyPrefix);
+                    std::size_t start = 0;
+                    while (start < name.size() && (name[start] == '\\' || name[start] == '/')) ++start;
+                    for (std::size_t i = start; i < name.size(); ++i) key += KeyChar(name[i]);
+                    if (isFolder) {
+                        if (!isLink) {
+                            std::string path = Join(folder.path, std::string(name));
+                            pending.push_back(
+                                {std::move(path), key + "\\", folder.realPrefix + std::string(name) + "\\"});
+                        }
+                        return;
+                    }
+                    const std::size_t realLength = folder.realPrefix.size() + name.size();
+                    // Paths longer than any system allows are left out rather than cut.
+                    if (realLength >= kFoldedPath || key.size() >= kFoldedPath) return;
+                    File file{static_cast<std::uint32_t>(names_.size()),
+                              static_cast<std::uint16_t>(realLength), kFoldedPath, HashOf(key)};
+                    names_ += folder.realPrefix;
+                    names_ += name;
+                    files_.push_back(file);
+                    if (!KeyEquals(files_.size() - 1, key)) {
+                        files_.back().keyLength = static_cast<std::uint16_t>(key.size());
+                        names_ += key;
+                    }
+                });
+            folders_.emplace_back(folder.path, stamp);
         }
+    }
+
+    static char KeyChar(char c) {
+        if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+        return c == '/' ? '\\' : c;
     }
 
     std::string folder_;
     bool built_ = false;
     std::vector<std::pair<std::string, PathStamp>> folders_;
-    std::unordered_map<std::string, std::string> files_;
+    std::string names_;
+    std::vector<File> files_;
 };
 
-GameDataView::GameDataView(GameDataSources sources) : sources_(std::move(sources)) {
+// Every loose file of every data folder by its key, in one table built once per
+// change: the file that the game loads for a key, from the last data folder that
+// holds it (and of names there that differ only in case, the smallest, as the file
+// services choose). A slot holds a file's number among all folders' files, + 1.
+class GameDataView::LooseIndex {
+  public:
+    void Build(const std::vector<std::unique_ptr<LooseFolder>>& folders) {
+        starts_.clear();
+        std::size_t count = 0;
+        for (const auto& folder : folders) {
+            starts_.push_back(static_cast<std::uint32_t>(count));
+            count += folder->Count();
+        }
+        std::size_t size = 16;
+        while (size < count * 2) size *= 2;
+        slots_.assign(size, 0);
+        mask_ = size - 1;
+        std::string key;
+        for (std::uint32_t f = 0; f < static_cast<std::uint32_t>(folders.size()); ++f) {
+            const LooseFolder& folder = *folders[f];
+            for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(folder.Count()); ++i) {
+                folder.KeyOf(i, key);
+                std::uint32_t& slot = slots_[Probe(folders, key, folder.HashAt(i))];
+                // A later folder overrides an earlier one.
+                if (slot == 0 || slot - 1 < starts_[f] ||
+                    folder.RealAt(i) < folder.RealAt(slot - 1 - starts_[f]))
+                    slot = starts_[f] + i + 1;
+            }
+        }
+    }
+
+    // The folder and the file of that key, if any.
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> Find(
+        const std::vector<std::unique_ptr<LooseFolder>>& folders, std::string_view key) const {
+        if (slots_.empty()) return std::nullopt;
+        const std::uint32_t slot = slots_[Probe(folders, key, LooseFolder::HashOf(key))];
+        if (slot == 0) return std::nullopt;
+        return Place(slot - 1);
+    }
+
+  private:
+    // The folder and the file of a number among all folders' files.
+    std::pair<std::uint32_t, std::uint32_t> Place(std::uint32_t number) const {
+        const auto folder = static_cast<std::uint32_t>(
+            std::upper_bound(starts_.begin(), starts_.end(), number) - starts_.begin() - 1);
+        return {folder, number - starts_[folder]};
+    }
+
+    // The slot that holds the file of that key, or the empty one where it would go.
+    std::size_t Probe(const std::vector<std::unique_ptr<LooseFolder>>& folders, std::string_view key,
+                      std::uint32_t hash) const {
+        for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+            const std::uint32_t slot = slots_[at];
+            if (slot == 0) return at;
+            const auto [folder, file] = Place(slot - 1);
+            if (folders[folder]->HashAt(file) == hash && folders[folder]->KeyEquals(file, key)) return at;
+        }
+    }
+
+    std::vector<std::uint32_t> slots_;
+    std::vector<std::uint32_t> starts_;  // each folder's first file's number
+    std::size_t mask_ = 0;
+};
+
+GameDataView::GameDataView(GameDataSources sources)
+    : sources_(std::move(sources)), loose_(std::make_unique<LooseIndex>()) {
     for (const std::string& folder : sources_.dataFolders)
         folders_.push_back(std::make_unique<LooseFolder>(folder));
     for (const std::string& archive : sources_.archives)
@@ -287,7 +483,18 @@ std::vector<std::string> GameDataView::Refresh() {
     std::vector<std::string> messages;
     if (!problemsTold_) messages = sources_.problems;
     problemsTold_ = true;
-    for (auto& folder : folders_) folder->Refresh();
+    bool changed = false;
+    for (auto& folder : folders_) {
+        const FolderListing* earlier = nullptr;
+        if (sources_.listings) {
+            const auto found = sources_.listings->find(folder->Path());
+            if (found != sources_.listings->end()) earlier = &found->second;
+        }
+        changed = folder->Refresh(earlier) || changed;
+    }
+    // Of use at the first Refresh alone.
+    sources_.listings.reset();
+    if (changed) loose_->Build(folders_);
     for (auto& archive : archives_) {
         std::string problem;
         if (!archive->Refresh(problem) && !problem.empty())
@@ -299,9 +506,11 @@ std::vector<std::string> GameDataView::Refresh() {
 
 TextureLocation GameDataView::Find(std::string_view name) const {
     for (const std::string& candidate : TextureCandidates(name)) {
-        for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
-            std::string path = (*folder)->Find(candidate);
-            if (!path.empty()) return {TextureLocation::Kind::File, std::move(path), {}};
+        if (const auto file = loose_->Find(folders_, candidate)) {
+            const LooseFolder& folder = *folders_[file->first];
+            return {TextureLocation::Kind::File,
+                    Join(folder.Path(), std::string(folder.RealAt(file->second))),
+                    {}};
         }
         for (auto archive = archives_.rbegin(); archive != archives_.rend(); ++archive) {
             if (auto entry = (*archive)->Find(candidate))

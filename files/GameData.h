@@ -5,11 +5,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "files/BsaArchive.h"
 #include "files/GameFolders.h"
 #include "platform/FileServices.h"
+#include "platform/Folders.h"
 #include "platform/OpenMwFolders.h"
 #include "platform/PathRules.h"
 #include "platform/Registry.h"
@@ -40,6 +42,10 @@ struct GameDataSources {
     // Where the game was looked for: the registry key, the install folder it
     // names, each openmw.cfg looked for.
     std::vector<std::string> placesLooked = {};
+    // The data folders' listings read while the sources were found (DataFolderFiles):
+    // GameDataView's first Refresh takes a folder's listing from here where the
+    // folder's stamp is still the same, rather than list it again.
+    std::shared_ptr<const std::unordered_map<std::string, FolderListing>> listings = {};
 };
 
 // Settings files of the game (Morrowind.ini, openmw.cfg) are far smaller.
@@ -82,6 +88,27 @@ std::string ReadGameDataDirOrOpenMw(Registry& registry);
 // when none does.
 std::string MasterDataFolder(const GameDataSources& sources);
 
+// The files directly in data folders, each folder listed once however many names
+// are looked for in it (finding the archives and the master file among hundreds of
+// data folders would otherwise look each name up in each folder).
+class DataFolderFiles {
+  public:
+    // Whether the folder holds a file, or a link to one, of that name as the system
+    // finds Join(folder, name): the name as written, else the smallest name equal
+    // to it without regard to ASCII case. A name that leads into another folder,
+    // or one that this system may match by other rules, is looked up as it stands.
+    bool HoldsFile(const std::string& folder, const std::string& name);
+
+    // Every listing read so far, by folder.
+    std::shared_ptr<const std::unordered_map<std::string, FolderListing>> Listings() const {
+        return listings_;
+    }
+
+  private:
+    std::shared_ptr<std::unordered_map<std::string, FolderListing>> listings_ =
+        std::make_shared<std::unordered_map<std::string, FolderListing>>();
+};
+
 // Whether the sources show an installed game: a data folder that holds
 // Morrowind.esm or a Textures folder, or an archive that is there.
 bool GameFound(const GameDataSources& sources);
@@ -118,10 +145,12 @@ class GameDataView {
 
   private:
     class LooseFolder;
+    class LooseIndex;
 
     GameDataSources sources_;
     bool problemsTold_ = false;
     std::vector<std::unique_ptr<LooseFolder>> folders_;
+    std::unique_ptr<LooseIndex> loose_;
     std::vector<std::unique_ptr<BsaArchive>> archives_;
 };
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora {
@@ -28,6 +30,20 @@ struct FolderEntry {
 // The files and folders directly in a folder ("." and ".." left out), in no
 // particular order; empty when the folder cannot be read.
 std::vector<FolderEntry> ListFolder(const std::string& path);
+
+// A folder's stamp (as StampOf gives it) and its entries (as ListFolder gives
+// them), read together: where the folder opens, the stamp is taken from the opened
+// folder, so that its path is looked up once for both.
+struct FolderListing {
+    PathStamp stamp;
+    std::vector<FolderEntry> entries;
+};
+FolderListing ListFolderWithStamp(const std::string& path);
+// The same, each entry handed to visit as it is read rather than kept (its name
+// lasts for that call only); answers the folder's stamp.
+PathStamp VisitFolderWithStamp(
+    const std::string& path,
+    const std::function<void(std::string_view name, bool isFolder, bool isLink)>& visit);
 
 // Whether a game without its registry key may still be installed, as OpenMW is on
 // Linux: its data folder then comes from openmw.cfg. False on Windows, where the

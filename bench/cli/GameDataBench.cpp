@@ -8,6 +8,13 @@
 //   velmora_bench_gamedata --baseline FIXTURE [--no-meshes]   one baseline run
 //   velmora_bench_gamedata --spawn FIXTURE COMMAND...         one measured run (fd 3: the result)
 //
+// The judged ratio is check against all of that work, one program against
+// another: no check of 2,000 meshes can avoid reading them, and the ratio of two
+// measured programs stays within the few per cent of each from one run to the
+// next. What check adds to list against the listing and the name tables alone is
+// printed without a goal: the difference of two programs of over 100 ms against
+// one of about 30 ms moves by the sum of their noise, some 10 % a run.
+//
 // The fixture is made once under the given folder (bench/run: build/bench) and
 // kept; the meshes are hard links to the corpus meshes, so they stay few bytes in
 // the page cache. Each measurement is one child process, started by a fresh

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/NativePath.h"
@@ -13,9 +14,9 @@
 
 namespace velmora {
 
-PathStamp StampOf(const std::string& path) {
-    struct stat status {};
-    if (path.empty() || !StatWindowsPath(path, status)) return {};
+namespace {
+
+PathStamp StampFrom(const struct stat& status) {
     PathStamp stamp;
     stamp.exists = true;
     stamp.isFolder = S_ISDIR(status.st_mode);
@@ -24,31 +25,114 @@ PathStamp StampOf(const std::string& path) {
     return stamp;
 }
 
-std::vector<FolderEntry> ListFolder(const std::string& path) {
-    std::vector<FolderEntry> entries;
-    if (path.empty()) return entries;
-    const std::string native = ToNativePath(path);
-    DIR* dir = ::opendir(native.c_str());
-    if (dir == nullptr) return entries;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-        bool isFolder = entry->d_type == DT_DIR;
-        bool isLink = entry->d_type == DT_LNK;
-        if (entry->d_type == DT_UNKNOWN) {
+}  // namespace
+
+PathStamp StampOf(const std::string& path) {
+    struct stat status {};
+    if (path.empty() || !StatWindowsPath(path, status)) return {};
+    return StampFrom(status);
+}
+
+namespace {
+
+// Hands every entry of an opened folder to visit, as name, whether it is a folder
+// (or a link to one) and whether it is a link; closes the folder.
+template <typename Visit>
+void VisitEntries(int fd, const Visit& visit) {
+    const auto take = [fd, &visit](const char* name, unsigned char type) {
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return;
+        bool isFolder = type == DT_DIR;
+        bool isLink = type == DT_LNK;
+        if (type == DT_UNKNOWN) {
             struct stat status {};
-            isLink = ::fstatat(::dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-                     S_ISLNK(status.st_mode);
+            isLink = ::fstatat(fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode);
             isFolder = !isLink && S_ISDIR(status.st_mode);
         }
         if (isLink) {
             // A link counts as what it leads to, as Windows sees a Wine drive's links.
             struct stat status {};
-            isFolder = ::fstatat(::dirfd(dir), entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
+            isFolder = ::fstatat(fd, name, &status, 0) == 0 && S_ISDIR(status.st_mode);
         }
-        entries.push_back({entry->d_name, isFolder, isLink});
+        visit(name, isFolder, isLink);
+    };
+#if defined(__linux__)
+    // The entries straight from the system into a buffer of our own: no stream
+    // to set up, which would ask the folder's status once more.
+    alignas(struct dirent64) char buffer[32 * 1024];
+    for (;;) {
+        const ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+            take(entry->d_name, entry->d_type);
+            at += entry->d_reclen;
+        }
     }
+    ::close(fd);
+#else
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) take(entry->d_name, entry->d_type);
     ::closedir(dir);
+#endif
+}
+
+std::vector<FolderEntry> ReadEntries(int fd) {
+    std::vector<FolderEntry> entries;
+    VisitEntries(fd, [&entries](const char* name, bool isFolder, bool isLink) {
+        entries.push_back({name, isFolder, isLink});
+    });
     return entries;
+}
+
+// The folder opened as ToNativePath reads its path: one that exists as written
+// costs the open alone. -1 where it cannot be opened.
+int OpenFolder(const std::string& path) {
+    if (path.empty()) return -1;
+    std::string native;
+    return OpenWindowsPath(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, native);
+}
+
+// The folder opened, with its stamp; -1, with the stamp as StampOf gives it, where
+// it cannot be opened (missing, no folder, not to be read).
+int OpenWithStamp(const std::string& path, PathStamp& stamp) {
+    const int fd = OpenFolder(path);
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0) {
+        if (fd >= 0) ::close(fd);
+        stamp = StampOf(path);
+        return -1;
+    }
+    stamp = StampFrom(status);
+    return fd;
+}
+
+}  // namespace
+
+std::vector<FolderEntry> ListFolder(const std::string& path) {
+    const int fd = OpenFolder(path);
+    if (fd < 0) return {};
+    return ReadEntries(fd);
+}
+
+FolderListing ListFolderWithStamp(const std::string& path) {
+    FolderListing listing;
+    if (const int fd = OpenWithStamp(path, listing.stamp); fd >= 0) listing.entries = ReadEntries(fd);
+    return listing;
+}
+
+PathStamp VisitFolderWithStamp(
+    const std::string& path,
+    const std::function<void(std::string_view name, bool isFolder, bool isLink)>& visit) {
+    PathStamp stamp;
+    if (const int fd = OpenWithStamp(path, stamp); fd >= 0)
+        VisitEntries(
+            fd, [&visit](const char* name, bool isFolder, bool isLink) { visit(name, isFolder, isLink); });
+    return stamp;
 }
 
 bool GameMayLackRegistryKey() {

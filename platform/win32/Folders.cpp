@@ -50,6 +50,20 @@ std::vector<FolderEntry> ListFolder(const std::string& path) {
     return entries;
 }
 
+FolderListing ListFolderWithStamp(const std::string& path) {
+    // The system answers a folder's attributes from its cache: no reason here to
+    // take them from the listing's handle.
+    return {StampOf(path), ListFolder(path)};
+}
+
+PathStamp VisitFolderWithStamp(
+    const std::string& path,
+    const std::function<void(std::string_view name, bool isFolder, bool isLink)>& visit) {
+    FolderListing listing = ListFolderWithStamp(path);
+    for (const FolderEntry& entry : listing.entries) visit(entry.name, entry.isFolder, entry.isLink);
+    return listing.stamp;
+}
+
 bool GameMayLackRegistryKey() {
     return false;
 }

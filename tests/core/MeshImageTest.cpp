@@ -82,6 +82,24 @@ TEST_F(MeshImageTest, LoadHoldsContentFollowedByZeroSpareArea) {
     }
 }
 
+// Loads one after another reuse the array where it serves: a smaller mesh after a
+// larger one keeps none of the larger one's bytes, in its data or its spare area.
+TEST_F(MeshImageTest, LoadAfterALargerMeshKeepsNoneOfItsBytes) {
+    for (const std::size_t size : {20000u, 10000u, 8192u, 4097u, 4096u, 100u, 0u, 9000u}) {
+        Bytes content(size);
+        for (std::size_t i = 0; i < size; ++i)
+            content[i] = static_cast<unsigned char>(i * 5 + size % 251 + 1);
+        WriteBytes(dir_.Path() / "mesh.nif", content);
+        LoadMeshImage(image_, dir_.File("mesh.nif"));
+        ASSERT_EQ(image_.MeshLength, static_cast<std::int32_t>(size)) << size;
+        ASSERT_EQ(image_.MeshBytes.size(), size + MeshSpareBytes) << size;
+        EXPECT_TRUE(std::equal(content.begin(), content.end(), image_.MeshBytes.begin())) << size;
+        EXPECT_TRUE(std::all_of(image_.MeshBytes.begin() + static_cast<std::ptrdiff_t>(size),
+                                image_.MeshBytes.end(), [](std::uint8_t b) { return b == 0; }))
+            << size;
+    }
+}
+
 TEST_F(MeshImageTest, ShortFilesHaveNoRecords) {
     EXPECT_TRUE(Scan({}).empty());
     const Bytes tag = Tag();

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "files/GameData.h"
 #include "support/AddressSpaceLimit.h"
@@ -162,6 +165,145 @@ TEST(GameDataPosixTest, FolderLinksBelowTexturesAreNotFollowed) {
     linked.Refresh();
     EXPECT_EQ(linked.Find("sub\\tx_sub.tga").kind, TextureLocation::Kind::File);
     EXPECT_EQ(linked.Find("self\\sub\\tx_sub.tga").kind, TextureLocation::Kind::Nowhere);
+}
+
+// A file with its folders made first.
+void Put(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    test::WriteText(path, text);
+}
+
+// The archives and Morrowind.esm are found from each data folder's one listing: it
+// must answer as a look-up of the path itself does (a file, or a link to one; the
+// name as written, else the smallest name equal to it without regard to case).
+TEST(GameDataPosixTest, AFileIsFoundInAFolderListingAsByItsPath) {
+    test::TempDir dir;
+    const fs::path data = dir.Path() / "Data";
+    fs::create_directories(data / "Textures");
+    fs::create_directories(data / "folder.bsa");
+    fs::create_directories(data / "b.BSA");
+    fs::create_directories(dir.Path() / "Empty");
+    for (const char* file : {"Morrowind.esm", "Mixed.BSA", "B.bsa", "Textures/x.bsa", "plain.txt"})
+        Put(data / file, "");
+    fs::create_symlink(data / "Mixed.BSA", data / "link.bsa");
+    fs::create_symlink(data / "nowhere.bsa", data / "dangling.bsa");
+    fs::create_directory_symlink(data / "Textures", data / "dirlink.bsa");
+    const std::string folder = data.string();
+    const std::string file = (data / "plain.txt").string();
+    const std::string missing = (dir.Path() / "Missing").string();
+    const std::string mixedCase = (dir.Path() / "DATA").string();
+    const std::string empty = (dir.Path() / "Empty").string();
+    const struct {
+        const std::string& folder;
+        const char* name;
+        bool file;
+    } cases[] = {
+        {folder, "Morrowind.esm", true},
+        {folder, "morrowind.ESM", true},
+        {folder, "mixed.bsa", true},
+        {folder, "Textures", false},  // a folder where a file should be
+        {folder, "textures", false},
+        {folder, "folder.bsa", false},
+        {folder, "FOLDER.BSA", false},
+        {folder, "link.bsa", true},  // a link to a file
+        {folder, "LINK.BSA", true},
+        {folder, "dangling.bsa", false},  // a link that leads nowhere
+        {folder, "dirlink.bsa", false},   // a link to a folder
+        {folder, "missing.bsa", false},
+        {folder, "b.bsa", true},            // "B.bsa" (a file) before "b.BSA" (a folder)
+        {folder, "b.BSA", false},           // as written: the folder
+        {folder, "Textures\\x.bsa", true},  // a name that leads into a folder
+        {folder, "textures\\X.BSA", true},
+        {folder, "", false},
+        {missing, "Morrowind.esm", false},
+        {file, "Morrowind.esm", false},      // a file where a folder should be
+        {mixedCase, "Morrowind.esm", true},  // the folder itself in another case
+        {mixedCase, "mixed.bsa", true},
+        {empty, "Morrowind.esm", false},
+    };
+    DataFolderFiles files;  // one for all cases: each folder listed once
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder + " | " + c.name);
+        const std::string path = c.folder + "\\" + c.name;
+        const PathStamp byPath = StampOf(path);
+        EXPECT_EQ(byPath.exists && !byPath.isFolder, c.file) << "the look-up of the path itself";
+        EXPECT_EQ(files.HoldsFile(c.folder, c.name), c.file);
+    }
+}
+
+// Archives and the master file among many data folders, in mixed case, as OpenMW
+// finds them: each archive from the last folder that holds a file of its name.
+TEST(GameDataPosixTest, ArchivesAndTheMasterFileAreFoundInTheLastDataFolderThatHoldsThem) {
+    test::FakeWinePrefix wine;
+    std::string config;
+    std::vector<fs::path> folders;
+    for (int i = 0; i < 6; ++i) {
+        folders.push_back(wine.Root() / ("mod" + std::to_string(i)));
+        fs::create_directories(folders.back());
+        config += "data=\"" + folders.back().string() + "\"\n";
+    }
+    config += "fallback-archive=Morrowind.bsa\nfallback-archive=Tribunal.bsa\nfallback-archive=Nowhere.bsa\n";
+    Put(folders[0] / "Morrowind.esm", "");
+    Put(folders[0] / "Morrowind.bsa", "");
+    Put(folders[2] / "MORROWIND.BSA", "");
+    fs::create_directories(folders[4] / "morrowind.bsa");  // a folder: passed over
+    Put(folders[1] / "tribunal.bsa", "");
+    Put(folders[3] / "morrowind.esm", "");
+    fs::create_directories(folders[5] / "Morrowind.esm");  // a folder: passed over
+    fs::create_directories(wine.ConfigHome() / "openmw");
+    Put(wine.ConfigHome() / "openmw" / "openmw.cfg", config);
+
+    OpenMwFolders install;
+    install.userConfig = (wine.ConfigHome() / "openmw").string();
+    const GameDataSources sources = OpenMwSources(install);
+    // Named as the settings name them: the system matches the case when they are read.
+    EXPECT_EQ(sources.archives, (std::vector<std::string>{folders[2].string() + "\\Morrowind.bsa",
+                                                          folders[1].string() + "\\Tribunal.bsa"}));
+    EXPECT_EQ(MasterDataFolder(sources), folders[3].string());
+    const GameDataSources chosen = OpenMwInstallSources({install});
+    EXPECT_EQ(chosen.archives, sources.archives);
+    EXPECT_EQ(MasterDataFolder(chosen), folders[3].string());
+}
+
+// The loose files of all data folders in one table: a later folder overrides an
+// earlier one whatever the names' case, names that differ only in case within a
+// folder give the smallest, and a folder changed after the sources were found is
+// read afresh at the first refresh.
+TEST(GameDataPosixTest, LooseFilesOfManyFoldersAreFoundInTheLastFolderWhateverTheirCase) {
+    test::FakeWinePrefix wine;
+    const fs::path a = wine.Root() / "a";
+    const fs::path b = wine.Root() / "b";
+    const fs::path c = wine.Root() / "c";
+    Put(a / "Textures" / "Tx_Wall.dds", "a");
+    Put(a / "Textures" / "Sub" / "tx_sub.dds", "a");
+    Put(b / "textures" / "TX_WALL.DDS", "b");
+    Put(b / "textures" / "tx_wall.dds", "b");
+    Put(b / "TEXTURES" / "SUB" / "TX_SUB.DDS", "b");
+    fs::create_directories(c);
+    fs::create_directories(wine.ConfigHome() / "openmw");
+    Put(wine.ConfigHome() / "openmw" / "openmw.cfg",
+        "data=\"" + a.string() + "\"\ndata=\"" + b.string() + "\"\ndata=\"" + c.string() + "\"\n");
+    OpenMwFolders install;
+    install.userConfig = (wine.ConfigHome() / "openmw").string();
+    GameDataSources sources = OpenMwInstallSources({install});
+    ASSERT_EQ(sources.dataFolders.size(), 3u);
+    // Textures arrive in c after its listing was taken (its time moved on, as the
+    // system's clock may not have yet).
+    Put(c / "Textures" / "tx_late.dds", "c");
+    fs::last_write_time(c, fs::last_write_time(c) + std::chrono::seconds(2));
+
+    GameDataView view(std::move(sources));
+    view.Refresh();
+    const std::string bTextures = b.string() + "\\textures\\";
+    EXPECT_EQ(view.Find("tx_wall.tga").path, bTextures + "TX_WALL.DDS");
+    EXPECT_EQ(view.Find("Textures\\TX_Wall.dds").path, bTextures + "TX_WALL.DDS");
+    EXPECT_EQ(view.Find("sub\\tx_sub.tga").path, b.string() + "\\TEXTURES\\SUB\\TX_SUB.DDS");
+    EXPECT_EQ(view.Find("tx_late.tga").path, c.string() + "\\Textures\\tx_late.dds");
+    EXPECT_EQ(view.Find("tx_none.tga").kind, TextureLocation::Kind::Nowhere);
+
+    fs::remove(b / "textures" / "TX_WALL.DDS");
+    view.Refresh();
+    EXPECT_EQ(view.Find("tx_wall.tga").path, bTextures + "tx_wall.dds");
 }
 
 TEST(GameDataPosixTest, TheUsersOpenMwCfgIsFollowedThroughItsConfigLinesAndTokens) {
