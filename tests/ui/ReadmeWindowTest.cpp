@@ -45,7 +45,7 @@ TEST_F(ReadmeWindowTest, EscClosesItWhateverModifiersAndSelection) {
 }
 
 TEST_F(ReadmeWindowTest, TypingChangesNoText) {
-    Q(Form3())->show();
+    Form3().Window().Show();
     QTest::keyClicks(Q(Form3().Memo1), "abc");
     QTest::keyClick(Q(Form3().Memo1), Qt::Key_Delete);
     QTest::keyClick(Q(Form3().Memo1), Qt::Key_Backspace);
@@ -55,7 +55,7 @@ TEST_F(ReadmeWindowTest, TypingChangesNoText) {
 }
 
 TEST_F(ReadmeWindowTest, TextBoxFollowsTheWindowSize) {
-    Q(Form3())->show();
+    Form3().Window().Show();
     Q(Form3())->resize(600, 700);
     QApplication::processEvents();
     EXPECT_EQ(Q(Form3().Memo1)->geometry(), Q(Form3())->rect());

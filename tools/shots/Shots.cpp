@@ -62,7 +62,7 @@ class NoFolders : public FolderBrowser {
 
 bool Save(TForm& form, const QString& folder, const char* name) {
     QWidget& window = *QtWindowOf(&form);
-    window.show();
+    form.Show();
     QApplication::processEvents();
     const QString path = QDir(folder).filePath(name);
     if (window.grab().save(path)) return true;
