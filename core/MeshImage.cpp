@@ -274,8 +274,9 @@ std::vector<TTextureRef> Scan(const TMeshImage& image, ScanKernel kernel, std::v
     found.cutOff = cutOff;
     if (image.MeshLength < TextureTagLength) return {};
     if (image.MeshBytes.size() < static_cast<std::size_t>(image.MeshLength) + MeshSpareBytes) return {};
-    // Room for a record in every 4 KiB from the start: the result rarely grows.
-    found.records.reserve(static_cast<std::size_t>(image.MeshLength) / 4096 + 8);
+    // Room for a record in every 2 KiB from the start: the result rarely grows
+    // (pages of the room that no record reaches are never touched).
+    found.records.reserve(static_cast<std::size_t>(image.MeshLength) / 2048 + 8);
     const std::int32_t last = image.MeshLength - TextureTagLength;  // last position a tag may start at
     if (!ScanKernelAvailable(kernel)) kernel = ScanKernel::Plain;
     switch (kernel) {
