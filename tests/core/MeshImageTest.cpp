@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 
 #include "core/MeshImage.h"
@@ -67,28 +68,16 @@ class MeshImageTest : public ::testing::Test {
     TMeshImage image_;
 };
 
-TEST_F(MeshImageTest, LoadHoldsContentFollowedByZeroSpareArea) {
-    for (const std::size_t size : {0u, 1u, 18u, 19u, 4095u, 4096u, 4097u, 8192u, 10000u}) {
+// Loads one after another reuse the array where it serves: growing and shrinking,
+// each mesh is its own bytes followed by a spare area of zeros, with none of the
+// bytes of a larger mesh before.
+TEST_F(MeshImageTest, LoadHoldsContentFollowedByZeroSpareAreaWhateverCameBefore) {
+    const std::size_t sizes[] = {0u,     1u,     18u,   19u,   4095u, 4096u, 4097u, 8192u, 10000u,
+                                 20000u, 10000u, 8192u, 4097u, 4096u, 100u,  0u,    9000u};
+    for (std::size_t load = 0; load < std::size(sizes); ++load) {
+        const std::size_t size = sizes[load];
         Bytes content(size);
-        for (std::size_t i = 0; i < size; ++i) content[i] = static_cast<unsigned char>(i * 7 + 1);
-        WriteBytes(dir_.Path() / "mesh.nif", content);
-        LoadMeshImage(image_, dir_.File("mesh.nif"));
-        ASSERT_EQ(image_.MeshLength, static_cast<std::int32_t>(size)) << size;
-        ASSERT_EQ(image_.MeshBytes.size(), size + MeshSpareBytes) << size;
-        EXPECT_TRUE(std::equal(content.begin(), content.end(), image_.MeshBytes.begin())) << size;
-        EXPECT_TRUE(std::all_of(image_.MeshBytes.begin() + static_cast<std::ptrdiff_t>(size),
-                                image_.MeshBytes.end(), [](std::uint8_t b) { return b == 0; }))
-            << size;
-    }
-}
-
-// Loads one after another reuse the array where it serves: a smaller mesh after a
-// larger one keeps none of the larger one's bytes, in its data or its spare area.
-TEST_F(MeshImageTest, LoadAfterALargerMeshKeepsNoneOfItsBytes) {
-    for (const std::size_t size : {20000u, 10000u, 8192u, 4097u, 4096u, 100u, 0u, 9000u}) {
-        Bytes content(size);
-        for (std::size_t i = 0; i < size; ++i)
-            content[i] = static_cast<unsigned char>(i * 5 + size % 251 + 1);
+        for (std::size_t i = 0; i < size; ++i) content[i] = static_cast<unsigned char>(i * 7 + load + 1);
         WriteBytes(dir_.Path() / "mesh.nif", content);
         LoadMeshImage(image_, dir_.File("mesh.nif"));
         ASSERT_EQ(image_.MeshLength, static_cast<std::int32_t>(size)) << size;
